@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/main_window.h"
-#include "app/settings_location.h"
-#include "table/qt/query_controller.h"
-#include "table/qt/table_commands.h"
+#include "gui/globals.h"
+#include "gui/main_window.h"
+#include "web/settings_location.h"
+#include "gui/query_controller.h"
+#include "gui/table_commands.h"
 #include "web/web_request.h"
 
 namespace brevink {

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
+#include "gui/main_window.h"
 #include "bench/bench_sandbox.h"
 #include "platform/inbound_links.h"
-#include "table/qt/link_model.h"
-#include "table/qt/query_controller.h"
+#include "gui/link_model.h"
+#include "gui/query_controller.h"
 #include "web/text.h"
 
 using namespace brevink;

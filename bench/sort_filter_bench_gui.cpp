@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
+#include "gui/main_window.h"
 #include "table/filter_table.h"
-#include "table/qt/link_model.h"
-#include "table/qt/query_controller.h"
+#include "gui/link_model.h"
+#include "gui/query_controller.h"
 #include "table/reject_run.h"
 #include "table/sort_table.h"
 #include "web/codepage.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/profile_file.h"
+#include "web/profile_file.h"
 #include "web/text.h"
 
 namespace {

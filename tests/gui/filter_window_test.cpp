@@ -10,9 +10,9 @@
 #include <QSignalSpy>
 #include <memory>
 
-#include "app/qt_text.h"
+#include "gui/qt_text.h"
 #include "gui/app_test_support.h"
-#include "table/qt/filter_window.h"
+#include "gui/filter_window.h"
 #include "web/codepage.h"
 
 // Collects the addresses that the program hands to the desktop (outside any namespace: Qt

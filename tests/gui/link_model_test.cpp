@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/app_test_support.h"
-#include "table/qt/link_model.h"
+#include "gui/link_model.h"
 #include "web/codepage.h"
 
 namespace brevink {

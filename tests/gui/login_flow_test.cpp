@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/login_flow.h"
-#include "app/main_window.h"
-#include "app/qt_text.h"
+#include "gui/login_flow.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
 #include "gui/app_test_support.h"
 #include "platform/site_list.h"
 #include "support/sandbox_process.h"

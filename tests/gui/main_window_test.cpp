@@ -16,12 +16,12 @@
 #include <fstream>
 #include <optional>
 
-#include "app/endpoints_config.h"
-#include "app/main_window.h"
-#include "app/profile_file.h"
-#include "app/qt_text.h"
-#include "app/settings_location.h"
-#include "app/window_settings.h"
+#include "platform/endpoints_config.h"
+#include "gui/main_window.h"
+#include "web/profile_file.h"
+#include "gui/qt_text.h"
+#include "web/settings_location.h"
+#include "gui/window_settings.h"
 #include "gui/app_test_support.h"
 #include "web/codepage.h"
 

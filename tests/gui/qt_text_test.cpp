@@ -1,7 +1,7 @@
 // The one boundary between the core's GBK texts and Qt's strings.
 #include <QString>
 
-#include "app/qt_text.h"
+#include "gui/qt_text.h"
 #include "gui/app_test_support.h"
 
 namespace brevink {

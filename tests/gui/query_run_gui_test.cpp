@@ -11,11 +11,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/main_window.h"
+#include "gui/main_window.h"
 #include "gui/app_test_support.h"
 #include "support/sandbox_process.h"
-#include "table/qt/link_model.h"
-#include "table/qt/query_controller.h"
+#include "gui/link_model.h"
+#include "gui/query_controller.h"
 #include "web/codepage.h"
 
 namespace brevink {

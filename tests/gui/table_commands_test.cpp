@@ -18,15 +18,15 @@
 #include <functional>
 #include <memory>
 
-#include "app/main_window.h"
-#include "app/qt_text.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
 #include "gui/app_test_support.h"
 #include "support/sandbox_process.h"
 #include "support/test_link_list.h"
-#include "table/qt/filter_window.h"
-#include "table/qt/link_model.h"
-#include "table/qt/query_controller.h"
-#include "table/qt/table_commands.h"
+#include "gui/filter_window.h"
+#include "gui/link_model.h"
+#include "gui/query_controller.h"
+#include "gui/table_commands.h"
 #include "web/codepage.h"
 
 class OpenedUrls final : public QObject {

@@ -13,9 +13,9 @@
 #include <memory>
 #include <set>
 
-#include "app/profile_file.h"
-#include "app/qt_text.h"
-#include "app/window_settings.h"
+#include "web/profile_file.h"
+#include "gui/qt_text.h"
+#include "gui/window_settings.h"
 #include "gui/app_test_support.h"
 #include "web/codepage.h"
 

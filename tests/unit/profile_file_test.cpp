@@ -1,5 +1,5 @@
 // The settings-file store over real files in a temporary directory.
-#include "app/profile_file.h"
+#include "web/profile_file.h"
 
 #include <dirent.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "table/qt/link_model.h"
+#include "gui/link_model.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/qt_text.h"
+#include "gui/qt_text.h"
 
 namespace brevink {
 namespace {

@@ -5,7 +5,7 @@
 // engine's time limits) and the captcha wait keeps the window alive by processing events.
 #include <string>
 
-#include "app/globals.h"
+#include "gui/globals.h"
 
 class QComboBox;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "table/qt/filter_window.h"
+#include "gui/filter_window.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -14,9 +14,9 @@
 #include <QUrl>
 #include <type_traits>
 
-#include "app/endpoints_config.h"
-#include "app/qt_text.h"
-#include "app/window_settings.h"
+#include "platform/endpoints_config.h"
+#include "gui/qt_text.h"
+#include "gui/window_settings.h"
 
 namespace brevink {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/login_flow.h"
+#include "gui/login_flow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QThread>
 
-#include "app/qt_text.h"
+#include "gui/qt_text.h"
 #include "platform/site_list.h"
 
 namespace brevink {

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/globals.h"
+#include "gui/globals.h"
 
 class QLabel;
 class QTextBrowser;

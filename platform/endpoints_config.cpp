@@ -1,6 +1,6 @@
-#include "app/endpoints_config.h"
+#include "platform/endpoints_config.h"
 
-#include "app/profile_file.h"
+#include "web/profile_file.h"
 #include "web/codepage.h"
 
 namespace brevink {

@@ -1,4 +1,4 @@
-#include "app/qt_text.h"
+#include "gui/qt_text.h"
 
 #include "web/codepage.h"
 #include "web/text.h"

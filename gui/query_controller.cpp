@@ -1,4 +1,4 @@
-#include "table/qt/query_controller.h"
+#include "gui/query_controller.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -11,9 +11,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/qt_text.h"
-#include "app/window_settings.h"
-#include "table/qt/link_model.h"
+#include "gui/qt_text.h"
+#include "gui/window_settings.h"
+#include "gui/link_model.h"
 #include "table/query_run.h"
 
 namespace brevink {

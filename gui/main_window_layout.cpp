@@ -12,8 +12,8 @@
 #include <QTextBrowser>
 #include <QTreeView>
 
-#include "app/main_window.h"
-#include "app/window_settings.h"
+#include "gui/main_window.h"
+#include "gui/window_settings.h"
 
 namespace brevink {
 namespace {

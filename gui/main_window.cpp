@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "gui/main_window.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -10,10 +10,10 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/endpoints_config.h"
-#include "app/login_flow.h"
-#include "app/qt_text.h"
-#include "app/window_settings.h"
+#include "platform/endpoints_config.h"
+#include "gui/login_flow.h"
+#include "gui/qt_text.h"
+#include "gui/window_settings.h"
 
 // Resources of a static library are registered by hand (outside any namespace).
 static void InitBundledResources() {

@@ -1,10 +1,10 @@
-#include "app/globals.h"
+#include "gui/globals.h"
 
 #include <cassert>
 #include <memory>
 
-#include "app/endpoints_config.h"
-#include "app/settings_location.h"
+#include "platform/endpoints_config.h"
+#include "web/settings_location.h"
 
 namespace brevink {
 namespace {

@@ -1,4 +1,4 @@
-#include "table/qt/table_commands.h"
+#include "gui/table_commands.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -15,11 +15,11 @@
 #include <map>
 #include <thread>
 
-#include "app/qt_text.h"
+#include "gui/qt_text.h"
 #include "table/export_table.h"
-#include "table/qt/filter_window.h"
-#include "table/qt/link_model.h"
-#include "table/qt/query_controller.h"
+#include "gui/filter_window.h"
+#include "gui/link_model.h"
+#include "gui/query_controller.h"
 #include "table/reject_run.h"
 #include "table/sort_table.h"
 #include "table/tick_commands.h"

@@ -1,4 +1,4 @@
-#include "app/window_settings.h"
+#include "gui/window_settings.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "app/profile_file.h"
-#include "app/qt_text.h"
+#include "web/profile_file.h"
+#include "gui/qt_text.h"
 #include "web/text.h"
 
 namespace brevink {

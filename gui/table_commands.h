@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "app/globals.h"
+#include "gui/globals.h"
 
 namespace brevink {
 

@@ -2,7 +2,7 @@
 // The start-query button of the main window: the click, the query thread, the status line.
 #include <QWidget>
 
-#include "app/globals.h"
+#include "gui/globals.h"
 
 namespace brevink {
 

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Fails when a file includes a header of a layer above its own, when a file below gui/ includes
+# a Qt header, or when the sandbox includes client code.
+#   web <- platform <- table <- gui <- app
+set -uo pipefail
+cd "${1:-$(dirname "$0")/..}"
+declare -A rank=([web]=0 [platform]=1 [table]=2 [gui]=3 [app]=4)
+status=0
+for layer in "${!rank[@]}"; do
+    for file in "$layer"/*.h "$layer"/*.cpp; do
+        [ -e "$file" ] || continue
+        while IFS=: read -r line text; do
+            target=$(sed 's/.*"\([^"]*\)".*/\1/' <<<"$text")
+            dir=${target%%/*}
+            if [ -n "${rank[$dir]+x}" ] && [ "${rank[$dir]}" -gt "${rank[$layer]}" ]; then
+                echo "$file:$line: includes $target from the layer above ($dir/)"
+                status=1
+            fi
+        done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file")
+        if [ "${rank[$layer]}" -lt 3 ] && grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$file"; then
+            echo "$file: a Qt header below gui/"
+            status=1
+        fi
+    done
+done
+if grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(web|platform|table|gui|app)/' sandbox; then
+    echo "sandbox/: includes client code"
+    status=1
+fi
+exit $status
