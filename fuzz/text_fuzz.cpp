@@ -22,7 +22,7 @@ void Check(bool ok) {
 
 std::vector<bool> CharacterStarts(std::string_view text) {
     std::vector<bool> starts(text.size() + 1, false);
-    for (size_t at = 0; at < text.size(); at += GbkCharLength(text, at)) {
+    for (size_t at = 0; at < text.size(); at += CharLength(text, at)) {
         starts[at] = true;
     }
     starts[text.size()] = true;

@@ -15,7 +15,7 @@ QString FromUtf8(const std::string& utf8) {
 QString LenientToQt(std::string_view gbk) {
     QString shown;
     for (size_t at = 0; at < gbk.size() && gbk[at] != '\0';) {
-        const size_t length = GbkCharLength(gbk, at);
+        const size_t length = CharLength(gbk, at);
         const unsigned char first = static_cast<unsigned char>(gbk[at]);
         if (first < 0x80) {
             shown += QChar(first);

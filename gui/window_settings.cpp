@@ -34,7 +34,7 @@ void AppendDescendants(const QObject* parent, std::vector<QWidget*>& list) {
 std::string CutGbk(const std::string& text, size_t maxBytes) {
     size_t end = 0;
     while (end < text.size()) {
-        const size_t next = end + GbkCharLength(text, end);
+        const size_t next = end + CharLength(text, end);
         if (next > maxBytes) {
             break;
         }

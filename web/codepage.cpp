@@ -228,7 +228,7 @@ std::string DecodeUnicodeEscapes(std::string_view text) {
         const long unit = EscapeAt(text, i);
         if (unit < 0) {
             // An escaped backslash is a pair: the second one starts no escape.
-            size_t len = GbkCharLength(text, i);
+            size_t len = CharLength(text, i);
             if (text.compare(i, 2, "\\\\") == 0) {
                 len = 2;
             }

@@ -153,7 +153,7 @@ bool UsableSection(std::string_view section) {
 std::string CutToCharacters(std::string_view text, size_t max) {
     size_t end = 0;
     while (end < text.size()) {
-        const size_t len = GbkCharLength(text, end);
+        const size_t len = CharLength(text, end);
         if (end + len > max) {
             break;
         }

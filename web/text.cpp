@@ -31,7 +31,7 @@ bool MatchesAt(std::string_view text, std::string_view needle, size_t at, bool i
     }
     size_t k = 0;
     while (k < needle.size()) {
-        const size_t len = GbkCharLength(text, at + k);
+        const size_t len = CharLength(text, at + k);
         if (len == 1 && ignoreCase) {
             if (FoldAscii(text[at + k]) != FoldAscii(needle[k])) {
                 return false;
@@ -50,7 +50,7 @@ size_t FindFrom(std::string_view text, std::string_view needle, size_t start, bo
     if (needle.empty()) {
         return start <= text.size() ? start : kNone;
     }
-    for (size_t at = start; at + needle.size() <= text.size(); at += GbkCharLength(text, at)) {
+    for (size_t at = start; at + needle.size() <= text.size(); at += CharLength(text, at)) {
         if (MatchesAt(text, needle, at, ignoreCase)) {
             return at;
         }
@@ -62,7 +62,7 @@ size_t FindFrom(std::string_view text, std::string_view needle, size_t start, bo
 size_t CharStartFrom(std::string_view text, size_t pos) {
     size_t start = 0;
     while (start < pos && start < text.size()) {
-        start += GbkCharLength(text, start);
+        start += CharLength(text, start);
     }
     return std::max(start, pos);
 }
@@ -83,8 +83,8 @@ void ForEachPiece(std::string_view text, std::string_view separator, bool ignore
 
 std::string MapSingleBytes(std::string_view text, char (*map)(char)) {
     std::string out(text);
-    for (size_t i = 0; i < out.size(); i += GbkCharLength(out, i)) {
-        if (GbkCharLength(out, i) == 1) {
+    for (size_t i = 0; i < out.size(); i += CharLength(out, i)) {
+        if (CharLength(out, i) == 1) {
             out[i] = map(out[i]);
         }
     }
@@ -133,7 +133,7 @@ std::vector<std::string> DropEarlierDuplicates(const std::vector<std::string>& p
 
 }  // namespace
 
-size_t GbkCharLength(std::string_view text, size_t index) {
+size_t CharLength(std::string_view text, size_t index) {
     const auto c = static_cast<unsigned char>(text[index]);
     if (IsLeadByte(c) && index + 1 < text.size() &&
         IsTrailByte(static_cast<unsigned char>(text[index + 1]))) {

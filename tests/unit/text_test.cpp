@@ -279,14 +279,14 @@ TEST(CaseAndBlanksTest, MapsSingleByteCharactersOnly) {
 }
 
 TEST(GbkCharLengthTest, PairsLeadWithValidTrailOnly) {
-    EXPECT_EQ(GbkCharLength("\xC4\xE3", 0), 2u);
-    EXPECT_EQ(GbkCharLength("\x81\x40", 0), 2u);
-    EXPECT_EQ(GbkCharLength("\xFE\xFE", 0), 2u);
-    EXPECT_EQ(GbkCharLength("\xC4\x7F", 0), 1u);
-    EXPECT_EQ(GbkCharLength("\xC4\x3F", 0), 1u);
-    EXPECT_EQ(GbkCharLength("\xC4", 0), 1u);
-    EXPECT_EQ(GbkCharLength("\x80\xE3", 0), 1u);
-    EXPECT_EQ(GbkCharLength("\xFF\xE3", 0), 1u);
+    EXPECT_EQ(CharLength("\xC4\xE3", 0), 2u);
+    EXPECT_EQ(CharLength("\x81\x40", 0), 2u);
+    EXPECT_EQ(CharLength("\xFE\xFE", 0), 2u);
+    EXPECT_EQ(CharLength("\xC4\x7F", 0), 1u);
+    EXPECT_EQ(CharLength("\xC4\x3F", 0), 1u);
+    EXPECT_EQ(CharLength("\xC4", 0), 1u);
+    EXPECT_EQ(CharLength("\x80\xE3", 0), 1u);
+    EXPECT_EQ(CharLength("\xFF\xE3", 0), 1u);
 }
 
 // A megabyte of double-byte characters with the markers at the far end: the walk must not
