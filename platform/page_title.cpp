@@ -1,4 +1,5 @@
 #include "platform/lookups.h"
+#include "platform/title_text.h"
 #include "web/codepage.h"
 #include "web/text.h"
 #include "web/web_request.h"
@@ -6,9 +7,7 @@
 namespace brevink {
 
 std::string TitleOfPage(const std::string& body, const std::string& responseHeaders) {
-    const std::string text =
-        PageCharset(body, responseHeaders) == "UTF8" ? Utf8ToGbk(body) : BytesToText(body);
-    return TextBetween(text, "<title>", "</title>");
+    return TitleOfElement(TitleElementText(body), PageCharset(body, responseHeaders) == "UTF8");
 }
 
 std::string FetchPageTitle(const Endpoints& endpoints, const std::string& url) {

@@ -45,7 +45,7 @@ struct TitleCase {
 
 class TitleOfPageTest : public ::testing::TestWithParam<TitleCase> {};
 
-TEST_P(TitleOfPageTest, ReadsTheTitleInGbk) {
+TEST_P(TitleOfPageTest, ReadsTheTitleAsABrowserShowsIt) {
     EXPECT_EQ(TitleOfPage(GetParam().body, GetParam().headers), GetParam().title);
 }
 
@@ -65,7 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"CapitalMarkers", "<HTML><TITLE>Word</TITLE>", "", "Word"},
         TitleCase{"OneByteBody", "x", "", ""}, TitleCase{"EmptyBody", "", "", ""},
         TitleCase{"NoTitle", "<html><body>x</body></html>", kHtml, ""},
-        TitleCase{"TitleNeverCloses", "<title>abc", kHtml, ""},
+        TitleCase{"TitleNeverClosesGivesWhatArrived", "<title>abc\r\n", kHtml, "abc"},
+        TitleCase{"LineBreaksAndTabs", "<title>\r\n  Home\t-\r\n Site \n</title>", kHtml,
+                  "Home - Site"},
+        TitleCase{"AttributesOnTheTag", "<title lang=\"zh\" id=t>x</title>", kHtml, "x"},
+        TitleCase{"ReferencesInAUtf8Page",
+                  Utf8(u8"<title>A &amp; B &#x4E2D;&#25991; &middot; 标题&nbsp;</title>"),
+                  Headers("text/html; charset=utf-8"), Gbk(u8"A & B 中文 · 标题\u00A0")},
+        TitleCase{"ReferencesOutsideGbk", "<title>&#xD55C;&#xAE00; &#x1F600;</title>",
+                  Headers("text/html; charset=utf-8"), Gbk(u8"한글 😀")},
+        TitleCase{"Gb2312PageWithChinese",
+                  "<meta charset=\"gb2312\">" +
+                      Gbk(u8"<TITLE lang=\"zh\">\r\n中文 &mdash; 标题\r\n</TITLE>"),
+                  kHtml, Gbk(u8"中文 — 标题")},
+        TitleCase{"Utf8PageWithLineBreaks", Utf8(u8"<title>中文\r\n标题</title>"),
+                  Headers("text/html; charset=utf-8"), Gbk(u8"中文 标题")},
+        TitleCase{"NulBeforeTheTitle", std::string("x\0<title>t</title>", 18), kHtml, "t"},
         TitleCase{"HeaderDeclaresUtf8", kUtf8Title, Headers("text/html; charset=UTF-8"),
                   Gbk(u8"中文标题")},
         TitleCase{"HeaderDeclaresQuotedUtf8", kUtf8Title, Headers("text/html;charset=\"utf-8\""),
@@ -112,7 +127,27 @@ TEST(TitleOfPage, TenMegabytePage) {
     }
     page += "<title>end</title>";
     EXPECT_EQ(TitleOfPage(page, kHtml), "end");
-    EXPECT_EQ(TitleOfPage(page.substr(0, page.size() - 7), kHtml), "");
+    // Cut inside the end tag: the title runs to what arrived.
+    EXPECT_EQ(TitleOfPage(page.substr(0, page.size() - 7), kHtml), "end<");
+}
+
+TEST(TitleOfPage, AMegabyteTitleThatNeverEnds) {
+    std::string page = "<meta charset=\"utf-8\"><title>";
+    while (page.size() < 1024u * 1024) {
+        page += Utf8(u8"标题\r\n");
+    }
+    const std::string title = TitleOfPage(page, kHtml);
+    const std::string utf8 = GbkToUtf8(title);
+    EXPECT_EQ(utf8.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(utf8.substr(0, 13), Utf8(u8"标题 标题"));
+    // 1,000 characters: 333 times "标题 " and one "标"
+    EXPECT_EQ(title, [] {
+        std::string expected;
+        for (int k = 0; k < 333; ++k) {
+            expected += Gbk(u8"标题 ");
+        }
+        return expected + Gbk(u8"标");
+    }());
 }
 
 TEST(TitleOfPage, TenMegabytesOfInvalidBytes) {
