@@ -2,86 +2,62 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
-#include <QThread>
 #include <algorithm>
-#include <string_view>
 
 #include "gui/qt_text.h"
 
 namespace brevink {
 namespace {
 
-// The view hears of changes at most every this many milliseconds. The tree view lays out all
-// its rows again for every batch of appended rows (some 18 ms at 100,000 rows), so the gap
-// grows with the table to keep that work a small share of the UI thread.
+// The view hears of changes at most every this many milliseconds; the gap grows with the table
+// so that laying out the rows again stays a small share of the UI thread.
 int FlushGapMs(int rows) {
     return std::clamp(rows / 400, 40, 250);
 }
 
-std::string_view TextPart(const std::string& text) {
-    return std::string_view(text.data(), std::min(text.find('\0'), text.size()));
-}
-
-std::string_view CellOf(const std::string& joined, int column) {
-    size_t start = 0;
-    for (int i = 0; i < column; ++i) {
-        start = joined.find('\0', start) + 1;
+QString CellText(const LinkRow& row, size_t position, int column) {
+    switch (column) {
+        case 0:
+            return QString::number(position + 1);
+        case 1:
+            return toQt(DisplayText(row.url));
+        case 2:
+            return toQt(DisplayText(row.anchor));
+        case 3:
+            return toQt(DisplayText(row.title));
+        case 4:
+            return QString::fromStdString(RankText(row.rank));
+        default:
+            return {};
     }
-    const size_t end = joined.find('\0', start);
-    return std::string_view(joined).substr(start, end - start);
-}
-
-// The joined cells with one of them replaced; sized exactly, as 100,000 rows add up.
-std::string WithCell(const std::string& joined, int column, std::string_view text) {
-    const std::string_view old = CellOf(joined, column);
-    const size_t start = static_cast<size_t>(old.data() - joined.data());
-    std::string result;
-    result.reserve(joined.size() - old.size() + text.size());
-    result.append(joined, 0, start).append(text).append(joined, start + old.size());
-    return result;
-}
-
-bool OnUiThread(const QObject* object) {
-    return QThread::currentThread() == object->thread();
 }
 
 }  // namespace
 
-LinkModel::LinkModel(QObject* parent) : QAbstractTableModel(parent) {
+LinkModel::LinkModel(LinkTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table) {
     flushTimer_.setSingleShot(true);
     connect(&flushTimer_, &QTimer::timeout, this, &LinkModel::FlushToView);
     sinceFlush_.start();
+    shownGeneration_ = table_.Generation();
+    shownRows_ = static_cast<int>(table_.RowCount());
+    table_.SetChangeListener([this] { OnTableChanged(); });
 }
 
-LinkModel::~LinkModel() = default;
+LinkModel::~LinkModel() {
+    table_.SetChangeListener(nullptr);
+}
 
 void LinkModel::AttachView(QAbstractItemView* view) {
     view_ = view;
-    if (view != nullptr && view->selectionModel() != nullptr) {
-        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &LinkModel::RememberSelection);
-    }
-}
-
-void LinkModel::RememberSelection() {
-    std::vector<std::pair<int, int>> ranges;
-    if (view_ && view_->selectionModel() != nullptr) {
-        for (const QItemSelectionRange& range : view_->selectionModel()->selection()) {
-            ranges.emplace_back(range.top(), range.bottom());
-        }
-    }
-    std::lock_guard lock(mutex_);
-    selection_ = std::move(ranges);
 }
 
 // ---- telling the view (UI thread) ----
 
-void LinkModel::RequestFlush() {
-    if (flushRequested_) {
-        return;
+void LinkModel::OnTableChanged() {
+    if (!flushRequested_.exchange(true)) {
+        QMetaObject::invokeMethod(this, &LinkModel::ArmFlushTimer, Qt::QueuedConnection);
     }
-    flushRequested_ = true;
-    QMetaObject::invokeMethod(this, &LinkModel::ArmFlushTimer, Qt::QueuedConnection);
 }
 
 void LinkModel::ArmFlushTimer() {
@@ -92,38 +68,72 @@ void LinkModel::ArmFlushTimer() {
 }
 
 void LinkModel::FlushToView() {
-    Pending pending;
-    int rows = 0;
-    {
-        std::lock_guard lock(mutex_);
-        pending = std::exchange(pending_, Pending{});
-        rows = static_cast<int>(rows_.size());
-        flushRequested_ = false;
-    }
+    flushRequested_.store(false);
+    const TableChanges changes = table_.TakeChanges();
     flushTimer_.stop();
     sinceFlush_.restart();
-    TellView(pending, rows);
-}
-
-void LinkModel::TellView(const Pending& pending, int rows) {
-    if (pending.reset) {
+    const int rows = static_cast<int>(changes.rows);
+    if (changes.reset || changes.generation != shownGeneration_) {
         beginResetModel();
         shownRows_ = rows;
+        shownGeneration_ = changes.generation;
         endResetModel();
-        RememberSelection();
     } else if (rows > shownRows_) {
-        const int oldRows = shownRows_;
-        beginInsertRows(QModelIndex(), oldRows, rows - 1);
+        beginInsertRows(QModelIndex(), shownRows_, rows - 1);
         shownRows_ = rows;
         endInsertRows();
     }
-    const int last = std::min(pending.lastChanged, shownRows_ - 1);
-    if (!pending.reset && pending.firstChanged >= 0 && pending.firstChanged <= last) {
-        emit dataChanged(index(pending.firstChanged, 0), index(last, kLinkColumns - 1));
+    const long last = std::min<long>(changes.lastChanged, shownRows_ - 1);
+    if (!changes.reset && changes.firstChanged >= 0 && changes.firstChanged <= last) {
+        emit dataChanged(index(static_cast<int>(changes.firstChanged), 0),
+                         index(static_cast<int>(last), kLinkColumns - 1));
     }
-    if (view_ && pending.scrollTo >= 0 && pending.scrollTo < shownRows_) {
-        view_->scrollTo(index(pending.scrollTo, 0));
+    if (view_ && changes.appended && shownRows_ > 0) {
+        view_->scrollTo(index(shownRows_ - 1, 0));
     }
+}
+
+std::vector<size_t> LinkModel::SelectedRows() const {
+    std::vector<size_t> rows;
+    if (!view_ || view_->selectionModel() == nullptr) {
+        return rows;
+    }
+    for (const QItemSelectionRange& range : view_->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom() && row < shownRows_; ++row) {
+            rows.push_back(static_cast<size_t>(row));
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void LinkModel::ApplyOrder(std::vector<uint32_t> order, uint64_t generation) {
+    FlushToView();  // the view must know every row before they move
+    if (generation != shownGeneration_) {
+        return;
+    }
+    const QModelIndexList before = persistentIndexList();
+    std::vector<uint32_t> ids(static_cast<size_t>(before.size()));
+    table_.Read([&](const LinkTable& rows) {
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const auto row = static_cast<size_t>(before[i].row());
+            ids[static_cast<size_t>(i)] = row < rows.Size() ? rows.IdAt(row) : 0;
+        }
+    });
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const bool applied = table_.ApplyOrder(std::move(order), generation);
+    QModelIndexList after = before;
+    if (applied) {
+        table_.Read([&](const LinkTable& rows) {
+            for (qsizetype i = 0; i < before.size(); ++i) {
+                after[i] = index(static_cast<int>(rows.PositionOf(ids[static_cast<size_t>(i)])),
+                                 before[i].column());
+            }
+        });
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 // ---- QAbstractTableModel ----
@@ -137,29 +147,24 @@ int LinkModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant LinkModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::CheckStateRole)) {
+    if (!index.isValid() || index.row() >= shownRows_ ||
+        (role != Qt::DisplayRole && role != Qt::CheckStateRole)) {
         return {};
     }
     if (role == Qt::CheckStateRole && index.column() != 0) {
         return {};
     }
-    std::string text;
-    int state = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (!ValidRow(index.row())) {
-            return {};
+    const auto position = static_cast<size_t>(index.row());
+    return table_.Read([&](const LinkTable& rows) -> QVariant {
+        if (rows.GenerationRead() != shownGeneration_ || position >= rows.Size()) {
+            return {};  // emptied; the view hears of it at the next batch
         }
-        const Row& row = rows_[index.row()];
-        state = row.state;
-        if (role == Qt::DisplayRole) {
-            text = CellOf(row.cells, index.column());
+        const LinkRow row = rows.Row(position);
+        if (role == Qt::CheckStateRole) {
+            return row.checked() ? Qt::Checked : Qt::Unchecked;
         }
-    }
-    if (role == Qt::CheckStateRole) {
-        return state != 0 ? Qt::Checked : Qt::Unchecked;
-    }
-    return toQt(text);
+        return CellText(row, position, index.column());
+    });
 }
 
 QVariant LinkModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -183,128 +188,16 @@ Qt::ItemFlags LinkModel::flags(const QModelIndex& index) const {
 }
 
 bool LinkModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 0) {
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 0 ||
+        index.row() >= shownRows_) {
         return false;
     }
-    const int state = value.toInt() == Qt::Checked ? 1 : 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (!ValidRow(index.row())) {
-            return false;
-        }
-        rows_[index.row()].state = state;
-    }
+    const bool ticked = value.toInt() == Qt::Checked;
+    const std::vector<size_t> rows{static_cast<size_t>(index.row())};
+    table_.Tick(ticked ? TickOp::Check : TickOp::Uncheck, &rows, shownGeneration_);
     emit dataChanged(index, index, {Qt::CheckStateRole});
-    emit checkBoxChangedByUser(index.row(), state);
+    emit checkBoxChangedByUser(index.row(), ticked ? 1 : 0);
     return true;
-}
-
-// ---- LinkList ----
-
-bool LinkModel::ValidRow(int row) const {
-    return row >= 0 && row < static_cast<int>(rows_.size());
-}
-
-void LinkModel::MarkChanged(int row) {
-    pending_.firstChanged = pending_.firstChanged < 0 ? row : std::min(pending_.firstChanged, row);
-    pending_.lastChanged = std::max(pending_.lastChanged, row);
-    RequestFlush();
-}
-
-void LinkModel::DeleteAllRows() {
-    std::vector<Row> old;
-    {
-        std::lock_guard lock(mutex_);
-        old.swap(rows_);
-        selection_.clear();
-        pending_ = Pending{};
-        pending_.reset = true;
-        RequestFlush();
-    }
-}
-
-int LinkModel::InsertRow(const std::string& id) {
-    std::string cells(TextPart(id));
-    cells.append(kLinkColumns - 1, '\0');
-    std::lock_guard lock(mutex_);
-    rows_.push_back(Row{std::move(cells), 0});
-    RequestFlush();
-    return static_cast<int>(rows_.size()) - 1;
-}
-
-void LinkModel::SetCell(int row, int column, const std::string& text) {
-    if (column < 0 || column >= kLinkColumns) {
-        return;
-    }
-    std::lock_guard lock(mutex_);
-    if (ValidRow(row)) {
-        rows_[row].cells = WithCell(rows_[row].cells, column, TextPart(text));
-        MarkChanged(row);
-    }
-}
-
-std::string LinkModel::Cell(int row, int column) const {
-    if (column < 0 || column >= kLinkColumns) {
-        return {};
-    }
-    std::lock_guard lock(mutex_);
-    return ValidRow(row) ? std::string(CellOf(rows_[row].cells, column)) : std::string();
-}
-
-void LinkModel::SetCheckState(int row, int state) {
-    std::lock_guard lock(mutex_);
-    if (ValidRow(row)) {
-        rows_[row].state = state != 0 ? 1 : 0;
-        MarkChanged(row);
-    }
-}
-
-int LinkModel::CheckState(int row) const {
-    std::lock_guard lock(mutex_);
-    return ValidRow(row) ? rows_[row].state : 0;
-}
-
-int LinkModel::RowCount() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<int>(rows_.size());
-}
-
-void LinkModel::ScrollToRow(int row) {
-    std::lock_guard lock(mutex_);
-    if (ValidRow(row)) {
-        pending_.scrollTo = row;
-        RequestFlush();
-    }
-}
-
-std::vector<int> LinkModel::SelectedRows() const {
-    std::vector<int> rows;
-    std::lock_guard lock(mutex_);
-    for (const auto& [first, last] : selection_) {
-        for (int row = first; row <= last && ValidRow(row); ++row) {
-            rows.push_back(row);
-        }
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
-void LinkModel::SetVisible(bool visible) {
-    if (OnUiThread(this)) {
-        if (view_) {
-            view_->setVisible(visible);
-        }
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, visible] {
-            if (view_) {
-                view_->setVisible(visible);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 }  // namespace brevink

@@ -1,47 +1,51 @@
 #pragma once
-// The link table on screen: a table model over compact rows, usable as a LinkList from any
-// thread.
+// The link table on screen: a table model whose rows are views over the records of a
+// LinkTable (the only storage); display text is made in data() for the cells the view asks for.
 //
-// Threads. The rows live in the model's own storage behind a small mutex of its own. A
-// LinkList call from any thread (query thread, workers, UI thread) changes that storage
-// directly and returns: a reader through LinkList sees the change at once. The view is told
-// later, on the UI thread, in one batch (every 40 ms, up to every 250 ms as the table grows): one
-// beginInsertRows/endInsertRows for the rows added since the last batch, one ranged dataChanged for
-// the cells changed, a reset after DeleteAllRows, and one scroll to the newest row asked for.
-// rowCount() (what the view sees) advances only in those batches. No call ever waits for the UI
-// thread, so the UI thread may join a thread that is in the middle of a call (closing during a run
-// cannot deadlock), and a worker holding TableLock never waits on the UI. Lock order: TableLock,
-// then the model's mutex; the UI thread takes only the latter.
-//
-// Texts are GBK; data() converts only the cells that the view asks for.
+// Threads. Any thread may write the table; the table notes what changed and tells this model
+// through its change listener, which only posts a note to the UI thread. The view is told later,
+// on the UI thread, in one batch (every 40 ms, up to every 250 ms as the table grows): one
+// beginInsertRows/endInsertRows for the rows added since the last batch, one ranged dataChanged
+// for the cells changed, a reset after the table was emptied, and a scroll to the newest row
+// while rows arrive. rowCount() (what the view sees) advances only in those batches, and a click
+// acts only on rows the view has been shown, in the table's generation it was shown.
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
-#include <mutex>
-#include <string>
-#include <utility>
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
-#include "table/link_list.h"
+#include "table/link_table.h"
 
 class QAbstractItemView;
 
 namespace brevink {
 
-class LinkModel final : public QAbstractTableModel, public LinkList {
+class LinkModel final : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    explicit LinkModel(QObject* parent = nullptr);
+    LinkModel(LinkTable& table, QObject* parent = nullptr);
     ~LinkModel() override;
     LinkModel(const LinkModel&) = delete;
     LinkModel& operator=(const LinkModel&) = delete;
 
-    // The view that scrolling, the selection and hiding act on (after view->setModel(this)).
+    LinkTable& table() const { return table_; }
+
+    // The view that scrolling and the selection belong to (after view->setModel(this)).
     void AttachView(QAbstractItemView* view);
     // Tells the view about every change so far, now. UI thread only.
     void FlushToView();
+
+    // The rows shown and selected in the view, ascending, and the generation they belong to.
+    std::vector<size_t> SelectedRows() const;
+    uint64_t ShownGeneration() const { return shownGeneration_; }
+
+    // A new display order (from the sort or the filter), applied with one layout change; the
+    // selection and other persistent indexes follow their records. UI thread only.
+    void ApplyOrder(std::vector<uint32_t> order, uint64_t generation);
 
     // QAbstractTableModel (UI thread).
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -51,51 +55,20 @@ class LinkModel final : public QAbstractTableModel, public LinkList {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-    // LinkList (any thread).
-    void DeleteAllRows() override;
-    int InsertRow(const std::string& id) override;
-    void SetCell(int row, int column, const std::string& text) override;
-    std::string Cell(int row, int column) const override;
-    void SetCheckState(int row, int state) override;
-    int CheckState(int row) const override;
-    int RowCount() const override;
-    int ColumnCount() const override { return kLinkColumns; }
-    void ScrollToRow(int row) override;
-    std::vector<int> SelectedRows() const override;
-    void SetVisible(bool visible) override;
-
   signals:
     // The user ticked (1) or cleared (0) a row's box; never sent for program writes.
     void checkBoxChangedByUser(int row, int state);
 
   private:
-    // One row: its five cells joined by NUL bytes (texts end at their first NUL anyway).
-    struct Row {
-        std::string cells;
-        int state = 0;
-    };
-    struct Pending {
-        bool reset = false;
-        int firstChanged = -1;
-        int lastChanged = -1;
-        int scrollTo = -1;
-    };
-
-    bool ValidRow(int row) const;  // with mutex_ held
-    void MarkChanged(int row);     // with mutex_ held
-    void RequestFlush();           // with mutex_ held
+    void OnTableChanged();  // any thread, under the table's lock
     void ArmFlushTimer();
-    void TellView(const Pending& pending, int rows);
-    void RememberSelection();
 
-    mutable std::mutex mutex_;
-    std::vector<Row> rows_;
-    std::vector<std::pair<int, int>> selection_;  // selected row ranges, first..last
-    Pending pending_;
-    bool flushRequested_ = false;
+    LinkTable& table_;
+    std::atomic<bool> flushRequested_{false};
 
     // UI thread only.
     int shownRows_ = 0;
+    uint64_t shownGeneration_ = 0;
     QPointer<QAbstractItemView> view_;
     QTimer flushTimer_;
     QElapsedTimer sinceFlush_;

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <thread>
 
+#include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "gui/window_settings.h"
-#include "gui/link_model.h"
 #include "table/query_run.h"
 
 namespace brevink {
@@ -24,6 +24,9 @@ constexpr int kColumnWidths[kLinkColumns] = {80, 150, 100, 185, 65};
 constexpr std::chrono::milliseconds kStatusGap{100};
 
 QString StatusText(const QueryProgress& progress) {
+    if (progress.failed) {
+        return QStringLiteral("查询失败：") + toQt(progress.reason);
+    }
     if (progress.pagePhase) {
         return QStringLiteral("正在获取外链：第 %1 页，已得 %2 条（平台报告 %3 条）")
             .arg(progress.pages)
@@ -32,6 +35,13 @@ QString StatusText(const QueryProgress& progress) {
     }
     QString text = progress.finished ? QStringLiteral("查询完成：%1 条外链").arg(progress.links)
                                      : QStringLiteral("外链 %1 条").arg(progress.links);
+    if (progress.failedPage > 0) {
+        text = QStringLiteral("查询未完成：第 %1 页未取到，已得 %2 / %3 条（%4）")
+                   .arg(progress.failedPage)
+                   .arg(progress.links)
+                   .arg(progress.count)
+                   .arg(toQt(progress.reason));
+    }
     const LookupProgress& lookups = progress.lookups;
     if (lookups.titlesTotal > 0) {
         text += QStringLiteral("；标题 %1/%2").arg(lookups.titlesDone).arg(lookups.titlesTotal);
@@ -48,7 +58,7 @@ class QueryController final : public QObject {
   public:
     QueryController(QWidget* window, Globals& globals) : QObject(window), globals_(globals) {
         setObjectName(QLatin1String(kControllerName));
-        model_ = new LinkModel(this);
+        model_ = new LinkModel(globals_.table.LinkRecords, this);
         InstallModel(window->findChild<QAbstractItemView*>(QStringLiteral("超级列表框1")));
         startButton_ = window->findChild<QPushButton*>(QStringLiteral("按钮_开始查询"));
         siteBox_ = window->findChild<QComboBox*>(QStringLiteral("组合框_域名"));
@@ -102,6 +112,11 @@ class QueryController final : public QObject {
         if (table.QueryRunning.load() || table.StopRequested.load()) {
             return;
         }
+        if (globals_.AccountSession.empty()) {
+            SetStatus(QStringLiteral("请先登录"));
+            return;
+        }
+        SetStatus(QStringLiteral("正在查询…"));
         SaveWindowSettings(parentWidget(), globals_.settingsPath, "");
         table.TitlesDone.store(true);
         table.RanksDone.store(true);
@@ -114,7 +129,7 @@ class QueryController final : public QObject {
             startButton_->setEnabled(false);
         }
         thread_ = std::thread([this, inputs = MakeInputs()] {
-            RunQuery(*model_, globals_.table, globals_.rankCache, inputs);
+            RunQuery(globals_.table, globals_.rankCache, inputs);
         });
     }
 
@@ -157,13 +172,13 @@ class QueryController final : public QObject {
         lastStatus_ = now;
         lastPagePhase_ = progress.pagePhase;
         QMetaObject::invokeMethod(
-            this,
-            [this, text = StatusText(progress)] {
-                if (status_) {
-                    status_->setText(text);
-                }
-            },
-            Qt::QueuedConnection);
+            this, [this, text = StatusText(progress)] { SetStatus(text); }, Qt::QueuedConnection);
+    }
+
+    void SetStatus(const QString& text) {
+        if (status_) {
+            status_->setText(text);
+        }
     }
 
     Globals& globals_;

@@ -15,11 +15,11 @@
 #include <map>
 #include <thread>
 
-#include "gui/qt_text.h"
-#include "table/export_table.h"
 #include "gui/filter_window.h"
 #include "gui/link_model.h"
+#include "gui/qt_text.h"
 #include "gui/query_controller.h"
+#include "table/export_table.h"
 #include "table/reject_run.h"
 #include "table/sort_table.h"
 #include "table/tick_commands.h"
@@ -85,8 +85,6 @@ class TableCommands final : public QObject {
     LinkTableState& table() { return globals_.table; }
 
     void ConnectList() {
-        connect(model_, &LinkModel::checkBoxChangedByUser, this,
-                [this](int row, int state) { OnCheckBoxChanged(table(), row, state); });
         connect(view_, &QAbstractItemView::doubleClicked, this, [this] { OpenRowLink(); });
         view_->header()->setSectionsClickable(true);
         connect(view_->header(), &QHeaderView::sectionClicked, this,
@@ -102,13 +100,22 @@ class TableCommands final : public QObject {
             menu->popup(view_->viewport()->mapToGlobal(at));
         });
         OnEntry(menu, "高级过滤", [this] { OpenFilterWindow(); });
-        OnEntry(menu, "勾选选中", [this] { CheckSelected(*model_, table()); });
-        OnEntry(menu, "反选选中", [this] { InvertSelected(*model_, table()); });
-        OnEntry(menu, "全部勾选", [this] { CheckAll(*model_, table()); });
-        OnEntry(menu, "全部取消", [this] { UncheckAll(*model_, table()); });
-        OnEntry(menu, "全部反选", [this] { InvertAll(*model_, table()); });
+        OnEntry(menu, "勾选选中", [this] { Ticked(CheckSelected, model_->SelectedRows()); });
+        OnEntry(menu, "反选选中", [this] { Ticked(InvertSelected, model_->SelectedRows()); });
+        OnEntry(menu, "全部勾选", [this] { Ticked(CheckAll); });
+        OnEntry(menu, "全部取消", [this] { Ticked(UncheckAll); });
+        OnEntry(menu, "全部反选", [this] { Ticked(InvertAll); });
         OnEntry(menu, "拒绝勾选外链", [this] { StartRejectRun(); });
     }
+
+    // A tick command on the rows the view shows, then the view told at once.
+    template <class Command, class... Rows>
+    void Ticked(Command command, const Rows&... rows) {
+        command(links(), rows..., model_->ShownGeneration());
+        model_->FlushToView();
+    }
+
+    LinkTable& links() { return table().LinkRecords; }
 
     void OnEntry(QMenu* menu, const char* caption, const std::function<void()>& command) {
         if (QAction* action = MenuEntry(menu, caption)) {
@@ -120,23 +127,23 @@ class TableCommands final : public QObject {
         if (button != nullptr) {
             // No message, as before: the button is not offered to the user.
             connect(button, &QPushButton::clicked, this,
-                    [this] { ExportTable(*model_, globals_.exportPath); });
+                    [this] { ExportTable(links(), globals_.exportPath); });
         }
     }
 
     void OpenRowLink() {
-        const std::vector<int> rows = model_->SelectedRows();
+        const std::vector<size_t> rows = model_->SelectedRows();
         if (rows.empty()) {
             return;
         }
-        const QUrl url = RowLinkAddress(toQt(model_->Cell(rows.front(), 1)));
+        const QUrl url = RowLinkAddress(toQt(links().Cell(rows.front(), 1)));
         if (url.isValid()) {
             QDesktopServices::openUrl(url);
         }
     }
 
     void OnHeader(int column) {
-        if (OnHeaderClicked(*model_, table(), column) == HeaderClick::Refused) {
+        if (OnHeaderClicked(table(), column, ApplyToModel()) == HeaderClick::Refused) {
             ShowNotice(window_, QStringLiteral("全部查询完成后方可以进行排序！"));
         }
     }
@@ -156,7 +163,14 @@ class TableCommands final : public QObject {
             return;
         }
         const FilterCondition condition = filterWindow_->ChosenCondition();
-        FilterTable(*model_, table(), condition.field, condition.keyword, condition.notContaining);
+        FilterTable(table(), condition.field, condition.keyword, condition.notContaining,
+                    ApplyToModel());
+    }
+
+    OrderApplier ApplyToModel() {
+        return [this](std::vector<uint32_t> order, uint64_t generation) {
+            model_->ApplyOrder(std::move(order), generation);
+        };
     }
 
     // The ticked links are read here, on the UI thread, so the run's thread holds nothing
@@ -175,7 +189,7 @@ class TableCommands final : public QObject {
         }
         const int id = nextRejectId_++;
         rejectThreads_[id] =
-            std::thread([this, id, urls = TickedUrls(*model_), site, endpoints = globals_.endpoints,
+            std::thread([this, id, urls = TickedUrls(links()), site, endpoints = globals_.endpoints,
                          cookie = globals_.AccountSession] {
                 const RejectOutcome outcome = SubmitRejects(urls, endpoints, site, cookie, stop_);
                 QMetaObject::invokeMethod(

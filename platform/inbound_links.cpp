@@ -23,38 +23,46 @@ std::string_view UpToSlash(std::string_view text, size_t start) {
     return text.substr(start, slash == std::string_view::npos ? text.npos : slash - start);
 }
 
-// The reply of the platform's link list for one page, decoded to GBK. The POST carries no
-// body; the reply's cookies land in a private copy, so the caller's cookie text stays as it is.
+// The status of the header block's first line ("HTTP/1.1 200 OK"); 0 when there is none.
+int StatusOfHeaders(std::string_view headers) {
+    const size_t space = headers.find(' ');
+    if (headers.substr(0, 5) != "HTTP/" || space == std::string_view::npos) {
+        return 0;
+    }
+    return TextToInt(headers.substr(space + 1, 3));
+}
+
+// The reply of the platform's link list for one page, as bytes. The POST carries no body; the
+// reply's cookies land in a private copy, so the caller's cookie text stays as it is. Empty with
+// a reason when no reply came or the platform answered with an error status.
 std::string InboundReply(const Endpoints& endpoints, const std::string& cookie,
-                         const std::string& site, int page) {
+                         const std::string& site, int page, std::string& reason) {
     std::string cookieCopy = cookie;
+    std::string headers;
     WebRequestArgs args;
     args.url = InboundDetailUrl(endpoints, site, page);
     args.method = "post";
     args.cookies = &cookieCopy;
     args.caFile = endpoints.caFile;
-    return Utf8ToGbk(WebRequest(args));
-}
-
-// One "url|anchor\r\n" line of a list item. Slashes are unescaped before both values are
-// taken; the anchor's backslash-u escapes become GBK characters.
-std::string LinkLineOfItem(std::string_view item) {
-    const std::string plain = ReplaceAll(item, "\\/", "/");
-    const std::string url = TextBetween(plain, "\"outer_url\":\"", "\"");
-    const std::string anchor = TextBetween(plain, "\"anchor\":\"", "\"");
-    return url + "|" + DecodeUnicodeEscapes(anchor) + "\r\n";
+    args.responseHeaders = &headers;
+    std::string body = WebRequest(args);
+    const int status = StatusOfHeaders(headers);
+    if (status == 0) {
+        reason = Gbk(u8"平台无应答");
+    } else if (status >= 400) {
+        reason = Gbk(u8"平台答复 HTTP ") + std::to_string(status);
+        body.clear();
+    } else if (body.empty()) {
+        reason = Gbk(u8"平台的回复没有完整到达");
+    }
+    return body;
 }
 
 }  // namespace
 
-const std::string& DoneMarker() {
-    static const std::string marker = Gbk(u8"完成");
-    return marker;
-}
-
 std::string HostOf(const std::string& text) {
-    // '.', '/' and ':' are below 0x40, so they never stand inside a GBK double-byte character
-    // and a plain byte search keeps to character boundaries.
+    // '.', '/' and ':' are no trail byte of a two- or four-byte character (those are 0x30-0x39
+    // and 0x40-0xFE), so a plain byte search keeps to character boundaries.
     if (text.find('.') == std::string::npos) {
         return {};
     }
@@ -77,32 +85,26 @@ std::string InboundDetailUrl(const Endpoints& endpoints, const std::string& site
            "&root=0&site=http%3A%2F%2F" + host + "%2F&pagesize=100&page=" + std::to_string(page);
 }
 
-int InboundCountOfReply(const std::string& reply) {
-    // A count is never negative; whatever else the platform writes there means no links.
-    const int count = TextToInt(TextBetween(reply, "\"count\":\"", "\""));
-    return count < 0 ? 0 : count;
-}
-
-std::string InboundPageOfReply(const std::string& reply, int page) {
-    // The platform answers the page number unquoted; another number means no such page.
-    if (TextToInt(TextBetween(reply, "\"page\":", ",")) != page) {
-        return DoneMarker();
+InboundCount FetchInboundCount(const Endpoints& endpoints, const std::string& cookie,
+                               const std::string& site) {
+    std::string reason;
+    const std::string reply = InboundReply(endpoints, cookie, site, 1, reason);
+    if (!reason.empty()) {
+        return {false, 0, reason};
     }
-    std::string lines;
-    for (const std::string& item : SplitText(TextBetween(reply, "[", "]"), "},{")) {
-        lines += LinkLineOfItem(item);
-    }
-    return lines;
+    return InboundCountOfReply(reply);
 }
 
-int FetchInboundCount(const Endpoints& endpoints, const std::string& cookie,
-                      const std::string& site) {
-    return InboundCountOfReply(InboundReply(endpoints, cookie, site, 1));
-}
-
-std::string FetchInboundPage(const Endpoints& endpoints, const std::string& cookie,
+InboundPage FetchInboundPage(const Endpoints& endpoints, const std::string& cookie,
                              const std::string& site, int page) {
-    return InboundPageOfReply(InboundReply(endpoints, cookie, site, page), page);
+    std::string reason;
+    const std::string reply = InboundReply(endpoints, cookie, site, page, reason);
+    if (!reason.empty()) {
+        InboundPage failed;
+        failed.reason = reason;
+        return failed;
+    }
+    return InboundPageOfReply(reply, page);
 }
 
 }  // namespace brevink

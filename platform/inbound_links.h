@@ -1,27 +1,49 @@
 #pragma once
-// The platform's inbound-link list of a site.
+// The platform's inbound-link list of a site: the count of links it reports and its pages of
+// links, each link a record of its own (URL and anchor as the platform reported them).
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/endpoints.h"
 
 namespace brevink {
 
-// GBK "完成": the platform did not return the page asked for; no pages follow.
-const std::string& DoneMarker();
+// One link of the list; both texts in the internal code page, every JSON escape decoded.
+struct InboundLink {
+    std::string url;
+    std::string anchor;
+};
+
+// The count the platform reports; `ok` false with a reason (internal code page) when no
+// count could be read: no reply, a reply that is not JSON, a refusal, no count member.
+struct InboundCount {
+    bool ok = false;
+    int count = 0;
+    std::string reason;
+};
+
+// One page of the list: its links, the platform's "no such page" (a page number other than
+// the one asked for: no pages follow), or a failure with its reason.
+struct InboundPage {
+    enum class State { Links, NoSuchPage, Failed };
+    State state = State::Failed;
+    std::vector<InboundLink> links;
+    std::string reason;
+};
 
 std::string HostOf(const std::string& text);
 
 // The request URL for a page of the site's links.
 std::string InboundDetailUrl(const Endpoints& endpoints, const std::string& site, int page);
 
-int FetchInboundCount(const Endpoints& endpoints, const std::string& cookie,
-                      const std::string& site);
-// The done marker, or lines "url|anchor\r\n".
-std::string FetchInboundPage(const Endpoints& endpoints, const std::string& cookie,
+InboundCount FetchInboundCount(const Endpoints& endpoints, const std::string& cookie,
+                               const std::string& site);
+InboundPage FetchInboundPage(const Endpoints& endpoints, const std::string& cookie,
                              const std::string& site, int page);
 
-// The parsing halves of the two fetches, over the reply decoded to GBK (for tests).
-int InboundCountOfReply(const std::string& reply);
-std::string InboundPageOfReply(const std::string& reply, int page);
+// The reading halves of the two fetches, over the reply's bytes as they arrived (UTF-8 JSON).
+InboundCount InboundCountOfReply(std::string_view reply);
+InboundPage InboundPageOfReply(std::string_view reply, int page);
 
 }  // namespace brevink

@@ -38,24 +38,27 @@ bool WriteNewFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-std::string ExportText(const LinkList& list) {
+std::string ExportText(const LinkTable& table) {
     static const std::string kSeparator = "----";
     std::string text;
-    const int rows = list.RowCount();
-    const int columns = list.ColumnCount();
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            text += list.Cell(row, column);
-            text += kSeparator;
+    table.Read([&](const LinkTable& rows) {
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            const LinkRow row = rows.Row(position);
+            for (const std::string& cell :
+                 {std::to_string(position + 1), DisplayText(row.url), DisplayText(row.anchor),
+                  DisplayText(row.title), RankText(row.rank)}) {
+                text += cell;
+                text += kSeparator;
+            }
+            text += "\r\n";
         }
-        text += "\r\n";
-    }
+    });
     return text;
 }
 
-bool ExportTable(const LinkList& list, const std::string& path) {
+bool ExportTable(const LinkTable& table, const std::string& path) {
     const std::string temporary = path + ".tmp";
-    if (WriteNewFile(temporary, ExportText(list)) &&
+    if (WriteNewFile(temporary, ExportText(table)) &&
         std::rename(temporary.c_str(), path.c_str()) == 0) {
         return true;
     }

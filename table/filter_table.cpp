@@ -2,46 +2,49 @@
 
 #include <vector>
 
-#include "table/sort_table.h"
-#include "table/tick_commands.h"
 #include "web/text.h"
 
 namespace brevink {
 
 namespace {
 
-const std::string& FieldOf(const LinkRecord& record, FilterField field) {
+std::string_view FieldOf(const LinkRow& row, FilterField field) {
     switch (field) {
         case FilterField::Url:
-            return record.url;
+            return row.url;
         case FilterField::Anchor:
-            return record.anchor;
+            return row.anchor;
         case FilterField::Title:
             break;
     }
-    return record.title;
+    return row.title;
 }
 
 }  // namespace
 
-bool FieldContains(const LinkRecord& record, FilterField field, std::string_view keyword) {
-    const std::string& text = FieldOf(record, field);
+bool FieldContains(const LinkRow& row, FilterField field, std::string_view keyword) {
+    const std::string_view text = FieldOf(row, field);
     return !text.empty() && ContainsText(text, keyword, true);
 }
 
-void FilterTable(LinkList& list, LinkTableState& state, FilterField field, std::string_view keyword,
-                 bool notContaining) {
-    const std::vector<LinkRecord>& records = state.LinkRecords;
-    std::vector<size_t> order;
-    std::vector<size_t> rest;
-    order.reserve(records.size());
-    for (size_t p = 0; p < records.size(); ++p) {
-        const bool matches = FieldContains(records[p], field, keyword) != notContaining;
-        (matches ? order : rest).push_back(p);
-    }
+size_t FilterTable(LinkTableState& state, FilterField field, std::string_view keyword,
+                   bool notContaining, const OrderApplier& apply) {
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> rest;
+    uint64_t generation = 0;
+    state.LinkRecords.Read([&](const LinkTable& rows) {
+        generation = rows.GenerationRead();
+        order.reserve(rows.Size());
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            const LinkRow row = rows.Row(position);
+            const bool matches = FieldContains(row, field, keyword) != notContaining;
+            (matches ? order : rest).push_back(row.id);
+        }
+    });
+    const size_t matched = order.size();
     order.insert(order.end(), rest.begin(), rest.end());
-    ReorderRecords(state, order);
-    RefillTable(list, state);
+    apply(std::move(order), generation);
+    return matched;
 }
 
 }  // namespace brevink

@@ -1,42 +1,29 @@
 #pragma once
 // The data behind the link table, shared by the query run, the lookup workers and the table
-// commands. Element i of LinkRecords belongs to row i of the list.
+// commands.
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
-#include <string>
-#include <vector>
+
+#include "table/link_table.h"
 
 namespace brevink {
 
-struct LinkRecord {
-    bool checked = false;
-    std::string url;
-    std::string anchor;
-    std::string title;
-    int rank = 0;  // -1: not looked up
-    int urlLength = 0;
-    int anchorLength = 0;
-    int titleLength = 0;
-};
-
-// One entry of a lookup queue: the row to fill. The worker copies the row's URL from its record
-// when it takes the task (records do not move while a run is in progress); a URL copy in each
-// queue would add two copies of every URL, some 24 MB at 100,000 links.
+// One entry of a lookup queue: the record to fill (its id; records never move).
 struct LookupTask {
-    int row = 0;
+    uint32_t id = 0;
 };
 
 inline constexpr int kTitleWorkers = 100;
 inline constexpr int kRankWorkers = 13;
 
 struct LinkTableState {
-    std::vector<LinkRecord> LinkRecords;
+    LinkTable LinkRecords;
     std::deque<LookupTask> TitleQueue;
     std::deque<LookupTask> RankQueue;
-    // Guards the queues, the worker counters and the workers' writes into the list and the
-    // records. The UI thread never takes it.
+    // Guards the queues and the worker counters. The UI thread never takes it.
     std::mutex TableLock;
     int TitleWorkersLeft = 0;
     int RankWorkersLeft = 0;

@@ -14,16 +14,15 @@ struct PoolParts {
     int LinkTableState::*left;
     std::atomic<bool> LinkTableState::*done;
     std::atomic<int> LookupContext::*written;
-    int column;
 };
 
 PoolParts PartsOf(LookupKind kind) {
     if (kind == LookupKind::Title) {
         return {&LinkTableState::TitleQueue, &LinkTableState::TitleWorkersLeft,
-                &LinkTableState::TitlesDone, &LookupContext::titlesWritten, 3};
+                &LinkTableState::TitlesDone, &LookupContext::titlesWritten};
     }
     return {&LinkTableState::RankQueue, &LinkTableState::RankWorkersLeft,
-            &LinkTableState::RanksDone, &LookupContext::ranksWritten, 4};
+            &LinkTableState::RanksDone, &LookupContext::ranksWritten};
 }
 
 // One rank request per host: holds the host while its rank is fetched.
@@ -57,15 +56,6 @@ std::string FetchResult(LookupContext& context, LookupKind kind, const std::stri
     return FetchSiteRank(context.endpoints, context.rankCache, url);
 }
 
-void WriteRecord(LinkRecord& record, LookupKind kind, const std::string& result) {
-    if (kind == LookupKind::Title) {
-        record.title = result;
-        record.titleLength = static_cast<int>(result.size());
-    } else {
-        record.rank = TextToInt(result);
-    }
-}
-
 // Called under TableLock. The last worker of the pool sets its flag and wakes the run.
 void CountOut(LookupContext& context, const PoolParts& parts, int workers) {
     LinkTableState& state = context.state;
@@ -86,8 +76,8 @@ bool TakeTask(LookupContext& context, const PoolParts& parts, LookupTask& task, 
     while (!queue.empty() && !state.StopRequested.load()) {
         task = queue.front();
         queue.pop_front();
-        if (task.row >= 0 && task.row < static_cast<int>(state.LinkRecords.size())) {
-            url = state.LinkRecords[task.row].url;
+        url = state.LinkRecords.UrlOf(task.id);
+        if (!url.empty()) {
             return true;
         }
     }
@@ -97,11 +87,12 @@ bool TakeTask(LookupContext& context, const PoolParts& parts, LookupTask& task, 
 
 void WriteResult(LookupContext& context, LookupKind kind, const PoolParts& parts,
                  const LookupTask& task, const std::string& result) {
-    LinkTableState& state = context.state;
-    std::lock_guard lock(state.TableLock);
-    context.list.SetCell(task.row, parts.column, result);
-    if (task.row >= 0 && task.row < static_cast<int>(state.LinkRecords.size())) {
-        WriteRecord(state.LinkRecords[task.row], kind, result);
+    LinkTable& table = context.state.LinkRecords;
+    if (kind == LookupKind::Title) {
+        table.SetTitle(task.id, result);
+    } else {
+        // An empty answer shows as an empty cell and sorts as rank 0.
+        table.SetRank(task.id, result.empty() ? kRankEmpty : TextToInt(result));
     }
     (context.*parts.written).fetch_add(1);
 }
@@ -125,9 +116,8 @@ void RankWorker(LookupContext& context) {
     WorkerLoop(context, LookupKind::Rank);
 }
 
-LookupPools::LookupPools(LinkList& list, LinkTableState& state, const Endpoints& endpoints,
-                         RankCache& rankCache)
-    : context_(list, state, endpoints, rankCache) {}
+LookupPools::LookupPools(LinkTableState& state, const Endpoints& endpoints, RankCache& rankCache)
+    : context_(state, endpoints, rankCache) {}
 
 LookupPools::~LookupPools() {
     Join();

@@ -1,6 +1,6 @@
 #pragma once
 // The title and rank worker pools of one query run. Each worker takes a task from its queue
-// under TableLock, fetches without the lock, and writes the row's cell and record under it;
+// under TableLock, fetches without the lock, and writes the result into the record;
 // the last worker of a pool to find the queue empty sets the pool's done flag.
 //
 // The pools own their threads: the destructor joins them, so no worker outlives the run that
@@ -17,7 +17,6 @@
 
 #include "platform/endpoints.h"
 #include "platform/lookups.h"
-#include "table/link_list.h"
 #include "table/link_state.h"
 
 namespace brevink {
@@ -26,10 +25,8 @@ enum class LookupKind { Title, Rank };
 
 // What the workers of one run share. Lives in LookupPools, which outlives every worker.
 struct LookupContext {
-    LookupContext(LinkList& linkList, LinkTableState& tableState, const Endpoints& services,
-                  RankCache& cache)
-        : list(linkList), state(tableState), endpoints(services), rankCache(cache) {}
-    LinkList& list;
+    LookupContext(LinkTableState& tableState, const Endpoints& services, RankCache& cache)
+        : state(tableState), endpoints(services), rankCache(cache) {}
     LinkTableState& state;
     const Endpoints& endpoints;
     RankCache& rankCache;
@@ -58,8 +55,7 @@ struct LookupProgress {
 
 class LookupPools final {
   public:
-    LookupPools(LinkList& list, LinkTableState& state, const Endpoints& endpoints,
-                RankCache& rankCache);
+    LookupPools(LinkTableState& state, const Endpoints& endpoints, RankCache& rankCache);
     ~LookupPools();
     LookupPools(const LookupPools&) = delete;
     LookupPools& operator=(const LookupPools&) = delete;

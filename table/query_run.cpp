@@ -5,18 +5,13 @@
 #include <vector>
 
 #include "platform/inbound_links.h"
-#include "web/text.h"
 
 namespace brevink {
 namespace {
 
-// A platform that reports an absurd count must not make the run reserve memory for it;
-// records beyond this grow as links arrive.
-constexpr int kMaxPresizedRecords = 1'000'000;
-
-void EmptyTableState(LinkList& list, LinkTableState& state) {
-    list.DeleteAllRows();
-    std::vector<LinkRecord>().swap(state.LinkRecords);
+void EmptyTableState(LinkTableState& state) {
+    state.LinkRecords.Clear();
+    std::lock_guard lock(state.TableLock);
     std::deque<LookupTask>().swap(state.TitleQueue);
     std::deque<LookupTask>().swap(state.RankQueue);
 }
@@ -27,49 +22,48 @@ void Report(const QueryRunInputs& inputs, const QueryProgress& progress) {
     }
 }
 
-// One row, one record and two tasks for a line "url|anchor".
-void AddLink(LinkList& list, LinkTableState& state, const std::string& line) {
-    const std::vector<std::string> fields = SplitText(line, "|");
-    const std::string url = fields.empty() ? std::string() : fields[0];
-    const std::string anchor = fields.size() > 1 ? fields[1] : std::string();
-
-    const int row = list.InsertRow(std::to_string(list.RowCount() + 1));
-    list.SetCell(row, 1, url);
-    list.SetCell(row, 2, anchor);
-    state.TitleQueue.push_back({row});
-    state.RankQueue.push_back({row});
-    if (row >= static_cast<int>(state.LinkRecords.size())) {
-        state.LinkRecords.resize(row + 1);  // more links than the platform's count
+// The page's links as rows, and a title and a rank task for each.
+void AddLinks(LinkTableState& state, const std::vector<InboundLink>& links) {
+    const auto first = static_cast<uint32_t>(state.LinkRecords.RowCount());
+    state.LinkRecords.Append(links);
+    std::lock_guard lock(state.TableLock);
+    for (uint32_t id = first; id < first + links.size(); ++id) {
+        state.TitleQueue.push_back({id});
+        state.RankQueue.push_back({id});
     }
-    LinkRecord& record = state.LinkRecords[row];
-    record.url = url;
-    record.anchor = anchor;
-    record.urlLength = static_cast<int>(url.size());
-    record.anchorLength = static_cast<int>(anchor.size());
-    record.rank = -1;
-    list.ScrollToRow(row);
 }
 
-void FetchAllPages(LinkList& list, LinkTableState& state, const QueryRunInputs& inputs,
-                   QueryProgress& progress) {
-    progress.count = FetchInboundCount(inputs.endpoints, inputs.cookie, inputs.site);
-    state.LinkRecords.resize(std::clamp(progress.count, 0, kMaxPresizedRecords));
+// False when no count arrived: the table is left as it was.
+bool FetchCount(LinkTableState& state, const QueryRunInputs& inputs, QueryProgress& progress) {
+    const InboundCount count = FetchInboundCount(inputs.endpoints, inputs.cookie, inputs.site);
+    if (!count.ok) {
+        progress.failed = true;
+        progress.reason = count.reason;
+        return false;
+    }
+    EmptyTableState(state);
+    progress.count = count.count;
     Report(inputs, progress);
+    return true;
+}
+
+void FetchAllPages(LinkTableState& state, const QueryRunInputs& inputs, QueryProgress& progress) {
     for (int page = 1; page <= progress.count && !state.StopRequested.load(); ++page) {
-        const std::string result =
+        const InboundPage result =
             FetchInboundPage(inputs.endpoints, inputs.cookie, inputs.site, page);
-        if (result == DoneMarker()) {
+        if (result.state == InboundPage::State::NoSuchPage) {
             break;
         }
-        for (const std::string& line : SplitText(result, "\r\n")) {
-            AddLink(list, state, line);
+        if (result.state == InboundPage::State::Failed) {
+            progress.failedPage = page;
+            progress.reason = result.reason;
+            break;
         }
+        AddLinks(state, result.links);
         progress.pages = page;
-        progress.links = list.RowCount();
+        progress.links = static_cast<int>(state.LinkRecords.RowCount());
         Report(inputs, progress);
     }
-    // Records that got no row (fewer links than the count) go: one record per row.
-    state.LinkRecords.resize(list.RowCount());
 }
 
 void StartLookups(LookupPools& pools, const LinkTableState& state, const QueryRunInputs& inputs) {
@@ -99,19 +93,19 @@ void AwaitLookups(LookupPools& pools, const LinkTableState& state, const QueryRu
 
 }  // namespace
 
-void RunQuery(LinkList& list, LinkTableState& state, RankCache& rankCache,
-              const QueryRunInputs& inputs) {
+void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs) {
     if (inputs.setStartEnabled) {
         inputs.setStartEnabled(false);
     }
-    EmptyTableState(list, state);
     QueryProgress progress;
-    FetchAllPages(list, state, inputs, progress);
+    if (FetchCount(state, inputs, progress)) {
+        FetchAllPages(state, inputs, progress);
+    }
     state.PagePhase.store(false);
     progress.pagePhase = false;
     Report(inputs, progress);
-    {
-        LookupPools pools(list, state, inputs.endpoints, rankCache);
+    if (!progress.failed) {
+        LookupPools pools(state, inputs.endpoints, rankCache);
         StartLookups(pools, state, inputs);
         AwaitLookups(pools, state, inputs, progress);
     }

@@ -8,7 +8,6 @@
 
 #include "platform/endpoints.h"
 #include "platform/lookups.h"
-#include "table/link_list.h"
 #include "table/link_state.h"
 #include "table/lookup_workers.h"
 
@@ -21,6 +20,11 @@ struct QueryProgress {
     LookupProgress lookups;
     bool pagePhase = true;
     bool finished = false;
+    // No count could be read: the run ended at once and the previous rows stay.
+    bool failed = false;
+    // A page that did not arrive (its number; 0: none): the pages after it were not asked for.
+    int failedPage = 0;
+    std::string reason;  // why, in the internal code page
 };
 
 struct QueryRunInputs {
@@ -38,10 +42,9 @@ struct QueryRunInputs {
 
 // The body of the query thread. Expects TitlesDone and RanksDone true and PagePhase and
 // QueryRunning set (the click sets them); clears PagePhase after the last page and
-// QueryRunning at the end. Returns only when every worker it started has ended; with
-// StopRequested set it stops at its next step.
-void RunQuery(LinkList& list, LinkTableState& state, RankCache& rankCache,
-              const QueryRunInputs& inputs);
+// QueryRunning at the end. The table is emptied only once the count has arrived. Returns only
+// when every worker it started has ended; with StopRequested set it stops at its next step.
+void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs);
 
 // How often the run's wait reports progress; a pool's flag ends the wait at once.
 inline constexpr std::chrono::milliseconds kProgressInterval{250};

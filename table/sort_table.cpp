@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
-#include <string>
-
-#include "table/tick_commands.h"
 
 namespace brevink {
 
@@ -31,10 +28,6 @@ void BucketPass(const std::vector<uint32_t>& buckets, const std::vector<size_t>&
     for (size_t p : in) {
         out[start[(buckets[p] >> shift) & kDigitMask]++] = p;
     }
-}
-
-std::string RankText(int rank) {
-    return rank == -1 ? std::string() : std::to_string(rank);
 }
 
 }  // namespace
@@ -65,61 +58,52 @@ std::vector<size_t> StableOrderByKey(const std::vector<int>& keys) {
     return order;
 }
 
-void ReorderRecords(LinkTableState& state, const std::vector<size_t>& order) {
-    std::vector<LinkRecord> moved;
-    moved.reserve(order.size());
-    for (size_t p : order) {
-        moved.push_back(std::move(state.LinkRecords[p]));
-    }
-    state.LinkRecords.swap(moved);
-}
-
-int SortKeyOf(const LinkRecord& record, int column) {
+int SortKeyOf(const LinkRow& row, int column) {
     switch (column) {
         case 1:
-            return record.urlLength;
+            return static_cast<int>(row.url.size());
         case 2:
-            return record.anchorLength;
+            return static_cast<int>(row.anchor.size());
         case 3:
-            return record.titleLength;
+            return static_cast<int>(row.title.size());
         case 4:
-            return record.rank;
+            return row.rank == kRankEmpty ? 0 : row.rank;
         default:
             return 0;
     }
 }
 
-void SortTable(LinkList& list, LinkTableState& state, int column, bool ascending) {
-    SyncTicksFromList(list, state);
+OrderApplier ApplyToTable(LinkTable& table) {
+    return [&table](std::vector<uint32_t> order, uint64_t generation) {
+        table.ApplyOrder(std::move(order), generation);
+    };
+}
+
+std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascending,
+                                  uint64_t& generation) {
     std::vector<int> keys;
-    keys.reserve(state.LinkRecords.size());
-    for (const LinkRecord& record : state.LinkRecords) {
-        keys.push_back(SortKeyOf(record, column));
-    }
+    std::vector<uint32_t> ids;
+    table.Read([&](const LinkTable& rows) {
+        generation = rows.GenerationRead();
+        keys.resize(rows.Size());
+        ids.resize(rows.Size());
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            keys[position] = SortKeyOf(rows.Row(position), column);
+            ids[position] = rows.IdAt(position);
+        }
+    });
     std::vector<size_t> order = StableOrderByKey(keys);
     if (!ascending) {
         std::reverse(order.begin(), order.end());
     }
-    ReorderRecords(state, order);
-    RefillTable(list, state);
-}
-
-void RefillTable(LinkList& list, const LinkTableState& state) {
-    const std::vector<LinkRecord>& records = state.LinkRecords;
-    const int rows = std::min(list.RowCount(), static_cast<int>(records.size()));
-    list.SetVisible(false);
-    for (int row = 0; row < rows; ++row) {
-        const LinkRecord& record = records[static_cast<size_t>(row)];
-        list.SetCell(row, 1, record.url);
-        list.SetCell(row, 2, record.anchor);
-        list.SetCell(row, 3, record.title);
-        list.SetCell(row, 4, RankText(record.rank));
-        list.SetCheckState(row, record.checked ? 1 : 0);
+    std::vector<uint32_t> sorted(order.size());
+    for (size_t t = 0; t < order.size(); ++t) {
+        sorted[t] = ids[order[t]];
     }
-    list.SetVisible(true);
+    return sorted;
 }
 
-HeaderClick OnHeaderClicked(LinkList& list, LinkTableState& state, int column) {
+HeaderClick OnHeaderClicked(LinkTableState& state, int column, const OrderApplier& apply) {
     if (!CanReorderTable(state)) {
         return HeaderClick::Refused;
     }
@@ -128,7 +112,9 @@ HeaderClick OnHeaderClicked(LinkList& list, LinkTableState& state, int column) {
     }
     bool& ascending = state.SortAscending[static_cast<size_t>(column - 1)];
     ascending = !ascending;
-    SortTable(list, state, column, ascending);
+    uint64_t generation = 0;
+    std::vector<uint32_t> order = SortedOrder(state.LinkRecords, column, ascending, generation);
+    apply(std::move(order), generation);
     return HeaderClick::Sorted;
 }
 

@@ -1,79 +1,54 @@
 #include "table/tick_commands.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace brevink {
 
-namespace {
-
-// A row that has no record yet (a run may still be adding them) keeps only its box.
-void SetTick(LinkList& list, LinkTableState& state, int row, int checkState) {
-    list.SetCheckState(row, checkState);
-    OnCheckBoxChanged(state, row, checkState);
+void CheckAll(LinkTable& table, uint64_t generation) {
+    table.Tick(TickOp::Check, nullptr, generation);
 }
 
-int Inverted(const LinkList& list, int row) {
-    return list.CheckState(row) != 0 ? 0 : 1;
+void UncheckAll(LinkTable& table, uint64_t generation) {
+    table.Tick(TickOp::Uncheck, nullptr, generation);
 }
 
-std::vector<int> AllRows(const LinkList& list) {
-    std::vector<int> rows(static_cast<size_t>(std::max(list.RowCount(), 0)));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        rows[i] = static_cast<int>(i);
-    }
-    return rows;
+void InvertAll(LinkTable& table, uint64_t generation) {
+    table.Tick(TickOp::Invert, nullptr, generation);
 }
 
-void SetTicks(LinkList& list, LinkTableState& state, const std::vector<int>& rows, int checkState) {
-    for (int row : rows) {
-        SetTick(list, state, row, checkState);
-    }
+void CheckSelected(LinkTable& table, const std::vector<size_t>& rows, uint64_t generation) {
+    table.Tick(TickOp::Check, &rows, generation);
 }
 
-void InvertTicks(LinkList& list, LinkTableState& state, const std::vector<int>& rows) {
-    for (int row : rows) {
-        SetTick(list, state, row, Inverted(list, row));
-    }
+void InvertSelected(LinkTable& table, const std::vector<size_t>& rows, uint64_t generation) {
+    table.Tick(TickOp::Invert, &rows, generation);
 }
 
-}  // namespace
-
-void CheckAll(LinkList& list, LinkTableState& state) {
-    SetTicks(list, state, AllRows(list), 1);
+void OnCheckBoxChanged(LinkTable& table, size_t row, bool ticked, uint64_t generation) {
+    const std::vector<size_t> rows{row};
+    table.Tick(ticked ? TickOp::Check : TickOp::Uncheck, &rows, generation);
 }
 
-void UncheckAll(LinkList& list, LinkTableState& state) {
-    SetTicks(list, state, AllRows(list), 0);
+std::vector<std::string> TickedUrls(const LinkTable& table) {
+    std::vector<std::string> urls;
+    table.Read([&](const LinkTable& rows) {
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            const LinkRow row = rows.Row(position);
+            if (row.checked()) {
+                urls.emplace_back(row.url);
+            }
+        }
+    });
+    return urls;
 }
 
-void InvertAll(LinkList& list, LinkTableState& state) {
-    InvertTicks(list, state, AllRows(list));
-}
-
-void CheckSelected(LinkList& list, LinkTableState& state) {
-    SetTicks(list, state, list.SelectedRows(), 1);
-}
-
-void InvertSelected(LinkList& list, LinkTableState& state) {
-    InvertTicks(list, state, list.SelectedRows());
-}
-
-void OnCheckBoxChanged(LinkTableState& state, int row, int checkState) {
-    if (state.PagePhase) {
-        return;
-    }
-    if (row >= 0 && static_cast<size_t>(row) < state.LinkRecords.size()) {
-        state.LinkRecords[static_cast<size_t>(row)].checked = checkState == 1;
-    }
-}
-
-void SyncTicksFromList(const LinkList& list, LinkTableState& state) {
-    const size_t rows = static_cast<size_t>(std::max(list.RowCount(), 0));
-    const size_t count = std::min(rows, state.LinkRecords.size());
-    for (size_t i = 0; i < count; ++i) {
-        state.LinkRecords[i].checked = list.CheckState(static_cast<int>(i)) == 1;
-    }
+TickCount CountTicks(const LinkTable& table) {
+    TickCount count;
+    table.Read([&](const LinkTable& rows) {
+        count.rows = rows.Size();
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            count.ticked += rows.Row(position).checked() ? 1 : 0;
+        }
+    });
+    return count;
 }
 
 }  // namespace brevink

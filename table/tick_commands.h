@@ -1,26 +1,33 @@
 #pragma once
-// The tick commands of the list's popup menu and the user's own check-box changes. Each
-// command writes a row's check box first and then the `checked` field of its record, so that
-// the sort and the filter, which rebuild the boxes from the records, keep every tick.
-#include "table/link_list.h"
+// The tick commands of the list's popup menu and the user's own check-box changes. A tick
+// lives in its record, so it follows the record through every sort and filter.
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "table/link_state.h"
 
 namespace brevink {
 
-void CheckAll(LinkList& list, LinkTableState& state);
-void UncheckAll(LinkList& list, LinkTableState& state);
-void InvertAll(LinkList& list, LinkTableState& state);
-void CheckSelected(LinkList& list, LinkTableState& state);
-void InvertSelected(LinkList& list, LinkTableState& state);
+// Rows are display positions shown to the user in table generation `generation`; a command
+// for an emptied table does nothing.
+void CheckAll(LinkTable& table, uint64_t generation);
+void UncheckAll(LinkTable& table, uint64_t generation);
+void InvertAll(LinkTable& table, uint64_t generation);
+void CheckSelected(LinkTable& table, const std::vector<size_t>& rows, uint64_t generation);
+void InvertSelected(LinkTable& table, const std::vector<size_t>& rows, uint64_t generation);
 
-// The user ticked or cleared the box of `row`: its record follows (1 = ticked).
-//
-// While a run is adding rows (PagePhase) the records belong to the run's thread, which may
-// grow them at any moment: the commands then change only the boxes, and the records take
-// the boxes over (SyncTicksFromList) before the sort or the filter moves them.
-void OnCheckBoxChanged(LinkTableState& state, int row, int checkState);
+// The user ticked (true) or cleared the box of one row.
+void OnCheckBoxChanged(LinkTable& table, size_t row, bool ticked, uint64_t generation);
 
-// Sets `checked` of every record that has a row from that row's box. Not during PagePhase.
-void SyncTicksFromList(const LinkList& list, LinkTableState& state);
+// The URL of every ticked row, top to bottom.
+std::vector<std::string> TickedUrls(const LinkTable& table);
+
+// Ticked rows and all rows.
+struct TickCount {
+    size_t ticked = 0;
+    size_t rows = 0;
+};
+TickCount CountTicks(const LinkTable& table);
 
 }  // namespace brevink

@@ -1,0 +1,198 @@
+// Reading the platform's link-list reply with a JSON parser. The platform writes
+//   {"status":0,"msg":"","data":{"count":"250","page":1,"pagesize":100,"list":[
+//     {"outer_url":"http:\/\/a.com\/","anchor":"\u4e2d","time":"..."}, ...]}}
+// and what is read is the first member named "count" (a quoted number), the first member named
+// "page" (unquoted) and the objects of the first array, each found in document order, so a
+// reply that nests them differently is still read the same way.
+#include <simdjson.h>
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include "platform/inbound_links.h"
+#include "web/codepage.h"
+#include "web/text.h"
+
+namespace brevink {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// What a walk of the document finds first: the members "count", "page", "status", "msg" and
+// the first array.
+struct ReplyParts {
+    std::optional<element> count;
+    std::optional<element> page;
+    std::optional<element> status;
+    std::optional<element> msg;
+    std::optional<element> list;
+};
+
+void Remember(std::optional<element>& slot, element value) {
+    if (!slot) {
+        slot = value;
+    }
+}
+
+void Walk(element value, ReplyParts& parts, int depth) {
+    if (depth > 64) {
+        return;  // the platform never nests this deep; a hostile reply must not recurse on
+    }
+    if (value.type() == element_type::ARRAY) {
+        Remember(parts.list, value);
+        for (element item : value.get_array()) {
+            Walk(item, parts, depth + 1);
+        }
+    } else if (value.type() == element_type::OBJECT) {
+        for (auto [key, member] : value.get_object()) {
+            if (key == "count") {
+                Remember(parts.count, member);
+            } else if (key == "page") {
+                Remember(parts.page, member);
+            } else if (key == "status") {
+                Remember(parts.status, member);
+            } else if (key == "msg") {
+                Remember(parts.msg, member);
+            }
+            Walk(member, parts, depth + 1);
+        }
+    }
+}
+
+// A JSON text as the internal code page; ASCII (nearly every URL) is taken as it is. A NUL
+// would end the text for every later helper, so it becomes "?" like other invalid input.
+std::string Internal(std::string_view utf8) {
+    std::string text(utf8);
+    std::replace(text.begin(), text.end(), '\0', '?');
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? text : Utf8ToGbk(text);
+}
+
+std::string Reason(std::u8string_view utf8) {
+    return Gbk(utf8);
+}
+
+// Integers as the text-to-integer rule reads them, clamped to 32 bits.
+std::optional<long long> IntegerOf(element value) {
+    switch (value.type()) {
+        case element_type::INT64:
+            return std::clamp<int64_t>(value.get_int64().value(), INT_MIN, INT_MAX);
+        case element_type::UINT64:
+            return INT_MAX;
+        case element_type::STRING:
+            return TextToInt(value.get_string().value());
+        default:
+            return std::nullopt;
+    }
+}
+
+// The platform's refusal ("status" non-zero, usually with no data): its number and message.
+std::string RefusalOf(const ReplyParts& parts) {
+    if (!parts.status) {
+        return {};
+    }
+    const std::optional<long long> status = IntegerOf(*parts.status);
+    if (!status || *status == 0) {
+        return {};
+    }
+    std::string msg;
+    if (parts.msg && parts.msg->type() == element_type::STRING) {
+        msg = Internal(parts.msg->get_string().value());
+    }
+    const std::string head = *status == 302
+                                 ? Reason(u8"平台未接受登录（status 302")
+                                 : Reason(u8"平台拒绝了请求（status ") + std::to_string(*status);
+    return head + (msg.empty() ? "" : " " + msg) + Reason(u8"）");
+}
+
+struct ParsedReply {
+    bool ok = false;
+    std::string reason;
+    ReplyParts parts;
+};
+
+// The parser keeps the document that the parts point into.
+ParsedReply Parse(simdjson::dom::parser& parser, std::string_view reply) {
+    ParsedReply parsed;
+    if (reply.empty()) {
+        parsed.reason = Reason(u8"平台的回复是空的");
+        return parsed;
+    }
+    element root;
+    if (parser.parse(reply.data(), reply.size()).get(root) != simdjson::SUCCESS) {
+        parsed.reason = Reason(u8"平台的回复不是 JSON");
+        return parsed;
+    }
+    Walk(root, parsed.parts, 0);
+    parsed.ok = true;
+    return parsed;
+}
+
+std::string FieldText(element item, std::string_view name) {
+    std::string_view text;
+    if (item[name].get(text) != simdjson::SUCCESS) {
+        return {};
+    }
+    return Internal(text);
+}
+
+}  // namespace
+
+InboundCount InboundCountOfReply(std::string_view reply) {
+    thread_local simdjson::dom::parser parser;
+    ParsedReply parsed = Parse(parser, reply);
+    InboundCount result;
+    if (!parsed.ok) {
+        result.reason = std::move(parsed.reason);
+        return result;
+    }
+    const std::optional<long long> count =
+        parsed.parts.count ? IntegerOf(*parsed.parts.count) : std::nullopt;
+    if (!count) {
+        const std::string refusal = RefusalOf(parsed.parts);
+        result.reason = refusal.empty() ? Reason(u8"平台的回复中没有外链总数") : refusal;
+        return result;
+    }
+    // A count is never negative.
+    result.ok = true;
+    result.count = static_cast<int>(std::max<long long>(*count, 0));
+    return result;
+}
+
+InboundPage InboundPageOfReply(std::string_view reply, int page) {
+    thread_local simdjson::dom::parser parser;
+    ParsedReply parsed = Parse(parser, reply);
+    InboundPage result;
+    if (!parsed.ok) {
+        result.reason = std::move(parsed.reason);
+        return result;
+    }
+    const ReplyParts& parts = parsed.parts;
+    if (!parts.page || parts.page->type() != element_type::INT64) {
+        // The platform answers the page number unquoted; without one the reply is no page.
+        const std::string refusal = RefusalOf(parts);
+        result.reason = refusal.empty() ? Reason(u8"平台的回复中没有页码") : refusal;
+        return result;
+    }
+    if (parts.page->get_int64().value() != page) {
+        result.state = InboundPage::State::NoSuchPage;
+        return result;
+    }
+    result.state = InboundPage::State::Links;
+    if (!parts.list) {
+        return result;
+    }
+    for (element item : parts.list->get_array()) {
+        // An item without a URL is no link: a row for it would submit an empty line.
+        std::string url = item.type() == element_type::OBJECT ? FieldText(item, "outer_url") : "";
+        if (!url.empty()) {
+            result.links.push_back({std::move(url), FieldText(item, "anchor")});
+        }
+    }
+    return result;
+}
+
+}  // namespace brevink

@@ -1,0 +1,255 @@
+#include "table/link_table.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace brevink {
+
+// 40 bytes: the URL and the anchor are stored side by side, so one pointer serves both.
+struct LinkTable::Record {
+    const char* text = nullptr;  // URL, then anchor
+    const char* title = nullptr;
+    uint32_t urlLength = 0;
+    uint32_t anchorLength = 0;
+    uint32_t titleLength = 0;
+    int32_t rank = -1;
+    uint8_t marks = 0;
+};
+
+LinkTable::LinkTable() = default;
+LinkTable::~LinkTable() = default;
+
+LinkTable::Record& LinkTable::RecordOf(uint32_t id) {
+    return chunks_[id / kChunkRecords][id % kChunkRecords];
+}
+
+const LinkTable::Record& LinkTable::RecordOf(uint32_t id) const {
+    return chunks_[id / kChunkRecords][id % kChunkRecords];
+}
+
+LinkRow LinkTable::Row(size_t position) const {
+    const uint32_t id = order_[position];
+    const Record& record = RecordOf(id);
+    LinkRow row;
+    row.id = id;
+    row.url = std::string_view(record.text, record.urlLength);
+    row.anchor = std::string_view(record.text + record.urlLength, record.anchorLength);
+    row.title = std::string_view(record.title, record.titleLength);
+    row.rank = record.rank;
+    row.marks = record.marks;
+    return row;
+}
+
+size_t LinkTable::PositionOf(uint32_t id) const {
+    return positionOf_.empty() ? id : positionOf_[id];
+}
+
+size_t LinkTable::RowCount() const {
+    std::lock_guard lock(mutex_);
+    return order_.size();
+}
+
+uint64_t LinkTable::Generation() const {
+    std::lock_guard lock(mutex_);
+    return generation_;
+}
+
+std::string LinkTable::Cell(size_t position, int column) const {
+    std::lock_guard lock(mutex_);
+    if (position >= order_.size()) {
+        return {};
+    }
+    const LinkRow row = Row(position);
+    switch (column) {
+        case 0:
+            return std::to_string(position + 1);
+        case 1:
+            return DisplayText(row.url);
+        case 2:
+            return DisplayText(row.anchor);
+        case 3:
+            return DisplayText(row.title);
+        case 4:
+            return RankText(row.rank);
+        default:
+            return {};
+    }
+}
+
+bool LinkTable::Checked(size_t position) const {
+    std::lock_guard lock(mutex_);
+    return position < order_.size() && (RecordOf(order_[position]).marks & kMarkChecked) != 0;
+}
+
+std::string LinkTable::UrlOf(uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    if (id >= records_) {
+        return {};
+    }
+    const Record& record = RecordOf(id);
+    return std::string(record.text, record.urlLength);
+}
+
+void LinkTable::Clear() {
+    std::vector<std::unique_ptr<Record[]>> chunks;
+    TextArena texts;
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> positions;
+    {
+        std::lock_guard lock(mutex_);
+        chunks.swap(chunks_);
+        std::swap(texts, texts_);
+        order.swap(order_);
+        positions.swap(positionOf_);
+        records_ = 0;
+        ++generation_;
+        pending_ = TableChanges{};
+        pending_.reset = true;
+        Notify();
+    }
+    // The memory goes here, outside the lock.
+}
+
+void LinkTable::Append(const std::vector<InboundLink>& links) {
+    std::lock_guard lock(mutex_);
+    for (const InboundLink& link : links) {
+        if (records_ % kChunkRecords == 0) {
+            chunks_.push_back(std::make_unique<Record[]>(kChunkRecords));
+        }
+        const auto id = static_cast<uint32_t>(records_++);
+        Record& record = RecordOf(id);
+        record.text = texts_.Store(link.url, link.anchor);
+        record.urlLength = static_cast<uint32_t>(link.url.size());
+        record.anchorLength = static_cast<uint32_t>(link.anchor.size());
+        if (!positionOf_.empty()) {
+            positionOf_.push_back(static_cast<uint32_t>(order_.size()));
+        }
+        order_.push_back(id);
+    }
+    if (!links.empty()) {
+        pending_.appended = true;
+        Notify();
+    }
+}
+
+void LinkTable::SetTitle(uint32_t id, std::string_view title) {
+    std::lock_guard lock(mutex_);
+    if (id >= records_) {
+        return;
+    }
+    Record& record = RecordOf(id);
+    record.title = texts_.Store(title);
+    record.titleLength = static_cast<uint32_t>(title.size());
+    MarkChanged(PositionOf(id));
+}
+
+void LinkTable::SetRank(uint32_t id, int rank) {
+    std::lock_guard lock(mutex_);
+    if (id < records_) {
+        RecordOf(id).rank = rank;
+        MarkChanged(PositionOf(id));
+    }
+}
+
+void LinkTable::Tick(TickOp op, const std::vector<size_t>* positions, uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) {
+        return;
+    }
+    auto apply = [&](size_t position) {
+        uint8_t& marks = RecordOf(order_[position]).marks;
+        const bool on = op == TickOp::Check || (op == TickOp::Invert && !(marks & kMarkChecked));
+        marks = static_cast<uint8_t>(on ? marks | kMarkChecked : marks & ~kMarkChecked);
+    };
+    if (positions == nullptr) {
+        for (size_t position = 0; position < order_.size(); ++position) {
+            apply(position);
+        }
+        if (!order_.empty()) {
+            MarkChanged(0);
+            MarkChanged(order_.size() - 1);
+        }
+        return;
+    }
+    for (size_t position : *positions) {
+        if (position < order_.size()) {
+            apply(position);
+            MarkChanged(position);
+        }
+    }
+}
+
+void LinkTable::SetMark(size_t position, LinkMark mark, bool on) {
+    std::lock_guard lock(mutex_);
+    if (position < order_.size()) {
+        uint8_t& marks = RecordOf(order_[position]).marks;
+        marks = static_cast<uint8_t>(on ? marks | mark : marks & ~mark);
+        MarkChanged(position);
+    }
+}
+
+bool LinkTable::ApplyOrder(std::vector<uint32_t> order, uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_ || order.size() != order_.size()) {
+        return false;
+    }
+    order_.swap(order);
+    positionOf_.resize(order_.size());
+    for (size_t position = 0; position < order_.size(); ++position) {
+        positionOf_[order_[position]] = static_cast<uint32_t>(position);
+    }
+    return true;
+}
+
+void LinkTable::MarkChanged(size_t position) {
+    const long at = static_cast<long>(position);
+    pending_.firstChanged = pending_.firstChanged < 0 ? at : std::min(pending_.firstChanged, at);
+    pending_.lastChanged = std::max(pending_.lastChanged, at);
+    Notify();
+}
+
+void LinkTable::Notify() {
+    if (!notified_ && listener_) {
+        notified_ = true;
+        listener_();
+    }
+}
+
+void LinkTable::SetChangeListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+    notified_ = false;
+}
+
+TableChanges LinkTable::TakeChanges() {
+    std::lock_guard lock(mutex_);
+    TableChanges changes = std::exchange(pending_, TableChanges{});
+    changes.rows = order_.size();
+    changes.generation = generation_;
+    notified_ = false;
+    return changes;
+}
+
+size_t LinkTable::BytesHeld() const {
+    std::lock_guard lock(mutex_);
+    return chunks_.size() * kChunkRecords * sizeof(Record) + texts_.BytesHeld() +
+           (order_.capacity() + positionOf_.capacity()) * sizeof(uint32_t);
+}
+
+std::string DisplayText(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = ' ';
+        }
+    }
+    return shown;
+}
+
+std::string RankText(int rank) {
+    return rank == -1 || rank == kRankEmpty ? std::string() : std::to_string(rank);
+}
+
+}  // namespace brevink

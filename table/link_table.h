@@ -1,0 +1,134 @@
+#pragma once
+// The link table's only storage: one compact record per link in arrival order (its id), texts
+// packed in an arena, and the display order as a list of ids. The list on screen reads rows
+// from here and makes display text when it is asked for one; sort and filter only compute a
+// new display order.
+//
+// Thread-safe: every call takes the table's own lock for a short time (a page of links, one
+// title, one read). The lock is never held while calling out, except for the change listener,
+// which must only post a note to its own thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/inbound_links.h"
+#include "table/text_arena.h"
+
+namespace brevink {
+
+inline constexpr int kLinkColumns = 5;  // "ID", "外链URL", "锚文本", "外链网页标题", "百度权重"
+
+// Marks of a record besides its texts.
+enum LinkMark : uint8_t {
+    kMarkChecked = 1,    // the row's box is ticked
+    kMarkSubmitted = 2,  // sent to the disavow before
+    kMarkKept = 4,       // its host is on the keep-list
+};
+
+// One row as a reader sees it; the views are valid while the reader runs (inside Read).
+struct LinkRow {
+    uint32_t id = 0;  // arrival index
+    std::string_view url;
+    std::string_view anchor;
+    std::string_view title;
+    int rank = -1;  // -1: not looked up; kRankEmpty: answered empty
+    uint8_t marks = 0;
+    bool checked() const { return (marks & kMarkChecked) != 0; }
+};
+
+// What a viewer has not been told yet. Positions are display positions.
+struct TableChanges {
+    bool reset = false;  // emptied since the last call: every earlier row is gone
+    size_t rows = 0;     // rows the table holds now
+    long firstChanged = -1;
+    long lastChanged = -1;
+    bool appended = false;    // rows were added at the end
+    uint64_t generation = 0;  // of the table now
+};
+
+enum class TickOp { Check, Uncheck, Invert };
+
+class LinkTable final {
+  public:
+    LinkTable();
+    ~LinkTable();
+    LinkTable(const LinkTable&) = delete;
+    LinkTable& operator=(const LinkTable&) = delete;
+
+    // Reading, under the lock: `read` gets the table and may call Size(), Row() and IdAt() on it.
+    template <class F>
+    decltype(auto) Read(F&& read) const {
+        std::lock_guard lock(mutex_);
+        return read(static_cast<const LinkTable&>(*this));
+    }
+    size_t Size() const { return order_.size(); }                      // inside Read only
+    LinkRow Row(size_t position) const;                                // inside Read only
+    uint32_t IdAt(size_t position) const { return order_[position]; }  // inside Read only
+    uint64_t GenerationRead() const { return generation_; }            // inside Read only
+
+    // Locked single reads for any thread.
+    size_t RowCount() const;
+    uint64_t Generation() const;                          // changes at every Clear
+    std::string Cell(size_t position, int column) const;  // display text ("" past the end)
+    bool Checked(size_t position) const;
+    std::string UrlOf(uint32_t id) const;
+
+    // Writing.
+    void Clear();
+    void Append(const std::vector<InboundLink>& links);
+    void SetTitle(uint32_t id, std::string_view title);
+    void SetRank(uint32_t id, int rank);
+    // Ticks of the rows at `positions` (all rows when null) in the generation given (none when
+    // it has changed since: the positions belong to an emptied table).
+    void Tick(TickOp op, const std::vector<size_t>* positions, uint64_t generation);
+    void SetMark(size_t position, LinkMark mark, bool on);
+    // A new display order: a permutation of the ids, for the generation given. False (and
+    // nothing changed) when the table changed size or generation since it was computed.
+    bool ApplyOrder(std::vector<uint32_t> order, uint64_t generation);
+    // The display position of a record id (inside Read only).
+    size_t PositionOf(uint32_t id) const;
+
+    // Notes for the viewer: `listener` runs (under the lock) when the first change after a
+    // TakeChanges arrives; TakeChanges hands over everything since the last call.
+    void SetChangeListener(std::function<void()> listener);
+    TableChanges TakeChanges();
+
+    // Bytes held by records, order and texts (for benchmarks).
+    size_t BytesHeld() const;
+
+  private:
+    struct Record;
+    static constexpr size_t kChunkRecords = 4096;
+
+    Record& RecordOf(uint32_t id);
+    const Record& RecordOf(uint32_t id) const;
+    void MarkChanged(size_t position);  // with the lock held
+    void Notify();                      // with the lock held
+
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Record[]>> chunks_;
+    size_t records_ = 0;
+    TextArena texts_;
+    std::vector<uint32_t> order_;       // display position -> id
+    std::vector<uint32_t> positionOf_;  // id -> display position; empty while order_ is 0..n-1
+    uint64_t generation_ = 0;
+    TableChanges pending_;
+    bool notified_ = false;
+    std::function<void()> listener_;
+};
+
+// Display text of a stored text: control characters (CR, LF, tab, other C0, DEL) show as a
+// space, so that no cell or exported line breaks where a page or anchor put a line break.
+std::string DisplayText(std::string_view text);
+
+// A rank asked for whose answer was empty: shown as an empty cell, sorted as 0.
+inline constexpr int kRankEmpty = -2;
+
+// The rank column's text: empty when not looked up or answered empty.
+std::string RankText(int rank);
+
+}  // namespace brevink
