@@ -10,10 +10,14 @@ std::string TitleOfPage(const std::string& body, const std::string& responseHead
     return TitleOfElement(TitleElementText(body), PageCharset(body, responseHeaders) == "UTF8");
 }
 
+// The page is read up to its title's end tag, and at most its first MiB: a title that does
+// not end within it is what arrived.
 std::string FetchPageTitle(const Endpoints& endpoints, const std::string& url) {
+    static const EnoughTest titleEnded = EnoughOnceContains("</title>");
     WebRequestArgs args;
     args.url = url;
     args.caFile = endpoints.caFile;
+    args.bounds = {kTitleReadLimit, OverLimit::KeepPart, titleEnded};
     std::string headers;
     args.responseHeaders = &headers;
     std::string body;

@@ -39,6 +39,7 @@ std::string FetchSiteRank(const Endpoints& endpoints, RankCache& cache, const st
     WebRequestArgs args;
     args.url = "http://" + endpoints.rankHost + "/ajaxAction/baidurank.php?queryurl=" + host;
     args.caFile = endpoints.caFile;
+    args.bounds.limit = kRankReplyLimit;  // a longer reply fails
     std::string reply;
     for (int attempt = 0; attempt < 3 && reply.empty(); ++attempt) {
         reply = BytesToText(WebRequest(args));

@@ -47,6 +47,8 @@ bool CheckedRequest(const CheckedRequestArgs& args) {
     request.cookies = &cookies;
     request.followRedirects = false;
     request.caFile = args.caFile;
+    request.stop = args.stop;
+    request.failure = args.failure;
     const std::string body = WebRequest(request);
     const std::string bodyText = BodyText(headerBlock, body);
     Put(args.bodyText, bodyText);

@@ -1,5 +1,6 @@
 #pragma once
 // One engine request, its reply decoded and checked for a marker.
+#include <stop_token>
 #include <string>
 
 namespace brevink {
@@ -18,6 +19,8 @@ struct CheckedRequestArgs {
     std::string* cookiesOut = nullptr;   // out, always written
     std::string cookiesIn;
     std::string caFile;
+    std::stop_token stop;            // as WebRequest's: a stop request ends the request
+    std::string* failure = nullptr;  // out: WebRequest's reason when no reply came whole
 };
 
 bool CheckedRequest(const CheckedRequestArgs& args);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <unordered_map>
 
 namespace brevink::engine {
@@ -15,26 +16,31 @@ std::atomic<bool> aborted{false};
 // Places in use and waiters per server; an entry lives while either is above zero.
 class ServerLimit final {
   public:
-    void Acquire(const std::string& server) {
+    // False when the wait ended by a stop request or the abort switch: no place is held.
+    bool Acquire(const std::string& server, const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
-        Entry& entry = entries_.try_emplace(server).first->second;
+        const auto it = entries_.try_emplace(server).first;
+        Entry& entry = it->second;
         ++entry.waiting;
-        entry.freed.wait(lock,
-                         [&] { return entry.inUse < kConnectionsPerServer || aborted.load(); });
+        const bool free = entry.freed.wait(
+            lock, stop, [&] { return aborted.load() || entry.inUse < kConnectionsPerServer; });
         --entry.waiting;
-        ++entry.inUse;
+        const bool held = free && !aborted.load() && !stop.stop_requested();
+        if (held) {
+            ++entry.inUse;
+        } else if (entry.inUse < kConnectionsPerServer) {
+            entry.freed.notify_one();  // a wake-up meant for a place goes on to another waiter
+        }
+        Forget(it);
+        return held;
     }
 
     void Release(const std::string& server) {
         std::lock_guard lock(mutex_);
         const auto it = entries_.find(server);
-        Entry& entry = it->second;
-        --entry.inUse;
-        if (entry.inUse == 0 && entry.waiting == 0) {
-            entries_.erase(it);
-        } else {
-            entry.freed.notify_one();
-        }
+        --it->second.inUse;
+        it->second.freed.notify_one();
+        Forget(it);
     }
 
     void WakeAll() {
@@ -48,10 +54,18 @@ class ServerLimit final {
     struct Entry {
         int inUse = 0;
         int waiting = 0;
-        std::condition_variable freed;
+        std::condition_variable_any freed;  // its waits also end on a stop request
     };
+    using Entries = std::unordered_map<std::string, Entry>;
+
+    void Forget(Entries::iterator it) {
+        if (it->second.inUse == 0 && it->second.waiting == 0) {
+            entries_.erase(it);
+        }
+    }
+
     std::mutex mutex_;
-    std::unordered_map<std::string, Entry> entries_;
+    Entries entries_;
 };
 
 // Kept for the life of the process and never torn down: a forgotten worker thread may still
@@ -106,12 +120,13 @@ CURLSH* EngineCookieStore() {
     return store;
 }
 
-ServerSlot::ServerSlot(std::string server) : server_(std::move(server)) {
-    TheServerLimit().Acquire(server_);
-}
+ServerSlot::ServerSlot(std::string server, const std::stop_token& stop)
+    : server_(std::move(server)), held_(TheServerLimit().Acquire(server_, stop)) {}
 
 ServerSlot::~ServerSlot() {
-    TheServerLimit().Release(server_);
+    if (held_) {
+        TheServerLimit().Release(server_);
+    }
 }
 
 }  // namespace brevink::engine

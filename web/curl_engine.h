@@ -3,6 +3,7 @@
 // one server, and the engine's own cookie store for requests that bring no cookie text.
 #include <curl/curl.h>
 
+#include <stop_token>
 #include <string>
 
 namespace brevink::engine {
@@ -22,16 +23,20 @@ bool RequestsAborted();
 CURLSH* EngineCookieStore();
 
 // Holds one of the kConnectionsPerServer places of a server ("host:port") while it lives;
-// the constructor waits while all of them are taken.
+// the constructor waits while all of them are taken, unless a stop is requested or the
+// abort switch is thrown: then it holds none.
 class ServerSlot final {
   public:
-    explicit ServerSlot(std::string server);
+    ServerSlot(std::string server, const std::stop_token& stop);
     ~ServerSlot();
     ServerSlot(const ServerSlot&) = delete;
     ServerSlot& operator=(const ServerSlot&) = delete;
 
+    bool Held() const { return held_; }
+
   private:
     std::string server_;
+    bool held_;
 };
 
 }  // namespace brevink::engine

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <stop_token>
+#include <system_error>
 
 #include "web/curl_engine.h"
 #include "web/header_lines.h"
@@ -12,60 +14,12 @@ namespace brevink::engine {
 
 namespace {
 
-using Clock = HopProgress::Clock;
+using Clock = ReplyCapture::Clock;
+using std::chrono::milliseconds;
 
 // Headers that curl would send on its own unless the list names them; a bare "Name:" entry
 // keeps them off the wire.
 constexpr std::string_view kCurlOwnHeaders[] = {"Accept", "Expect", "Content-Type"};
-
-std::string_view WithoutLineEnd(std::string_view line) {
-    if (line.ends_with('\n')) {
-        line.remove_suffix(1);
-    }
-    if (line.ends_with('\r')) {
-        line.remove_suffix(1);
-    }
-    return line;
-}
-
-int StatusOf(std::string_view statusLine) {
-    const size_t blank = statusLine.find(' ');
-    return blank == std::string_view::npos ? 0 : TextToInt(statusLine.substr(blank + 1));
-}
-
-size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-    auto& progress = *static_cast<HopProgress*>(user);
-    const std::string_view line = WithoutLineEnd({data, size * count});
-    progress.lastActivity = Clock::now();
-    if (line.starts_with("HTTP/")) {
-        // A new reply: an interim 1xx or an authentication round came before it.
-        progress.lines.clear();
-        progress.body.clear();
-        progress.headersAt.reset();
-    } else if (progress.headersAt) {
-        return size * count;  // a trailer after a chunked body belongs to no header block
-    }
-    if (!line.empty()) {
-        progress.lines.emplace_back(line);
-    } else if (!progress.lines.empty() && StatusOf(progress.lines.front()) >= 200) {
-        progress.headersAt = progress.lastActivity;
-    }
-    return size * count;
-}
-
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    auto& progress = *static_cast<HopProgress*>(user);
-    progress.body.append(data, size * count);
-    progress.lastActivity = Clock::now();
-    return size * count;
-}
-
-int OnConnected(void* user, char*, char*, int, int) {
-    auto& progress = *static_cast<HopProgress*>(user);
-    progress.lastActivity = Clock::now();
-    progress.connectedAt = progress.lastActivity;
-    return CURL_PREREQFUNC_OK;
-}
 
 // A header line as curl takes it: "Name;" sends a header with an empty value, where
 // "Name:" would only remove one of curl's own.
@@ -115,6 +69,10 @@ long AtLeastOneMs(long ms) {
     return std::max(ms, 1L);
 }
 
+std::string DurationText(long ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 }  // namespace
 
 CurlCall::CurlCall(const TransferRequest& request)
@@ -135,6 +93,7 @@ CurlCall::~CurlCall() {
 
 void CurlCall::SetCallOptions() {
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, curlError_);
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);    // the path goes out as the caller wrote it
@@ -142,11 +101,11 @@ void CurlCall::SetCallOptions() {
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed hop by hop
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, AtLeastOneMs(request_.limits.connectMs));
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &progress_);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, &capture_);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &progress_);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &capture_);
     curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, OnConnected);
-    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, &progress_);
+    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, &capture_);
     // An empty proxy text also keeps the environment's proxy variables out.
     curl_easy_setopt(easy_, CURLOPT_PROXY, request_.proxy.c_str());
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -194,18 +153,30 @@ void CurlCall::SetHopOptions(const Hop& hop, curl_slist* headers) {
 }
 
 TransferReply CurlCall::Send(const Hop& hop) {
-    progress_ = HopProgress{};
-    progress_.lastActivity = Clock::now();
+    capture_.Restart(request_.bounds);
+    endedBy_.clear();
+    curlError_[0] = '\0';
     const HeaderList headers = CurlHeaderList(hop.lines);
     SetHopOptions(hop, headers.get());
     if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
         return {};
     }
-    const CURLcode result = Drive();
+    CURLcode result;
+    {
+        // A stop request wakes the wait at once instead of at its next look.
+        const std::stop_callback wake(request_.stop, [this] { curl_multi_wakeup(multi_); });
+        result = Drive();
+    }
     curl_multi_remove_handle(multi_, easy_);
     return TakeReply(result);
 }
 
+bool CurlCall::Stopped() const {
+    return request_.stop.stop_requested() || RequestsAborted();
+}
+
+// Ends the transfer itself (CURLE_ABORTED_BY_CALLBACK, the reason in endedBy_) on a stop
+// request or when a time limit passes; otherwise gives libcurl's result.
 CURLcode CurlCall::Drive() {
     for (;;) {
         int running = 0;
@@ -215,11 +186,12 @@ CURLcode CurlCall::Drive() {
         curl_off_t uploaded = 0;
         curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded);
         const auto now = Clock::now();
-        if (uploaded != progress_.uploaded) {
-            progress_.uploaded = uploaded;
-            progress_.lastActivity = now;
+        if (uploaded != capture_.uploaded) {
+            capture_.uploaded = uploaded;
+            capture_.lastActivity = now;
         }
-        if (RequestsAborted()) {
+        if (Stopped()) {
+            endedBy_ = "stopped";
             return CURLE_ABORTED_BY_CALLBACK;
         }
         if (running == 0) {
@@ -227,13 +199,14 @@ CURLcode CurlCall::Drive() {
             const CURLMsg* message = curl_multi_info_read(multi_, &left);
             return message != nullptr ? message->data.result : CURLE_FAILED_INIT;
         }
-        const auto deadline = NextDeadline();
-        if (deadline && now >= *deadline) {
-            return CURLE_OPERATION_TIMEDOUT;
+        const std::optional<Deadline> deadline = NextDeadline();
+        if (deadline && now >= deadline->at) {
+            endedBy_ = deadline->failure;
+            return CURLE_ABORTED_BY_CALLBACK;
         }
         long waitMs = kAbortCheckMs;
         if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now);
+            const auto left = std::chrono::ceil<milliseconds>(deadline->at - now);
             waitMs = std::clamp(static_cast<long>(left.count()), 1L, kAbortCheckMs);
         }
         curl_multi_poll(multi_, nullptr, 0, static_cast<int>(waitMs), nullptr);
@@ -241,40 +214,88 @@ CURLcode CurlCall::Drive() {
 }
 
 // Before the connection stands, curl's own connect time-out rules.
-std::optional<Clock::time_point> CurlCall::NextDeadline() const {
-    if (!progress_.connectedAt) {
+std::optional<CurlCall::Deadline> CurlCall::NextDeadline() const {
+    if (!capture_.connectedAt) {
         return std::nullopt;
     }
     const TransferLimits& limits = request_.limits;
-    auto deadline = progress_.lastActivity + std::chrono::milliseconds(limits.stallMs);
-    if (!progress_.headersAt) {
-        return std::min(deadline,
-                        *progress_.connectedAt + std::chrono::milliseconds(limits.headersMs));
+    Deadline earliest{capture_.lastActivity + milliseconds(limits.stallMs), {}};
+    const char* what = "nothing arrived for ";
+    long ms = limits.stallMs;
+    const auto consider = [&](Clock::time_point at, const char* text, long limitMs) {
+        if (at < earliest.at) {
+            earliest.at = at;
+            what = text;
+            ms = limitMs;
+        }
+    };
+    const Clock::time_point connected = *capture_.connectedAt;
+    if (!capture_.headersAt) {
+        consider(connected + milliseconds(limits.headersMs), "no reply within ", limits.headersMs);
+    } else if (limits.bodyMs > 0) {
+        consider(*capture_.headersAt + milliseconds(limits.bodyMs), "the body took longer than ",
+                 limits.bodyMs);
     }
-    if (limits.bodyMs > 0) {
-        deadline =
-            std::min(deadline, *progress_.headersAt + std::chrono::milliseconds(limits.bodyMs));
+    if (limits.totalMs > 0) {
+        consider(connected + milliseconds(limits.totalMs), "the reply took longer than ",
+                 limits.totalMs);
     }
-    return deadline;
+    earliest.failure = "timed out: " + std::string(what) + DurationText(ms);
+    return earliest;
+}
+
+// A refused or unreachable connection in the system's words ("Connection refused"); else
+// libcurl's message of the transfer.
+std::string CurlCall::CurlErrorText(CURLcode result) const {
+    long osError = 0;
+    if (result == CURLE_COULDNT_CONNECT &&
+        curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError != 0) {
+        return std::generic_category().message(static_cast<int>(osError));
+    }
+    return curlError_[0] != '\0' ? curlError_ : curl_easy_strerror(result);
 }
 
 TransferReply CurlCall::TakeReply(CURLcode result) {
     TransferReply reply;
-    if (!progress_.headersAt) {
+    reply.failure = FailureOf(result);
+    if (!capture_.headersAt) {
         reply.outcome = TransferOutcome::NoReply;
         return reply;
     }
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     reply.status = static_cast<int>(status);
-    reply.headerLines = std::move(progress_.lines);
-    if (result == CURLE_OK) {
+    reply.headerLines = std::move(capture_.lines);
+    if (reply.failure.empty()) {
         reply.outcome = TransferOutcome::Complete;
-        reply.body = std::move(progress_.body);
+        reply.body = std::move(capture_.body);
     } else {
         reply.outcome = TransferOutcome::BodyFailed;
     }
     return reply;
+}
+
+// Empty when the reply came whole (or as much of it as its bounds ask for).
+std::string CurlCall::FailureOf(CURLcode result) const {
+    if (!endedBy_.empty()) {
+        return endedBy_;
+    }
+    switch (capture_.cut) {
+        case BodyCut::Enough:
+        case BodyCut::KeptPart:
+            return {};
+        case BodyCut::OverLimit:
+            return "reply larger than " + SizeText(request_.bounds.limit);
+        case BodyCut::None:
+            break;
+    }
+    if (result == CURLE_OK) {
+        return capture_.headersAt ? std::string() : "no reply";
+    }
+    if (result == CURLE_OPERATION_TIMEDOUT && !capture_.connectedAt) {
+        return "timed out: no connection within " + DurationText(request_.limits.connectMs);
+    }
+    return (capture_.headersAt ? "body incomplete: " : "no reply: ") + CurlErrorText(result);
 }
 
 std::string CurlCall::RedirectUrl() const {

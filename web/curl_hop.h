@@ -2,12 +2,12 @@
 // The libcurl handles of one engine call, and one request on the wire within the limits.
 #include <curl/curl.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "web/curl_transfer.h"
+#include "web/reply_capture.h"
 
 namespace brevink::engine {
 
@@ -17,17 +17,6 @@ struct Hop {
     std::string method;
     bool sendBody = false;
     std::vector<std::string> lines;  // header lines in the order they go out
-};
-
-// What the callbacks see of the reply while it arrives.
-struct HopProgress {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point lastActivity;
-    std::optional<Clock::time_point> connectedAt;
-    std::optional<Clock::time_point> headersAt;  // set when the final header block has ended
-    std::vector<std::string> lines;
-    std::string body;
-    curl_off_t uploaded = 0;
 };
 
 class CurlCall final {
@@ -40,24 +29,36 @@ class CurlCall final {
 
     bool Ready() const { return easy_ != nullptr && multi_ != nullptr; }
 
-    // Sends one request and reads its reply; the limits turn a stalled or slow reply into
-    // NoReply (before the header block ended) or BodyFailed (after it).
+    // Sends one request and reads its reply; the limits, a stop request and the abort switch
+    // turn a stalled or slow reply into NoReply (before the header block ended) or BodyFailed
+    // (after it), with the reason in the reply's `failure`.
     TransferReply Send(const Hop& hop);
 
     // The absolute address that the last reply's Location names; empty when there is none.
     std::string RedirectUrl() const;
 
   private:
+    // The earliest time limit that applies now, and the failure text if it passes.
+    struct Deadline {
+        ReplyCapture::Clock::time_point at;
+        std::string failure;
+    };
+
     void SetCallOptions();
     void SetHopOptions(const Hop& hop, curl_slist* headers);
     CURLcode Drive();
-    std::optional<HopProgress::Clock::time_point> NextDeadline() const;
+    bool Stopped() const;
+    std::optional<Deadline> NextDeadline() const;
     TransferReply TakeReply(CURLcode result);
+    std::string FailureOf(CURLcode result) const;
+    std::string CurlErrorText(CURLcode result) const;
 
     const TransferRequest& request_;
     CURL* easy_;
     CURLM* multi_;
-    HopProgress progress_;
+    ReplyCapture capture_;
+    std::string endedBy_;  // the failure text when this side ended the transfer
+    char curlError_[CURL_ERROR_SIZE] = {};
 };
 
 }  // namespace brevink::engine

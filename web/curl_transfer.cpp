@@ -105,10 +105,15 @@ Hop NextHop(const Hop& hop, int status, std::string url) {
     return next;
 }
 
-TransferReply NoReply() {
+TransferReply Failed(TransferOutcome outcome, std::string failure) {
     TransferReply reply;
-    reply.outcome = TransferOutcome::NoReply;
+    reply.outcome = outcome;
+    reply.failure = std::move(failure);
     return reply;
+}
+
+TransferReply NoReply(std::string failure) {
+    return Failed(TransferOutcome::NoReply, std::move(failure));
 }
 
 }  // namespace
@@ -128,23 +133,24 @@ TransferReply RunTransfer(const TransferRequest& request) {
         return {};
     }
     const std::optional<Server> first = ServerOf(request.url);
-    if (!first || !IsToken(request.method)) {
-        TransferReply reply;
-        reply.outcome = TransferOutcome::Unusable;
-        return reply;
+    if (!first) {
+        return Failed(TransferOutcome::Unusable, "not an http:// or https:// URL");
+    }
+    if (!IsToken(request.method)) {
+        return Failed(TransferOutcome::Unusable, "not a usable request method");
     }
     Hop hop{WithEscapedBlanks(request.url), request.method, request.sendBody, {}};
     Server server = *first;
     for (int redirects = 0;; ++redirects) {
-        if (IsReservedName(server.host) || RequestsAborted()) {
-            return NoReply();
+        if (IsReservedName(server.host)) {
+            return NoReply("no reply: Could not resolve host: " + server.host);
         }
         hop.lines = LinesFor(request, hop.sendBody, server.host == first->host);
         TransferReply reply;
         {
-            const ServerSlot slot(server.key);
-            if (RequestsAborted()) {
-                return NoReply();
+            const ServerSlot slot(server.key, request.stop);
+            if (!slot.Held()) {
+                return NoReply("stopped");
             }
             reply = call.Send(hop);
         }
@@ -154,8 +160,11 @@ TransferReply RunTransfer(const TransferRequest& request) {
             return reply;
         }
         const std::optional<Server> nextServer = ServerOf(next);
-        if (redirects == kMaxRedirects || !nextServer) {
-            return NoReply();
+        if (redirects == kMaxRedirects) {
+            return NoReply("more than " + std::to_string(kMaxRedirects) + " redirects");
+        }
+        if (!nextServer) {
+            return NoReply("redirected to an unusable URL");
         }
         hop = NextHop(hop, reply.status, std::move(next));
         server = *nextServer;

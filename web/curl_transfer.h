@@ -1,8 +1,11 @@
 #pragma once
 // One request and its redirects over libcurl: the one place where both engines' time limits,
-// TLS trust, header lines and reply capture are set.
+// body bounds, stop checks, TLS trust, header lines and reply capture are set.
+#include <stop_token>
 #include <string>
 #include <vector>
+
+#include "web/reply_limits.h"
 
 namespace brevink::engine {
 
@@ -11,6 +14,8 @@ struct TransferLimits {
     long stallMs = 5000;     // longest pause in sending or receiving once connected
     long headersMs = 15000;  // the whole header block, counted from the connection
     long bodyMs = 15000;     // the whole body, counted from the header block; 0: no limit
+    long totalMs = 0;        // header block and body together, counted from the connection;
+                             // 0: no limit
 };
 
 struct HeaderLine {
@@ -38,14 +43,16 @@ struct TransferRequest {
     bool followRedirects = true;
     std::string caFile;  // extra trusted certificates beside the system store
     TransferLimits limits;
+    ReplyBounds bounds;    // of every reply's body, redirects included
+    std::stop_token stop;  // a stop request ends the transfer as failed ("stopped")
 };
 
 enum class TransferOutcome {
     NoHandles,   // libcurl's handles could not be made
     Unusable,    // the URL or the method cannot make an HTTP request
-    NoReply,     // no header block: no connection, TLS refused, time-out, redirect loop
-    BodyFailed,  // the header block came, the body did not complete
-    Complete,
+    NoReply,     // no header block: no connection, TLS refused, time-out, redirect loop, stop
+    BodyFailed,  // the header block came, the body did not complete or passed its limit
+    Complete,    // also a body ended early by its enough-test or kept up to its limit
 };
 
 struct TransferReply {
@@ -53,6 +60,7 @@ struct TransferReply {
     int status = 0;
     std::vector<std::string> headerLines;  // final reply, status line first, line ends removed
     std::string body;
+    std::string failure = "libcurl could not start";  // why it is not Complete; empty when it is
 };
 
 inline constexpr int kMaxRedirects = 10;
@@ -62,5 +70,13 @@ inline constexpr int kMaxRedirects = 10;
 void UseProxy(const std::string& proxyText, TransferRequest& request);
 
 TransferReply RunTransfer(const TransferRequest& request);
+
+// Writes an out-parameter that the caller may have left out (nullptr).
+template <typename T>
+void PutOut(T* out, T value) {
+    if (out != nullptr) {
+        *out = std::move(value);
+    }
+}
 
 }  // namespace brevink::engine

@@ -66,8 +66,10 @@ engine::TransferRequest BuildTransfer(const ScriptedRequestArgs& args, const std
     request.followRedirects = args.followRedirects;
     request.caFile = args.caFile;
     const long limitMs = 1000L * (args.timeoutSeconds < 1 ? 15 : args.timeoutSeconds);
-    // Every wait of the request object is bounded by T; it sets no limit on the whole body.
-    request.limits = {limitMs, limitMs, limitMs, 0};
+    // Every wait is bounded by T, and so is the whole reply.
+    request.limits = {limitMs, limitMs, limitMs, 0, limitMs};
+    request.bounds = args.bounds;
+    request.stop = args.stop;
     return request;
 }
 
@@ -78,13 +80,6 @@ std::string AllHeaderLines(const std::vector<std::string>& lines) {
         text += lines[i] + "\r\n";
     }
     return text;
-}
-
-template <typename T>
-void Put(T* out, T value) {
-    if (out != nullptr) {
-        *out = std::move(value);
-    }
 }
 
 }  // namespace
@@ -98,22 +93,23 @@ std::string WithHttpScheme(std::string_view url) {
 
 std::string ScriptedRequest(const ScriptedRequestArgs& args) {
     const std::string url = WithHttpScheme(args.url != nullptr ? *args.url : std::string());
-    Put(args.url, url);
+    engine::PutOut(args.url, url);
     const std::string cookies = args.cookies != nullptr ? *args.cookies : std::string();
     engine::TransferReply reply = engine::RunTransfer(BuildTransfer(args, url, cookies));
+    engine::PutOut(args.failure, reply.failure);
     if (reply.outcome == TransferOutcome::NoHandles) {
-        Put(args.responseHeaders, std::string("_nolink_"));
-        Put(args.cookies, std::string());
-        Put(args.statusCode, 0);
+        engine::PutOut(args.responseHeaders, std::string("_nolink_"));
+        engine::PutOut(args.cookies, std::string());
+        engine::PutOut(args.statusCode, 0);
         return {};
     }
     if (reply.outcome != TransferOutcome::Complete) {
         reply = {};
     }
     const std::string headers = AllHeaderLines(reply.headerLines);
-    Put(args.cookies, HarvestSetCookies(headers));
-    Put(args.responseHeaders, headers);
-    Put(args.statusCode, reply.status);
+    engine::PutOut(args.cookies, HarvestSetCookies(headers));
+    engine::PutOut(args.responseHeaders, headers);
+    engine::PutOut(args.statusCode, reply.status);
     return std::move(reply.body);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The scripted request: the engine used for the disavow batches, with its own header
 // defaults and cookie rule (the reply's cookies replace the text that was sent).
+#include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "web/reply_limits.h"
 
 namespace brevink {
 
@@ -20,12 +23,17 @@ struct ScriptedRequestArgs {
     int* statusCode = nullptr;               // out: HTTP status of the final reply, 0 when none
     bool followRedirects = true;
     std::string caFile;
+    ReplyBounds bounds;              // as WebRequest's: how much of the body is read
+    std::stop_token stop;            // as WebRequest's: a stop request ends the exchange
+    std::string* failure = nullptr;  // out: why the exchange failed (WebRequest's texts)
 };
 
 // Returns the reply body (bytes); empty bytes, empty responseHeaders and empty cookies when
 // the exchange fails; "_nolink_" as responseHeaders when no request could be made at all.
 // responseHeaders holds the reply's header lines without the status line, each followed by
-// "\r\n". Redirects and time limits as WebRequest's, every wait bounded by the time limit.
+// "\r\n". Redirects as WebRequest's. Time limits: T for the connection, for any pause, and for
+// the whole reply (header block and body) counted from the connection, so a reply that
+// trickles a byte at a time still ends ("timed out: the reply took longer than 15 s").
 std::string ScriptedRequest(const ScriptedRequestArgs& args);
 
 // The URL with "http://" put in front unless it begins with "http://" or "https://" (exact

@@ -104,7 +104,9 @@ engine::TransferRequest BuildTransfer(const WebRequestArgs& args, const UrlParts
     request.followRedirects = args.followRedirects;
     request.caFile = args.caFile;
     const long limitMs = 1000L * (args.timeoutSeconds < 1 ? 15 : args.timeoutSeconds);
-    request.limits = {limitMs / 3, limitMs / 3, limitMs, limitMs};
+    request.limits = {limitMs / 3, limitMs / 3, limitMs, limitMs, 0};
+    request.bounds = args.bounds;
+    request.stop = args.stop;
     return request;
 }
 
@@ -129,13 +131,15 @@ std::string WebRequest(const WebRequestArgs& args) {
     const std::string verb = AsciiUpper(args.method.empty() ? std::string("GET") : args.method);
     std::string cookies = args.cookies != nullptr ? *args.cookies : std::string();
     engine::TransferReply reply;
+    reply.outcome = TransferOutcome::Unusable;
+    reply.failure = "not a usable URL";
     if (CanBeRequested(args, parts)) {
         reply = engine::RunTransfer(BuildTransfer(args, parts, verb, cookies));
     }
+    engine::PutOut(args.failure, reply.failure);
+    engine::PutOut(args.status, reply.status);
     if (reply.outcome == TransferOutcome::NoHandles || reply.outcome == TransferOutcome::Unusable) {
-        if (args.responseHeaders != nullptr) {
-            args.responseHeaders->clear();
-        }
+        engine::PutOut(args.responseHeaders, std::string());
         return {};
     }
     std::string block = HeaderBlock(reply.headerLines);

@@ -1,8 +1,12 @@
 #pragma once
 // The request engine: one synchronous HTTP/HTTPS request per call over libcurl.
-// Every failure comes back as an empty body; nothing throws, nothing is shown.
+// Every failure comes back as an empty body and, when asked for, a reason; nothing throws,
+// nothing is shown.
+#include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "web/reply_limits.h"
 
 namespace brevink {
 
@@ -21,7 +25,11 @@ struct WebRequestArgs {
     std::string* responseHeaders = nullptr;  // out: raw header block of the final reply
     std::string* cookies = nullptr;          // in/out: cookie text, merged with the reply's
     bool followRedirects = true;
-    std::string caFile;  // extra trusted certificates (PEM) beside the system store
+    std::string caFile;              // extra trusted certificates (PEM) beside the system store
+    ReplyBounds bounds;              // how much of the body is read: no limit when left as it is
+    std::stop_token stop;            // the run's token: a stop request ends the request
+    std::string* failure = nullptr;  // out: why the request failed; empty when it did not
+    int* status = nullptr;           // out: the final reply's HTTP status; 0 when none came
 };
 
 // Returns the response body (bytes), or empty bytes on failure or time-out.
@@ -31,6 +39,19 @@ struct WebRequestArgs {
 //   than 4,095 bytes; the empty text when no request could be made of the URL or method.
 // - A body that does not arrive whole (not within T of the header block, a pause over T/3,
 //   cut short, bad chunks) is dropped; the header block and its cookies are still given.
+// - bounds: a body longer than `bounds.limit` is dropped as failed (OverLimit::Fail; reading
+//   stops at the limit, so memory never holds more) or cut to its first `limit` bytes and
+//   given as the body (OverLimit::KeepPart). Once `bounds.enough` answers true the reading
+//   stops and the body so far is the body. A redirect's own body is bounded the same way.
+// - stop: a stop request ends a request in flight, or waiting for a place at a server, within
+//   a fraction of a second as failed ("stopped"; its body dropped as above); a request whose
+//   token is already stopped sends nothing.
+// - failure: empty when the body came whole (or as its bounds ask), else a short English
+//   sentence for a status line: "no reply: <libcurl's words>", "timed out: no reply within
+//   15 s", "timed out: nothing arrived for 5 s", "timed out: the body took longer than 15 s",
+//   "body incomplete: <libcurl's words>", "reply larger than 64 MiB", "more than 10
+//   redirects", "not a usable URL", "stopped". An HTTP status of 400 or more is no failure of
+//   the engine: `status` tells it.
 // - cookies: a non-blank text goes out as the last line and takes the final reply's pairs
 //   (MergeCookies); it is not sent on to another host by a redirect. A blank text leaves the
 //   engine's own process-wide cookie store in charge of the request.
@@ -39,8 +60,9 @@ struct WebRequestArgs {
 std::string WebRequest(const WebRequestArgs& args);
 
 // For the program's end: every request in flight (scripted ones too) gives up within a
-// fraction of a second as if the server had not answered, and every later one fails at once,
-// so that the threads that make them can be joined promptly. It cannot be undone.
+// fraction of a second as if the server had not answered ("stopped"), and every later one
+// fails at once, so that the threads that make them can be joined promptly. It cannot be
+// undone. A run that is to end alone uses its stop token instead.
 void AbortAllRequests();
 
 // Parts of a URL as the engine sends it.

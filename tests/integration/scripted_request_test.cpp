@@ -15,6 +15,7 @@ namespace {
 
 using test::Hold;
 using test::HttpReply;
+using test::Pause;
 using test::RecordingServer;
 using test::Send;
 
@@ -148,6 +149,7 @@ struct Exchange {
     std::string headers = "old";
     std::string cookies = "sent=1;";
     int status = -1;
+    std::string failure = "not written";
     std::chrono::milliseconds took{};
 };
 
@@ -161,6 +163,7 @@ Exchange Post(const std::string& address, bool follow = true) {
     args.responseHeaders = &exchange.headers;
     args.cookies = &exchange.cookies;
     args.statusCode = &exchange.status;
+    args.failure = &exchange.failure;
     args.followRedirects = follow;
     args.timeoutSeconds = 1;
     const auto start = std::chrono::steady_clock::now();
@@ -182,6 +185,7 @@ TEST(ScriptedReply, HeaderLinesWithoutStatusAndCookiesReplaced) {
               "Content-Length: 12\r\n");
     EXPECT_EQ(exchange.cookies, "a=1;b=2;");
     EXPECT_EQ(exchange.status, 200);
+    EXPECT_EQ(exchange.failure, "");
 }
 
 TEST(ScriptedReply, ReplyWithoutCookiesEmptiesTheText) {
@@ -208,15 +212,47 @@ TEST(ScriptedReply, FailuresGiveEmptyResultsWithinTheLimit) {
     silent.Answer({Hold()});
     RecordingServer cut;
     cut.Answer({Send("HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nContent-Length: 9\r\n\r\nab")});
-    for (const std::string& url :
-         {silent.Url("/batch"), cut.Url("/batch"), std::string("http://nonexistent.invalid/")}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {silent.Url("/batch"), "timed out: no reply within 1 s"},
+        {cut.Url("/batch"), "body incomplete: transfer closed with 7 bytes remaining to read"},
+        {"http://nonexistent.invalid/", "no reply: Could not resolve host: nonexistent.invalid"},
+    };
+    for (const auto& [url, failure] : cases) {
         SCOPED_TRACE(url);
         const Exchange exchange = Post(url);
         EXPECT_EQ(exchange.body, "");
         EXPECT_EQ(exchange.headers, "");
         EXPECT_EQ(exchange.cookies, "");
         EXPECT_EQ(exchange.status, 0);
+        EXPECT_EQ(exchange.failure, failure);
         EXPECT_LT(exchange.took, std::chrono::milliseconds(2500));
+    }
+}
+
+// A byte every 300 ms never waits out the per-read limit (1 s), but the whole reply must come
+// within it: the header block or the body trickling, the exchange ends at the deadline.
+TEST(ScriptedReply, TrickleEndsAtTheOverallDeadline) {
+    test::Reply slowBody = {Send("HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n")};
+    test::Reply slowHead;
+    for (int i = 0; i < 40; ++i) {
+        slowBody.push_back(Pause(300));
+        slowBody.push_back(Send("x"));
+        slowHead.push_back(Send(i == 0 ? "HTTP/1.1 200 OK\r\n" : "X-Slow: 1\r\n"));
+        slowHead.push_back(Pause(300));
+    }
+    RecordingServer server;
+    server.Answer("/body", slowBody);
+    server.Answer("/head", slowHead);
+    const std::pair<const char*, const char*> cases[] = {
+        {"/body", "timed out: the reply took longer than 1 s"},
+        {"/head", "timed out: no reply within 1 s"},
+    };
+    for (const auto& [path, failure] : cases) {
+        SCOPED_TRACE(path);
+        const Exchange exchange = Post(server.Url(path));
+        EXPECT_EQ(exchange.body, "");
+        EXPECT_EQ(exchange.status, 0);
+        EXPECT_EQ(exchange.failure, failure);
     }
 }
 

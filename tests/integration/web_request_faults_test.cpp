@@ -1,6 +1,6 @@
 // Replies that go wrong: every one ends within the time limit (1 s here) with the outcome
 // that callers rely on: an empty body, and a header block and cookies only where a header
-// block really arrived.
+// block really arrived; the failure text says what went wrong and the status what came.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -30,6 +30,8 @@ struct Outcome {
     std::string body;
     std::string headers;
     std::string cookies;
+    std::string failure = "not written";
+    int status = -1;
     std::chrono::milliseconds took;
 };
 
@@ -40,6 +42,8 @@ Outcome Fetch(const std::string& url, int timeoutSeconds = 1) {
     args.url = url;
     args.responseHeaders = &outcome.headers;
     args.cookies = &outcome.cookies;
+    args.failure = &outcome.failure;
+    args.status = &outcome.status;
     args.timeoutSeconds = timeoutSeconds;
     const auto start = std::chrono::steady_clock::now();
     outcome.body = WebRequest(args);
@@ -64,7 +68,13 @@ struct FaultCase {
     Block block;
     bool cookiesMerged;
     std::chrono::milliseconds atLeast;
+    std::string failure;  // how the failure text begins; empty: no failure
+    int status;
 };
+
+// The failure texts of the time limits at T = 1 s (a pause may last T/3).
+const std::string kStalled = "timed out: nothing arrived for 333 ms";
+const std::string kCut = "body incomplete: ";
 
 std::vector<FaultCase> FaultCases() {
     Reply trickle = {Send(kCookieHead + "Content-Length: 1000\r\n\r\n")};
@@ -74,55 +84,78 @@ std::vector<FaultCase> FaultCases() {
     }
     return {
         // Nothing comes back: the receive limit (T/3) ends the wait.
-        {"NoAnswer", {Hold()}, "", Block::Blanks, false, 300ms},
+        {"NoAnswer", {Hold()}, "", Block::Blanks, false, 300ms, kStalled, 0},
         {"HalfAHeaderBlockThenStall",
          {Send("HTTP/1.1 200 OK\r\nX-A: 1\r\n"), Hold()},
          "",
          Block::Blanks,
          false,
-         300ms},
+         300ms,
+         kStalled,
+         0},
         {"HeadersThenStall",
          {Send(kCookieHead + "Content-Length: 100\r\n\r\n0123"), Hold()},
          "",
          Block::Arrived,
          true,
-         300ms},
+         300ms,
+         kStalled,
+         200},
         {"ClosedMidBody",
          {Send(kCookieHead + "Content-Length: 100\r\n\r\n0123")},
          "",
          Block::Arrived,
          true,
-         0ms},
+         0ms,
+         kCut + "transfer closed with 96 bytes remaining to read",
+         200},
         // A byte every 100 ms never stalls long enough; the body limit T ends it.
-        {"BodySlowerThanLimit", trickle, "", Block::Arrived, true, 950ms},
+        {"BodySlowerThanLimit", trickle, "", Block::Arrived, true, 950ms,
+         "timed out: the body took longer than 1 s", 200},
         {"InvalidChunks",
          {Send(kCookieHead +
                "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\nzz\r\nxx\r\n0\r\n\r\n")},
          "",
          Block::Arrived,
          true,
-         0ms},
+         0ms,
+         kCut,
+         200},
         {"ChunksCutShort",
          {Send(kCookieHead + "Transfer-Encoding: chunked\r\n\r\n10\r\nabc")},
          "",
          Block::Arrived,
          true,
-         0ms},
+         0ms,
+         kCut,
+         200},
         // The platform's buffer holds 4,095 bytes: a longer block is not read, cookies neither.
         {"HeaderBlockOver4095",
          {Send(LongHeaderBlock(4096) + "abc")},
          "abc",
          Block::Blanks,
          false,
-         0ms},
+         0ms,
+         "",
+         200},
         {"HeaderBlockOf4095",
          {Send(LongHeaderBlock(4095) + "abc")},
          "abc",
          Block::Arrived,
          true,
-         0ms},
-        {"NothingButClose", {}, "", Block::Blanks, false, 0ms},
+         0ms,
+         "",
+         200},
+        {"NothingButClose", {}, "", Block::Blanks, false, 0ms, "no reply: ", 0},
     };
+}
+
+void ExpectFailure(const std::string& failure, const std::string& begins) {
+    if (begins.empty()) {
+        EXPECT_EQ(failure, "");
+    } else {
+        EXPECT_TRUE(failure.starts_with(begins)) << failure;
+    }
 }
 
 class WebRequestFaults : public ::testing::TestWithParam<FaultCase> {
@@ -145,6 +178,8 @@ TEST_P(WebRequestFaults, EndsWithinLimitWithItsOutcome) {
     EXPECT_EQ(outcome.cookies, c.cookiesMerged ? "old=1;got=1;" : "old=1;");
     EXPECT_GE(outcome.took, c.atLeast);
     EXPECT_LT(outcome.took, 2500ms);
+    ExpectFailure(outcome.failure, c.failure);
+    EXPECT_EQ(outcome.status, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, WebRequestFaults, ::testing::ValuesIn(FaultCases()),
@@ -164,14 +199,20 @@ int FreePort() {
 }
 
 TEST(WebRequestUnreachable, RefusedAndUnresolvableGiveBlankBlock) {
-    for (const std::string& url : {"http://127.0.0.1:" + std::to_string(FreePort()) + "/",
-                                   std::string("http://nonexistent.invalid/x"),
-                                   std::string("https://Sub.NonExistent.INVALID./")}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://127.0.0.1:" + std::to_string(FreePort()) + "/", "no reply: Connection refused"},
+        {"http://nonexistent.invalid/x", "no reply: Could not resolve host: nonexistent.invalid"},
+        {"https://Sub.NonExistent.INVALID./",
+         "no reply: Could not resolve host: sub.nonexistent.invalid."},
+    };
+    for (const auto& [url, failure] : cases) {
         SCOPED_TRACE(url);
         const Outcome outcome = Fetch(url);
         EXPECT_EQ(outcome.body, "");
         EXPECT_EQ(outcome.headers, kBlanks);
         EXPECT_EQ(outcome.cookies, "old=1;");
+        EXPECT_EQ(outcome.failure, failure);
+        EXPECT_EQ(outcome.status, 0);
         EXPECT_LT(outcome.took, 1000ms);
     }
 }

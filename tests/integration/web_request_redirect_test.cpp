@@ -21,6 +21,7 @@ struct Result {
     std::string body;
     std::string headers;
     std::string cookies;
+    std::string failure;
 };
 
 Result Fetch(const std::string& url, bool follow = true, const std::string& caFile = {},
@@ -35,6 +36,7 @@ Result Fetch(const std::string& url, bool follow = true, const std::string& caFi
     args.caFile = caFile;
     args.responseHeaders = &result.headers;
     args.cookies = &result.cookies;
+    args.failure = &result.failure;
     args.timeoutSeconds = 1;
     result.body = WebRequest(args);
     return result;
@@ -85,6 +87,7 @@ TEST_F(WebRequestRedirect, LoopEndsAfterTenRedirectsWithEmptyResult) {
     EXPECT_EQ(result.body, "");
     EXPECT_EQ(result.headers, kBlanks);
     EXPECT_EQ(result.cookies, "old=1;");
+    EXPECT_EQ(result.failure, "more than 10 redirects");
     EXPECT_EQ(server_.Requests().size(), 11u);
 }
 
@@ -159,6 +162,8 @@ TEST_F(WebRequestTls, UntrustedOrMismatchedCertificateGivesEmptyResult) {
         EXPECT_EQ(result.body, "");
         EXPECT_EQ(result.headers, kBlanks);
         EXPECT_EQ(result.cookies, "old=1;");
+        EXPECT_TRUE(result.failure.starts_with("no reply: ")) << result.failure;
+        EXPECT_NE(result.failure.find("certificate"), std::string::npos) << result.failure;
     }
 }
 

@@ -279,12 +279,13 @@ TEST(WebRequestRefused, UnusableRequestGivesEmptyHeaderBlock) {
     const struct {
         std::string url;
         std::string method;
+        std::string failure;
     } cases[] = {
-        {"http://" + hp + "/a\r\nX-Injected: 1", ""},
-        {"http:///nohost", ""},
-        {"http://user@" + hp + "/", ""},
-        {"http://127.0.0.1:99999/", ""},
-        {"http://" + hp + "/", "GET /x HTTP/1.1\r\n"},
+        {"http://" + hp + "/a\r\nX-Injected: 1", "", "not a usable URL"},
+        {"http:///nohost", "", "not a usable URL"},
+        {"http://user@" + hp + "/", "", "not a usable URL"},
+        {"http://127.0.0.1:99999/", "", "not a usable URL"},
+        {"http://" + hp + "/", "GET /x HTTP/1.1\r\n", "not a usable request method"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url + " " + c.method);
@@ -295,10 +296,13 @@ TEST(WebRequestRefused, UnusableRequestGivesEmptyHeaderBlock) {
         std::string cookies = "a=1;";
         args.responseHeaders = &headers;
         args.cookies = &cookies;
+        std::string failure;
+        args.failure = &failure;
         args.timeoutSeconds = 1;
         EXPECT_EQ(WebRequest(args), "");
         EXPECT_EQ(headers, "");
         EXPECT_EQ(cookies, "a=1;");
+        EXPECT_EQ(failure, c.failure);
     }
     EXPECT_TRUE(server.Requests().empty());
 }
