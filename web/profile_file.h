@@ -6,6 +6,7 @@
 // The file is written to a temporary file beside it and renamed over it, mode 0600.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brevink {
 
@@ -17,5 +18,17 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 // Returns false when the file could not be written (the old file then stays as it was).
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value);
+
+struct ProfileEntry {
+    std::string key;
+    std::string value;
+};
+
+// Writes every entry into the section, in order, as WriteProfileString would one after the
+// other, with one replacement of the file. Nothing is written when the section or a key is
+// unusable or the file cannot be read or written; false then, with the reason in `failure`
+// when given (the system's error text).
+bool WriteProfileSection(const std::string& path, std::string_view section,
+                         const std::vector<ProfileEntry>& entries, std::string* failure = nullptr);
 
 }  // namespace brevink

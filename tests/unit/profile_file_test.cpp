@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "web/codepage.h"
@@ -286,6 +287,70 @@ TEST_F(ProfileFileTest, FullDiskLeavesOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write must report its failure";
     EXPECT_EQ(Get(), before);
     EXPECT_EQ(DirEntries(), std::vector<std::string>{"settings.ini"});
+}
+
+// A whole section in one write leaves the bytes that one write per key leaves.
+TEST_F(ProfileFileTest, SectionWriteEqualsOneWritePerKey) {
+    const std::vector<ProfileEntry> entries = {{"Edit1001", "name"}, {"k", "new"},
+                                               {"Button1002", "Y"},  {"EDIT1001", "again"},
+                                               {"v", "a\r\nb"},      {"Edit1003", ""}};
+    const std::string befores[] = {
+        "",      "[S]\r\nk=old\r\n[T]\r\nk=x\r\n", "[T]\nz=1\n[s]\n  K = old \n\n", "[S]", "\n[S\r",
+        kGarbage};
+    for (const std::string& before : befores) {
+        Put(before);
+        for (const ProfileEntry& entry : entries) {
+            ASSERT_TRUE(WriteProfileString(path_, "S", entry.key, entry.value));
+        }
+        const std::string oneByOne = Get();
+        Put(before);
+        std::string failure = "untouched";
+        ASSERT_TRUE(WriteProfileSection(path_, "S", entries, &failure));
+        EXPECT_EQ(Get(), oneByOne) << before;
+        EXPECT_EQ(failure, "untouched");
+    }
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{"settings.ini"});
+}
+
+TEST_F(ProfileFileTest, SectionWriteWithAnUnusableNameWritesNothing) {
+    Put("[S]\nk=1\n");
+    std::string failure;
+    EXPECT_FALSE(WriteProfileSection(path_, "S", {{"a", "1"}, {"b=c", "2"}}, &failure));
+    EXPECT_FALSE(failure.empty());
+    EXPECT_FALSE(WriteProfileSection(path_, "a]b", {{"a", "1"}}));
+    EXPECT_EQ(Get(), "[S]\nk=1\n");
+}
+
+// The section goes in all at once or not at all: a disk that fills up after the first keys
+// leaves the old file, where one write per key would have changed it.
+TEST_F(ProfileFileTest, SectionWriteOnAFullDiskLeavesTheOldFileWhole) {
+    const std::string before = "[S]\r\nk=old\r\n";
+    Put(before);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string failure;
+        const bool written = WriteProfileSection(
+            path_, "S", {{"k", "new"}, {"long", std::string(200, 'x')}}, &failure);
+        _exit(written ? 1 : failure.empty() ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: no reason given";
+    EXPECT_EQ(Get(), before);
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{"settings.ini"});
+}
+
+TEST_F(ProfileFileTest, SectionWriteUnderARegularFileGivesTheReason) {
+    Put("plain file");
+    std::string failure;
+    EXPECT_FALSE(WriteProfileSection(path_ + "/x.ini", "S", {{"k", "v"}}, &failure));
+    EXPECT_EQ(failure, std::generic_category().message(ENOTDIR));
+    EXPECT_EQ(Get(), "plain file");
 }
 
 TEST_F(ProfileFileTest, UnwritableDirectoryLeavesOldFile) {
