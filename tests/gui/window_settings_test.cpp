@@ -1,23 +1,30 @@
 // The settings walk over a window's controls: which controls are kept, under which keys, and how
 // their values come back.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+
 #include <algorithm>
 #include <memory>
 #include <set>
 
-#include "web/profile_file.h"
-#include "gui/qt_text.h"
-#include "gui/window_settings.h"
 #include "gui/app_test_support.h"
+#include "gui/qt_text.h"
+#include "gui/status_line.h"
+#include "gui/window_settings.h"
 #include "web/codepage.h"
+#include "web/profile_file.h"
 
 namespace brevink {
 namespace {
@@ -266,6 +273,110 @@ TEST(LoadWindowSettings, PushButtonsAndPlainGroupBoxesAreUnaffected) {
     EXPECT_FALSE(Control<QGroupBox>(window.get(), "box")->isChecked());
     SaveWindowSettings(window.get(), settings.path(), "");
     EXPECT_EQ(ReadProfileString(settings.path(), fromQt(kFilterTitle), "Button2010", ""), "N");
+}
+
+// Files may grow to `bytes` at most while it lives (a disk that is full beyond them).
+class FileSizeLimit final {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit before_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+};
+
+// A main window with its status line, and a window opened from it that saves its settings (as
+// the filter window does): a save that cannot be written says so with the path, on the main
+// window's status line, and leaves the file as it was. All keys go in one write, so a disk
+// that fills up after the first of them leaves no part of the save behind.
+TEST(SaveWindowSettings, AFailedWriteSaysSoOnTheStatusLineAndKeepsTheOldFile) {
+    enum class Fault { FullDisk, ParentIsAFile, ReadOnlyDirectory };
+    const std::pair<const char*, Fault> cases[] = {
+        {"full disk", Fault::FullDisk},
+        {"parent is a file", Fault::ParentIsAFile},
+        {"read-only directory", Fault::ReadOnlyDirectory}};
+    const std::string before =
+        "[Other]\r\nk=v\r\n[" + fromQt(kFilterTitle) + "]\r\nEdit2001=old\r\n";
+    for (const auto& [name, fault] : cases) {
+        SCOPED_TRACE(name);
+        if (fault == Fault::ReadOnlyDirectory && geteuid() == 0) {
+            continue;  // root writes anywhere: the other cases stand for it
+        }
+        TempSettings settings;
+        settings.Write(before);
+        QWidget mainWindow;
+        auto* status = new QLabel(&mainWindow);
+        status->setObjectName(QStringLiteral("标签_状态"));
+        auto window = SampleWindow();
+        window->setParent(&mainWindow, Qt::Window);
+        Control<QLineEdit>(window.get(), "edit1")->setText(QStringLiteral("new"));
+
+        std::string path = settings.path();
+        bool saved = true;
+        if (fault == Fault::FullDisk) {
+            FileSizeLimit limit(before.size() + 20);  // room for the first key, not for all
+            saved = SaveWindowSettings(window.get(), path, "");
+        } else if (fault == Fault::ParentIsAFile) {
+            path += "/配置.ini";
+            saved = SaveWindowSettings(window.get(), path, "");
+        } else {
+            ASSERT_EQ(chmod(settings.dir().c_str(), 0500), 0);
+            saved = SaveWindowSettings(window.get(), path, "");
+            chmod(settings.dir().c_str(), 0700);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(status->text().contains(QString::fromStdString(path)))
+            << status->text().toStdString();
+        EXPECT_TRUE(status->text().startsWith(QStringLiteral("设置未能保存")))
+            << status->text().toStdString();
+        EXPECT_EQ(settings.Content(), before);
+        EXPECT_EQ(QDir(QString::fromStdString(settings.dir())).entryList(QDir::Files).size(), 1)
+            << "a temporary file was left behind";
+        window.reset();
+    }
+}
+
+TEST(SaveWindowSettings, ASuccessfulSaveLeavesTheStatusLineAsItWas) {
+    TempSettings settings;
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("Brevink - main"));
+    auto* status = new QLabel(QStringLiteral("正在查询…"), &mainWindow);
+    status->setObjectName(QStringLiteral("标签_状态"));
+    new QLineEdit(&mainWindow);
+    EXPECT_TRUE(SaveWindowSettings(&mainWindow, settings.path(), ""));
+    EXPECT_EQ(status->text(), QStringLiteral("正在查询…"));
+    EXPECT_TRUE(settings.Exists());
+}
+
+TEST(StatusLineOf, FoundFromAControlOrAWindowOpenedFromTheMainWindow) {
+    QWidget mainWindow;
+    auto* box = new QGroupBox(&mainWindow);
+    auto* edit = new QLineEdit(box);
+    auto* status = new QLabel(&mainWindow);
+    status->setObjectName(QStringLiteral("标签_状态"));
+    auto* second = new QWidget(&mainWindow, Qt::Window);
+    auto* secondEdit = new QLineEdit(second);
+    for (QWidget* widget : {static_cast<QWidget*>(&mainWindow), static_cast<QWidget*>(edit), second,
+                            static_cast<QWidget*>(secondEdit)}) {
+        EXPECT_EQ(StatusLineOf(widget), status);
+    }
+    QWidget alone;
+    EXPECT_EQ(StatusLineOf(&alone), nullptr);
+    EXPECT_EQ(StatusLineOf(nullptr), nullptr);
+    ShowStatus(&alone, QStringLiteral("nowhere"));  // no status line: nothing happens
+    ShowStatus(secondEdit, QStringLiteral("shown"));
+    EXPECT_EQ(status->text(), QStringLiteral("shown"));
 }
 
 }  // namespace
