@@ -1,40 +1,77 @@
 #pragma once
-// The reject run: the ticked rows' links posted to the platform's disavow function in
-// batches of up to 1000, one request after the other, on the caller's thread.
+// The reject run: links posted to the platform's disavow function in batches of up to 1000,
+// one request after the other, on the caller's thread. With a journal, the run's batches are
+// written as 'pending' before the first request goes out, and each is marked 'sent' or
+// 'failed' after its answer.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "platform/endpoints.h"
-#include "table/link_list.h"
+#include "table/disavow_journal.h"
+#include "table/link_table.h"
 
 namespace brevink {
 
+// Why a run must not start; nothing is sent then.
+enum class RejectRefusal { None, NoLinks, NotLoggedIn, NoSite };
+
+// Checked in this order: no link, no session cookie, no site.
+RejectRefusal RefuseReject(size_t links, const std::string& cookies, const std::string& site);
+// "没有勾选的外链", "请先登录", "请先选择网站" (GBK); empty for None.
+std::string RefusalMessage(RejectRefusal refusal);
+
 struct RejectOutcome {
-    size_t links = 0;          // ticked links collected
-    size_t batches = 0;        // requests that were due (the final one also when empty)
-    size_t failedLinks = 0;    // links whose batch got no success answer or was never sent
-    size_t failedBatches = 0;  // requests without a success answer, or never sent
-    bool stopped = false;      // the program was closing: the remaining batches were dropped
-    bool Succeeded() const { return failedBatches == 0; }
+    RejectRefusal refusal = RejectRefusal::None;  // not None: nothing was sent
+    size_t links = 0;                             // links of the run
+    size_t batches = 0;                           // requests that were due
+    size_t failedLinks = 0;                       // links whose batch failed or was never sent
+    size_t failedBatches = 0;                     // batches that failed or were never sent
+    bool stopped = false;             // stop was requested: the remaining batches were not sent
+    size_t firstFailedBatch = 0;      // 1-based position of the first failed batch, 0: none
+    std::string firstFailure;         // GBK: that batch's reason
+    std::string journalFailure;       // GBK: the journal could not be written; the run stopped
+    std::vector<int64_t> journalIds;  // the journal's ids of the run's batches, in their order
+    bool Succeeded() const { return refusal == RejectRefusal::None && failedBatches == 0; }
 };
 
-// Column 1 of every row whose check state is exactly 1, top to bottom.
-std::vector<std::string> TickedUrls(const LinkList& list);
+// Who sends, and how: everything of a journaled run but the links and their site.
+struct RejectSession {
+    Endpoints endpoints;
+    std::string account;  // GBK, as the journal records it
+    std::string cookies;  // each batch sends a copy of this text
+};
 
-// Reads the ticked links, then sends BuildRejectBodies' bodies to the site with a copy of the
-// cookie text each. `stop` is looked at between batches.
-RejectOutcome RejectRun(const LinkList& list, const Endpoints& endpoints, const std::string& site,
-                        const std::string& cookies, const std::atomic<bool>& stop);
+// Sends the URLs to the site in ceil(N / 1000) batches, all journaled as 'pending' before the
+// first request goes out (one transaction, on the disk before it returns). Refuses (see
+// RefuseReject) before any request. When the journal cannot be written, nothing (more) is sent
+// and the outcome says why. A stop request ends the request in flight (that batch stays
+// 'pending': whether the platform got it is not known) and the batches after it are journaled
+// as failed, not sent. Links of kept hosts are the caller's to leave out (WithoutKeptHosts).
+RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::string& site,
+                            const RejectSession& session, DisavowJournal& journal,
+                            std::stop_token stop);
 
-// The sending half of RejectRun, for URLs already collected.
+// Sends the links of journaled batches again, each to its own batch's site, as new batches
+// whose retry_of names the batch they repeat. Ids that name no batch with links are passed
+// over; none left refuses with NoLinks.
+RejectOutcome RetryRejects(const std::vector<int64_t>& batchIds, const RejectSession& session,
+                           DisavowJournal& journal, std::stop_token stop);
+
+// Without a journal, stopped by a flag: the main window's path until it opens brevink.db.
 RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const Endpoints& endpoints,
                             const std::string& site, const std::string& cookies,
                             const std::atomic<bool>& stop);
+// The ticked links of the table (TickedUrls), sent as the overload above does.
+RejectOutcome RejectRun(const LinkTable& table, const Endpoints& endpoints, const std::string& site,
+                        const std::string& cookies, const std::atomic<bool>& stop);
 
-// The message (GBK) that closes a run: the completion text only when every batch got a
-// success answer; otherwise how many links could not be submitted.
+// The message (GBK) that closes a run: the refusal; the completion text when every batch
+// succeeded; otherwise the counts of links and batches that succeeded and failed, with the
+// first failure's reason (or why the journal stopped the run).
 std::string RejectMessage(const RejectOutcome& outcome);
 
 }  // namespace brevink

@@ -25,8 +25,9 @@ TEST_F(RejectTest, OneBatchArrivesAsSent) {
     const std::vector<std::string> bodies = BuildRejectBodies(urls);
     ASSERT_EQ(bodies.size(), 1u);
     const RejectReply reply = SendRejectBatch(Services(), "www.example-a.com", bodies[0], cookie);
-    EXPECT_TRUE(reply.answered);
+    EXPECT_TRUE(reply.accepted);
     EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.reason, "");
     const auto records = Sandbox().Requests("reject");
     ASSERT_EQ(records.size(), 1u);
     const test::SandboxRecord& r = records[0];
@@ -51,10 +52,10 @@ TEST_F(RejectTest, ARunOfBatchesDeliversEveryUrlOnce) {
         ASSERT_TRUE(Sandbox().Reset());
         const std::vector<std::string> urls = Urls(n);
         for (const std::string& body : BuildRejectBodies(urls)) {
-            EXPECT_TRUE(SendRejectBatch(Services(), "www.example-a.com", body, cookie).answered);
+            EXPECT_TRUE(SendRejectBatch(Services(), "www.example-a.com", body, cookie).accepted);
         }
         const auto records = Sandbox().Requests("reject");
-        ASSERT_EQ(records.size(), n / 1000 + 1);
+        ASSERT_EQ(records.size(), (n + 999) / 1000);
         std::vector<std::string> received;
         for (const test::SandboxRecord& r : records) {
             EXPECT_EQ(r.Header("Cookie"), cookie);  // every batch sends the same cookie text
@@ -62,22 +63,40 @@ TEST_F(RejectTest, ARunOfBatchesDeliversEveryUrlOnce) {
             received.insert(received.end(), r.urls.begin(), r.urls.end());
         }
         EXPECT_EQ(received, urls);
-        EXPECT_EQ(records.back().body.empty(), n % 1000 == 0);
     }
 }
 
-TEST_F(RejectTest, AnswerStatusIsReported) {
+TEST_F(RejectTest, EveryFailureIsJudgedWithItsReason) {
+    const std::string body = BuildRejectBodies(Urls(2))[0];
+    // A session the platform does not know: HTTP 200 with its JSON "not logged in".
+    const RejectReply notLoggedIn = SendRejectBatch(Services(), "www.example-a.com", body, "");
+    EXPECT_FALSE(notLoggedIn.accepted);
+    EXPECT_EQ(notLoggedIn.status, 200);
+    EXPECT_EQ(notLoggedIn.reason, Gbk(u8"平台拒绝了这一批（status 302：not logged in）"));
+    EXPECT_EQ(Sandbox().Requests("reject").at(0).Note("logged-in"), "0");
     // The rank service has no such path: a reply arrives, but not a success.
     Endpoints wrong = Services();
     wrong.platformHost = Services().rankHost;
-    const RejectReply notFound = SendRejectBatch(wrong, "www.example-a.com", "", "");
-    EXPECT_FALSE(notFound.answered);
-    EXPECT_GE(notFound.status, 400);
+    const RejectReply notFound = SendRejectBatch(wrong, "www.example-a.com", body, "");
+    EXPECT_FALSE(notFound.accepted);
+    EXPECT_EQ(notFound.status, 404);
+    EXPECT_EQ(notFound.reason, Gbk(u8"平台回应 HTTP 404"));
     Endpoints dead = Services();
     dead.platformHost = kDeadHost;
-    const RejectReply none = SendRejectBatch(dead, "www.example-a.com", "", "");
-    EXPECT_FALSE(none.answered);
+    const RejectReply none = SendRejectBatch(dead, "www.example-a.com", body, "");
+    EXPECT_FALSE(none.accepted);
     EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.reason.rfind(Gbk(u8"没有收到平台的回应（"), 0), 0u) << none.reason;
+}
+
+TEST_F(RejectTest, AStopEndsTheExchange) {
+    std::stop_source stop;
+    stop.request_stop();
+    const RejectReply reply =
+        SendRejectBatch(Services(), "www.example-a.com", BuildRejectBodies(Urls(1))[0],
+                        Sandbox().SessionCookie(), stop.get_token());
+    EXPECT_FALSE(reply.accepted);
+    EXPECT_EQ(reply.status, 0);
 }
 
 }  // namespace

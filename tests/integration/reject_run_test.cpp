@@ -1,157 +1,359 @@
-// The reject run against the sandbox's webmaster platform: what the platform recorded is the
-// check, and the outcome decides between the completion message and the failure message.
+// The reject run with its journal: against the sandbox's webmaster platform for the batch
+// counts, and against a raw recording server where a batch must be refused or its connection
+// dropped. What the server received is checked byte for byte, and the journal row by row.
 #include "table/reject_run.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
+#include "support/expect_request.h"
+#include "support/journal_folder.h"
+#include "support/plain_http.h"
+#include "support/recording_server.h"
 #include "support/sandbox_suite.h"
-#include "table/memory_link_list.h"
 #include "web/codepage.h"
 
 namespace brevink {
 namespace {
 
+using test::HttpReply;
+using test::RecordingServer;
+using test::Send;
+
 constexpr const char* kSite = "www.example-a.com";
+constexpr const char* kTarget =
+    "/inbound/addrejectbatch?site=http%3A%2F%2Fwww.example-a.com%2F&d=www.example-a.com";
 
 std::string CompletionMessage() {
     return Gbk(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
 }
 
-// `rows` rows whose URLs name their row; the rows in `ticked` get state 1.
-std::unique_ptr<MemoryLinkList> TableOf(int rows, const std::vector<int>& ticked) {
-    auto list = std::make_unique<MemoryLinkList>();
-    for (int i = 0; i < rows; ++i) {
-        const int row = list->InsertRow(std::to_string(i + 1));
-        list->SetCell(row, 1, "http://link.example/" + std::to_string(i) + "?q=a b~c");
+// URLs with a blank, a tilde, a query and (every 7th) Chinese, each naming its index.
+std::vector<std::string> Urls(size_t n) {
+    std::vector<std::string> urls;
+    for (size_t i = 0; i < n; ++i) {
+        urls.push_back("http://link.example/" + std::to_string(i) + "?q=a b~c" +
+                       (i % 7 == 3 ? Gbk(u8"&页=中文") : ""));
     }
-    for (int row : ticked) {
-        list->SetCheckState(row, 1);
-    }
-    return list;
+    return urls;
 }
 
-std::vector<int> FirstRows(int n) {
-    std::vector<int> rows;
-    for (int i = 0; i < n; ++i) {
-        rows.push_back(i);
+// The body the platform must receive for urls[from, from + count), built here on its own.
+std::string ExpectedBody(const std::vector<std::string>& urls, size_t from, size_t count) {
+    std::string body;
+    for (size_t i = from; i < from + count; ++i) {
+        body += (i > from ? "&" : "") + ("urls%5B%5D=" + test::FormEncode(urls[i]) + "+url");
     }
-    return rows;
+    return body;
 }
 
 class RejectRunTest : public SandboxSuiteTest {
   protected:
     void SetUp() override {
         SandboxSuiteTest::SetUp();
-        cookie_ = SessionCookie();
+        db_ = folder_.Open();
+        ASSERT_TRUE(db_);
+        journal_ = std::make_unique<DisavowJournal>(*db_);
+        session_ = {Services(), Gbk(u8"演示"), SessionCookie()};
     }
 
-    RejectOutcome Run(const LinkList& list) {
-        return RejectRun(list, Services(), kSite, cookie_, noStop_);
+    RejectOutcome Submit(const std::vector<std::string>& urls, std::stop_token stop = {}) {
+        return SubmitRejects(urls, kSite, session_, *journal_, stop);
     }
 
-    std::string cookie_;
-    std::atomic<bool> noStop_{false};
+    // The journal's batches, oldest first.
+    std::vector<JournalBatch> Journaled() {
+        std::vector<JournalBatch> batches = journal_->Batches();
+        std::reverse(batches.begin(), batches.end());
+        return batches;
+    }
+
+    test::JournalFolder folder_;
+    std::unique_ptr<JournalDb> db_;
+    std::unique_ptr<DisavowJournal> journal_;
+    RejectSession session_;
 };
 
-struct TickCase {
-    const char* name;
-    int rows;
-    std::vector<int> ticked;
-    std::vector<size_t> entries;  // URLs per request the platform received, in order
-};
+class RejectRunCountTest : public RejectRunTest, public ::testing::WithParamInterface<size_t> {};
 
-class RejectRunTickTest : public RejectRunTest, public ::testing::WithParamInterface<TickCase> {};
-
-TEST_P(RejectRunTickTest, ThePlatformReceivesExactlyTheTickedLinksInRowOrder) {
-    const TickCase& c = GetParam();
-    const std::unique_ptr<MemoryLinkList> list = TableOf(c.rows, c.ticked);
-    const RejectOutcome outcome = Run(*list);
+// ceil(N / 1000) requests, none empty, each body exactly its links in order; every batch
+// journaled as sent with exactly the links that went out.
+TEST_P(RejectRunCountTest, EveryLinkGoesOutOnceInBatchesOfAThousand) {
+    const size_t n = GetParam();
+    const std::vector<std::string> urls = Urls(n);
+    const RejectOutcome outcome = Submit(urls);
+    const size_t batches = (n + 999) / 1000;
 
     EXPECT_TRUE(outcome.Succeeded());
-    EXPECT_EQ(outcome.links, c.ticked.size());
-    EXPECT_EQ(outcome.batches, c.entries.size());
+    EXPECT_EQ(outcome.links, n);
+    EXPECT_EQ(outcome.batches, batches);
     EXPECT_EQ(RejectMessage(outcome), CompletionMessage());
 
     const std::vector<test::SandboxRecord> records = Sandbox().Requests("reject");
-    ASSERT_EQ(records.size(), c.entries.size());
-    std::vector<std::string> received;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const test::SandboxRecord& r = records[i];
-        EXPECT_EQ(r.urls.size(), c.entries[i]) << "request " << i;
-        EXPECT_EQ(r.key, kSite);
+    const std::vector<JournalBatch> journaled = Journaled();
+    ASSERT_EQ(records.size(), batches);
+    ASSERT_EQ(journaled.size(), batches);
+    for (size_t b = 0; b < batches; ++b) {
+        SCOPED_TRACE(b);
+        const size_t from = b * 1000;
+        const size_t count = std::min<size_t>(1000, n - from);
+        const test::SandboxRecord& r = records[b];
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.target, kTarget);
+        EXPECT_EQ(r.body, ExpectedBody(urls, from, count));
+        EXPECT_EQ(r.Header("Cookie"), session_.cookies);
+        EXPECT_EQ(r.Header("X-Request-By"), "baidu.ajax");
         EXPECT_EQ(r.Note("logged-in"), "1");
         EXPECT_EQ(r.Note("odd-entries"), "0");
-        EXPECT_EQ(r.Header("Cookie"), cookie_);
-        EXPECT_EQ(r.body.empty(), c.entries[i] == 0);
-        received.insert(received.end(), r.urls.begin(), r.urls.end());
+
+        const JournalBatch& j = journaled[b];
+        EXPECT_EQ(j.id, outcome.journalIds[b]);
+        EXPECT_EQ(j.state, BatchState::Sent);
+        EXPECT_EQ(j.httpStatus, 200);
+        EXPECT_EQ(j.site, kSite);
+        EXPECT_EQ(j.account, Gbk(u8"演示"));
+        EXPECT_EQ(j.linkCount, static_cast<int64_t>(count));
+        EXPECT_EQ(journal_->BatchLinks(j.id),
+                  std::vector<std::string>(urls.begin() + from, urls.begin() + from + count));
     }
-    std::vector<std::string> expected;
-    for (int row : c.ticked) {
-        expected.push_back(list->Cell(row, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RejectRunCountTest, ::testing::Values(1, 999, 1000, 1001, 2000));
+
+TEST_F(RejectRunTest, RefusalsSendNothingAndJournalNothing) {
+    struct Case {
+        std::vector<std::string> urls;
+        std::string site;
+        std::string cookies;
+        std::u8string message;
+    };
+    for (const Case& c : {Case{{}, kSite, SessionCookie(), u8"没有勾选的外链"},
+                          Case{Urls(3), kSite, "", u8"请先登录"},
+                          Case{Urls(3), "", SessionCookie(), u8"请先选择网站"}}) {
+        RejectSession session = session_;
+        session.cookies = c.cookies;
+        const RejectOutcome outcome = SubmitRejects(c.urls, c.site, session, *journal_, {});
+        EXPECT_FALSE(outcome.Succeeded());
+        EXPECT_EQ(RejectMessage(outcome), Gbk(c.message));
     }
-    EXPECT_EQ(received, expected);
+    EXPECT_EQ(Sandbox().Count("reject"), 0);
+    EXPECT_TRUE(journal_->Batches().empty());
+}
+
+// The sandbox answers a session it does not know with its JSON "not logged in" (status 302).
+TEST_F(RejectRunTest, APlatformThatSaysNotLoggedInFailsEveryBatch) {
+    session_.cookies = "BDUSS=expired;";
+    const RejectOutcome outcome = Submit(Urls(1500));
+    EXPECT_EQ(outcome.failedBatches, 2u);
+    EXPECT_EQ(RejectMessage(outcome),
+              Gbk(u8"提交完成：成功 0 条（0 批），失败 1500 条（2 批）。第 1 批：平台拒绝了这一批"
+                  u8"（status 302：not logged in）"));
+    for (const JournalBatch& j : Journaled()) {
+        EXPECT_EQ(j.state, BatchState::Failed);
+        EXPECT_EQ(j.httpStatus, 200);
+    }
+    EXPECT_EQ(Sandbox().Count("reject"), 2);
+}
+
+TEST_F(RejectRunTest, AStopBeforeTheFirstBatchSendsNothingAndSaysSo) {
+    std::stop_source stop;
+    stop.request_stop();
+    const RejectOutcome outcome = Submit(Urls(1001), stop.get_token());
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.failedLinks, 1001u);
+    EXPECT_EQ(Sandbox().Count("reject"), 0);
+    const std::vector<JournalBatch> journaled = Journaled();
+    ASSERT_EQ(journaled.size(), 2u);
+    for (const JournalBatch& j : journaled) {
+        EXPECT_EQ(j.state, BatchState::Failed);
+        EXPECT_EQ(j.reason, Gbk(u8"未发送（提交已停止）"));
+    }
+}
+
+// Another program holds the journal's write lock: the run cannot journal, so sends nothing.
+TEST_F(RejectRunTest, AJournalThatCannotBeWrittenSendsNothingAndSaysWhy) {
+    test::RawDb other(folder_.DbPath());
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
+    const RejectOutcome outcome = Submit(Urls(1500));
+    other.Exec("ROLLBACK");
+    EXPECT_FALSE(outcome.Succeeded());
+    EXPECT_EQ(outcome.failedLinks, 1500u);
+    EXPECT_EQ(Sandbox().Count("reject"), 0);
+    EXPECT_TRUE(journal_->Batches().empty());
+    const std::string message = RejectMessage(outcome);
+    EXPECT_EQ(
+        message.rfind(Gbk(u8"提交记录无法写入，没有发送任何外链：提交记录 ") + folder_.DbPath(), 0),
+        0u)
+        << message;
+    EXPECT_NE(message.find("database is locked"), std::string::npos) << message;
+}
+
+// The main window's run until it opens the journal: the same batches, stopped by a flag.
+TEST_F(RejectRunTest, WithoutAJournalTheFailuresAreCountedAsWell) {
+    const std::atomic<bool> noStop{false};
+    Endpoints dead = Services();
+    dead.platformHost = kDeadHost;
+    const RejectOutcome outcome = SubmitRejects(Urls(1001), dead, kSite, SessionCookie(), noStop);
+    EXPECT_EQ(outcome.failedLinks, 1001u);
+    EXPECT_EQ(outcome.failedBatches, 2u);
+    EXPECT_TRUE(outcome.journalIds.empty());
+    const std::string message = RejectMessage(outcome);
+    const std::string start =
+        Gbk(u8"提交完成：成功 0 条（0 批），失败 1001 条（2 批）。第 1 批：没有收到平台的回应");
+    EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(SubmitRejects(Urls(5), Services(), kSite, SessionCookie(), stop).stopped);
+    EXPECT_EQ(Sandbox().Count("reject"), 0);
+}
+
+// A platform on a raw recording server: batch 2 of 3 is refused or its connection dropped;
+// the run goes on, the journal tells each batch's fate, and a retry sends batch 2 again.
+struct FaultCase {
+    const char* name;
+    test::Reply second;    // the answer to the second request
+    int status;            // the journal's http_status of batch 2
+    std::u8string reason;  // its reason
+};
+
+class RejectRunFaultTest : public ::testing::TestWithParam<FaultCase> {
+  protected:
+    void SetUp() override {
+        db_ = folder_.Open();
+        ASSERT_TRUE(db_);
+        journal_ = std::make_unique<DisavowJournal>(*db_);
+        session_.endpoints.platformHost = server_.HostPort();
+        session_.account = "demo";
+        session_.cookies = "BDUSS=abc; STOKEN=x;";
+    }
+
+    // The request lines a batch must arrive with, in order.
+    std::vector<std::string> Lines(size_t bodySize) const {
+        const std::string url = "http://" + server_.HostPort() + kTarget;
+        return {"POST " + std::string(kTarget) + " HTTP/1.1",
+                "Host: " + server_.HostPort(),
+                "X-Request-By: baidu.ajax",
+                "X-Requested-With: XMLHttpRequest",
+                "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)",
+                "Referer: " + url,
+                "Accept: image/jpeg, application/x-ms-application, image/gif, "
+                "application/xaml+xml, image/pjpeg, application/x-ms-xbap, "
+                "application/x-shockwave-flash, application/vnd.ms-excel, "
+                "application/vnd.ms-powerpoint, application/msword, */*",
+                "Accept-Language: zh-CN",
+                "Content-Type: application/x-www-form-urlencoded",
+                "Cookie: " + session_.cookies,
+                "Content-Length: " + std::to_string(bodySize)};
+    }
+
+    RecordingServer server_;
+    test::JournalFolder folder_;
+    std::unique_ptr<JournalDb> db_;
+    std::unique_ptr<DisavowJournal> journal_;
+    RejectSession session_;
+};
+
+test::Reply Json(const std::string& body) {
+    return {Send(HttpReply("200 OK", {"Content-Type: application/json; charset=utf-8"}, body))};
+}
+
+TEST_P(RejectRunFaultTest, TheRunGoesOnAndTheJournalShowsSentFailedSent) {
+    const FaultCase& c = GetParam();
+    std::atomic<int> seen{0};
+    server_.Answer([&](const test::RecordedRequest&) {
+        return ++seen == 2 ? c.second : Json(R"({"status":0,"msg":"","data":{"success":1000}})");
+    });
+    const std::vector<std::string> urls = Urls(2500);
+    const RejectOutcome outcome = SubmitRejects(urls, kSite, session_, *journal_, {});
+
+    const std::vector<test::RecordedRequest> requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    for (size_t b = 0; b < 3; ++b) {
+        const std::string body = ExpectedBody(urls, b * 1000, b < 2 ? 1000 : 500);
+        EXPECT_EQ(requests[b].Lines(), Lines(body.size())) << "request " << b;
+        EXPECT_EQ(requests[b].body, body) << "request " << b;
+    }
+    EXPECT_EQ(
+        RejectMessage(outcome),
+        Gbk(u8"提交完成：成功 1500 条（2 批），失败 1000 条（1 批）。第 2 批：") + Gbk(c.reason));
+
+    std::vector<JournalBatch> journaled = journal_->Batches();
+    ASSERT_EQ(journaled.size(), 3u);
+    std::reverse(journaled.begin(), journaled.end());
+    EXPECT_EQ(journaled[0].state, BatchState::Sent);
+    EXPECT_EQ(journaled[1].state, BatchState::Failed);
+    EXPECT_EQ(journaled[2].state, BatchState::Sent);
+    EXPECT_EQ(journaled[1].httpStatus, c.status);
+    EXPECT_EQ(journaled[1].reason, Gbk(c.reason));
+    EXPECT_EQ(journaled[1].linkCount, 1000);
+
+    // The retry sends batch 2's links again, byte for byte, as a new batch that names it.
+    server_.Answer([&](const test::RecordedRequest&) { return Json(R"({"status":0})"); });
+    const RejectOutcome retry = RetryRejects({journaled[1].id}, session_, *journal_, {});
+    EXPECT_TRUE(retry.Succeeded());
+    EXPECT_EQ(RejectMessage(retry), CompletionMessage());
+    ASSERT_EQ(server_.Requests().size(), 4u);
+    EXPECT_EQ(server_.Requests()[3].body, requests[1].body);
+    ASSERT_EQ(retry.journalIds.size(), 1u);
+    const std::optional<JournalBatch> again = journal_->Batch(retry.journalIds[0]);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->retryOf, journaled[1].id);
+    EXPECT_EQ(again->state, BatchState::Sent);
+    EXPECT_EQ(again->site, kSite);
+    EXPECT_EQ(journal_->BatchLinks(again->id), journal_->BatchLinks(journaled[1].id));
+    EXPECT_EQ(journal_->Batch(journaled[1].id)->state, BatchState::Failed);  // kept as it was
+
+    // Submitted for the site now: every link, batch 2's since the retry.
+    EXPECT_EQ(journal_->SubmittedUrls(kSite, urls).size(), urls.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ticks, RejectRunTickTest,
-    ::testing::Values(TickCase{"None", 10, {}, {0}}, TickCase{"One", 10, {4}, {1}},
-                      TickCase{"ThreeOfTen", 10, {1, 5, 9}, {3}},
-                      TickCase{"Thousand", 1200, FirstRows(1000), {1000, 0}},
-                      TickCase{"ThousandAndOne", 1001, FirstRows(1001), {1000, 1}}),
+    Faults, RejectRunFaultTest,
+    ::testing::Values(FaultCase{"Refused",
+                                Json(R"({"status":302,"msg":"not logged in","data":{}})"), 200,
+                                u8"平台拒绝了这一批（status 302：not logged in）"},
+                      FaultCase{"ServerError",
+                                {Send(HttpReply("500 Internal Server Error"))},
+                                500,
+                                u8"平台回应 HTTP 500"},
+                      FaultCase{"ConnectionDropped",
+                                {},
+                                0,
+                                u8"没有收到平台的回应（no reply: Empty reply from server）"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RejectRunTest, OnlyStateOneCountsAndColumnOneIsWhatIsSent) {
-    const std::unique_ptr<MemoryLinkList> list = TableOf(3, {0, 2});
-    const std::string chinese = Gbk(u8"http://中文.example/页 ~");
-    list->SetCell(2, 1, chinese);
-    list->SetCell(0, 2, "anchor text is not sent");
-    EXPECT_TRUE(Run(*list).Succeeded());
-    const std::vector<test::SandboxRecord> records = Sandbox().Requests("reject");
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].urls, (std::vector<std::string>{list->Cell(0, 1), chinese}));
-}
-
-TEST_F(RejectRunTest, AStoppedPlatformGivesTheFailureCountNeverTheCompletion) {
-    struct Case {
-        int rows;
-        std::vector<int> ticked;
-        size_t failedLinks;
-        size_t failedBatches;
-    };
-    test::SandboxProcess stopped;
-    ASSERT_TRUE(stopped.Started()) << stopped.Error();
-    const Endpoints endpoints = stopped.Endpoints();
-    stopped.Stop();
-    for (const Case& c :
-         {Case{10, {1, 5, 9}, 3, 1}, Case{10, {}, 0, 1}, Case{1001, FirstRows(1001), 1001, 2}}) {
-        SCOPED_TRACE(c.ticked.size());
-        const RejectOutcome outcome =
-            RejectRun(*TableOf(c.rows, c.ticked), endpoints, kSite, cookie_, noStop_);
-        EXPECT_FALSE(outcome.Succeeded());
-        EXPECT_EQ(outcome.failedLinks, c.failedLinks);
-        EXPECT_EQ(outcome.failedBatches, c.failedBatches);
-        const std::string message = RejectMessage(outcome);
-        EXPECT_NE(message, CompletionMessage());
-        EXPECT_NE(message.find(std::to_string(c.failedLinks)), std::string::npos) << message;
+// Closing the program during a run: the batch on its way is cut short and stays 'pending'
+// (the platform may have it), the batches after it are journaled as not sent.
+TEST_F(RejectRunFaultTest, AStopDuringARequestLeavesThatBatchPending) {
+    server_.Answer(test::Reply{test::Hold()});
+    std::stop_source stop;
+    RejectOutcome outcome;
+    std::thread run(
+        [&] { outcome = SubmitRejects(Urls(2500), kSite, session_, *journal_, stop.get_token()); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (server_.Requests().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-}
-
-TEST_F(RejectRunTest, AnErrorStatusCountsAsNotSubmitted) {
-    Endpoints wrong = Services();
-    wrong.platformHost = wrong.rankHost;  // answers, but 404 for the disavow path
-    const RejectOutcome outcome = RejectRun(*TableOf(5, {0, 1}), wrong, kSite, cookie_, noStop_);
-    EXPECT_EQ(outcome.failedLinks, 2u);
-    EXPECT_NE(RejectMessage(outcome), CompletionMessage());
-}
-
-TEST_F(RejectRunTest, AStopBeforeTheFirstBatchSendsNothing) {
-    const std::atomic<bool> stop{true};
-    const RejectOutcome outcome =
-        RejectRun(*TableOf(1001, FirstRows(1001)), Services(), kSite, cookie_, stop);
+    stop.request_stop();
+    run.join();
     EXPECT_TRUE(outcome.stopped);
-    EXPECT_EQ(outcome.failedLinks, 1001u);
+    EXPECT_EQ(outcome.failedBatches, 3u);
+    EXPECT_EQ(server_.Requests().size(), 1u);
+    std::vector<JournalBatch> journaled = journal_->Batches();
+    ASSERT_EQ(journaled.size(), 3u);
+    EXPECT_EQ(journaled[2].state, BatchState::Pending);
+    EXPECT_EQ(journaled[1].state, BatchState::Failed);
+    EXPECT_EQ(journaled[0].state, BatchState::Failed);
+    EXPECT_EQ(journaled[0].reason, Gbk(u8"未发送（提交已停止）"));
+}
+
+TEST_F(RejectRunTest, RetryingNothingIsRefused) {
+    const RejectOutcome outcome = RetryRejects({12345}, session_, *journal_, {});
+    EXPECT_EQ(outcome.refusal, RejectRefusal::NoLinks);
     EXPECT_EQ(Sandbox().Count("reject"), 0);
 }
 

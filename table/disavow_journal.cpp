@@ -1,0 +1,189 @@
+#include "table/disavow_journal.h"
+
+#include <sqlite3.h>
+
+#include "web/codepage.h"
+
+namespace brevink {
+
+namespace {
+
+constexpr const char* kBatchColumns =
+    "SELECT id, account, site, created_at, link_count, state, http_status, reason, finished_at,"
+    " retry_of FROM batch ";
+
+BatchState StateOf(const std::string& name) {
+    return name == "sent"     ? BatchState::Sent
+           : name == "failed" ? BatchState::Failed
+                              : BatchState::Pending;
+}
+
+JournalBatch BatchOfRow(const Statement& row) {
+    JournalBatch batch;
+    batch.id = row.Int(0);
+    batch.account = FromJournalText(row.Text(1));
+    batch.site = FromJournalText(row.Text(2));
+    batch.createdAt = row.Text(3);
+    batch.linkCount = row.Int(4);
+    batch.state = StateOf(row.Text(5));
+    batch.httpStatus = static_cast<int>(row.Int(6));
+    batch.reason = FromJournalText(row.Text(7));
+    batch.finishedAt = row.Text(8);
+    batch.retryOf = row.Int(9);
+    return batch;
+}
+
+}  // namespace
+
+const char* BatchStateName(BatchState state) {
+    switch (state) {
+        case BatchState::Sent:
+            return "sent";
+        case BatchState::Failed:
+            return "failed";
+        case BatchState::Pending:
+            break;
+    }
+    return "pending";
+}
+
+std::vector<int64_t> DisavowJournal::BeginBatches(const std::string& account,
+                                                  std::span<const NewBatch> batches,
+                                                  std::string* why) {
+    const auto lock = db_.Lock();
+    std::vector<int64_t> ids;
+    const auto fail = [&] {
+        if (why) {
+            *why = db_.Failure(Gbk(u8"无法写入"));
+        }
+        ids.clear();
+        return ids;
+    };
+    // This commit is what lets the requests go out: it waits for the disk (the marks after
+    // each answer do not; a mark lost to a power cut leaves its batch 'pending').
+    const DurableCommits durable(db_);
+    Transaction transaction(db_);
+    if (!transaction.Begun()) {
+        return fail();
+    }
+    Statement batch(db_,
+                    "INSERT INTO batch(account, site, created_at, link_count, state, retry_of)"
+                    " VALUES(?1, ?2, ?3, ?4, 'pending', ?5)");
+    Statement link(db_, "INSERT INTO batch_link(batch_id, url) VALUES(?1, ?2)");
+    if (!batch.Ok() || !link.Ok()) {
+        return fail();
+    }
+    batch.Bind(1, ToJournalText(account)).Bind(3, JournalNow());
+    for (const NewBatch& entry : batches) {
+        batch.Bind(2, ToJournalText(entry.site)).Bind(4, static_cast<int64_t>(entry.urls.size()));
+        if (entry.retryOf > 0) {
+            batch.Bind(5, entry.retryOf);
+        } else {
+            batch.BindNull(5);
+        }
+        if (!batch.Run()) {
+            return fail();
+        }
+        ids.push_back(sqlite3_last_insert_rowid(db_.Handle()));
+        link.Bind(1, ids.back());
+        for (const std::string& url : entry.urls) {
+            if (!link.Bind(2, ToJournalText(url)).Run()) {
+                return fail();
+            }
+        }
+    }
+    return transaction.Commit() ? ids : fail();
+}
+
+bool DisavowJournal::FinishBatch(int64_t id, bool sent, int httpStatus, const std::string& reason,
+                                 std::string* why) {
+    const auto lock = db_.Lock();
+    Statement update(db_,
+                     "UPDATE batch SET state = ?2, http_status = ?3, reason = ?4, finished_at = ?5"
+                     " WHERE id = ?1 AND state = 'pending'");
+    update.Bind(1, id).Bind(2, sent ? "sent" : "failed").Bind(3, int64_t{httpStatus});
+    update.Bind(4, ToJournalText(reason)).Bind(5, JournalNow());
+    if (!update.Ok() || !update.Run()) {
+        if (why) {
+            *why = db_.Failure(Gbk(u8"无法写入"));
+        }
+        return false;
+    }
+    if (sqlite3_changes(db_.Handle()) != 1) {
+        if (why) {
+            *why = Gbk(u8"提交记录中没有等待结果的第 ") + std::to_string(id) + Gbk(u8" 批");
+        }
+        return false;
+    }
+    return true;
+}
+
+std::vector<JournalBatch> DisavowJournal::Batches(size_t limit) {
+    const auto lock = db_.Lock();
+    Statement rows(db_, (std::string(kBatchColumns) + "ORDER BY id DESC LIMIT ?1").c_str());
+    rows.Bind(1, limit == 0 ? int64_t{-1} : static_cast<int64_t>(limit));
+    std::vector<JournalBatch> batches;
+    while (rows.Step() == SQLITE_ROW) {
+        batches.push_back(BatchOfRow(rows));
+    }
+    return batches;
+}
+
+std::optional<JournalBatch> DisavowJournal::Batch(int64_t id) {
+    const auto lock = db_.Lock();
+    Statement row(db_, (std::string(kBatchColumns) + "WHERE id = ?1").c_str());
+    row.Bind(1, id);
+    if (row.Step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return BatchOfRow(row);
+}
+
+std::vector<std::string> DisavowJournal::BatchLinks(int64_t id) {
+    const auto lock = db_.Lock();
+    Statement rows(db_, "SELECT url FROM batch_link WHERE batch_id = ?1 ORDER BY rowid");
+    rows.Bind(1, id);
+    std::vector<std::string> urls;
+    while (rows.Step() == SQLITE_ROW) {
+        urls.push_back(FromJournalText(rows.Text(0)));
+    }
+    return urls;
+}
+
+std::unordered_map<std::string, std::string> DisavowJournal::SubmittedUrls(
+    const std::string& site, const std::vector<std::string>& urls) {
+    const auto lock = db_.Lock();
+    std::unordered_map<std::string, std::string> submitted;
+    // The URLs go into a temporary table (in memory, seen by this connection only) and meet
+    // the URL index in one join: about half the time of a prepared look-up per URL.
+    sqlite3* db = db_.Handle();
+    if (sqlite3_exec(db,
+                     "CREATE TEMP TABLE IF NOT EXISTS wanted(pos INTEGER, url TEXT);"
+                     " BEGIN; DELETE FROM temp.wanted;",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return submitted;
+    }
+    {
+        Statement insert(db_, "INSERT INTO temp.wanted(pos, url) VALUES(?1, ?2)");
+        for (size_t pos = 0; pos < urls.size() && insert.Ok(); ++pos) {
+            insert.Bind(1, static_cast<int64_t>(pos)).Bind(2, ToJournalText(urls[pos])).Run();
+        }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    Statement first(db_,
+                    "SELECT w.pos, MIN(b.finished_at) FROM temp.wanted w"
+                    " JOIN batch_link l ON l.url = w.url JOIN batch b ON b.id = l.batch_id"
+                    " WHERE b.site = ?1 AND b.state = 'sent' GROUP BY w.pos");
+    first.Bind(1, ToJournalText(site));
+    while (first.Step() == SQLITE_ROW) {
+        const auto pos = static_cast<size_t>(first.Int(0));
+        if (pos < urls.size()) {
+            submitted.emplace(urls[pos], first.Text(1));
+        }
+    }
+    first.Reset();
+    sqlite3_exec(db, "DELETE FROM temp.wanted", nullptr, nullptr, nullptr);
+    return submitted;
+}
+
+}  // namespace brevink

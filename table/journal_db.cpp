@@ -1,0 +1,250 @@
+#include "table/journal_db.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "web/codepage.h"
+
+namespace brevink {
+
+namespace {
+
+// A writer waits this long for another one (another Brevink on the same file) to finish.
+constexpr int kBusyTimeoutMs = 2000;
+
+// Look-ups in a journal of a million links read most of the URL index: a cache of 32 MB and
+// reads through a memory map keep them off the file calls.
+constexpr const char* kConnectionPragmas =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
+    " PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;";
+
+// Each step takes the file from the version before it to its own (index + 1).
+constexpr const char* kSchemaSteps[] = {
+    "CREATE TABLE batch(id INTEGER PRIMARY KEY, account TEXT, site TEXT, created_at TEXT,"
+    " link_count INTEGER, state TEXT CHECK(state IN ('pending','sent','failed')),"
+    " http_status INTEGER, reason TEXT, finished_at TEXT, retry_of INTEGER);"
+    "CREATE TABLE batch_link(batch_id INTEGER NOT NULL REFERENCES batch(id),"
+    " url TEXT NOT NULL);"
+    "CREATE INDEX batch_link_url ON batch_link(url);"
+    "CREATE INDEX batch_link_batch ON batch_link(batch_id);"
+    "CREATE TABLE keep(host TEXT PRIMARY KEY, added_at TEXT);",
+};
+static_assert(std::size(kSchemaSteps) == kJournalSchemaVersion);
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Creates the file with mode 0600 when it is not there, so that SQLite (which gives its WAL
+// and shared-memory files the mode of the database) never makes it readable by others.
+bool CreatePrivately(const std::string& path, std::string* why) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (why) {
+        *why = Gbk(u8"无法打开提交记录文件 ") + path + Gbk(u8"：") + std::strerror(errno);
+    }
+    return false;
+}
+
+int64_t UserVersion(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    int64_t version = -1;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        version = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+}  // namespace
+
+std::string JournalPathBeside(const std::string& settingsPath) {
+    const size_t slash = settingsPath.rfind('/');
+    return slash == std::string::npos ? "brevink.db"
+                                      : settingsPath.substr(0, slash + 1) + "brevink.db";
+}
+
+std::unique_ptr<JournalDb> JournalDb::Open(const std::string& path, std::string* why) {
+    if (!CreatePrivately(path, why)) {
+        return nullptr;
+    }
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    std::unique_ptr<JournalDb> journal(new JournalDb(db, path));
+    if (rc != SQLITE_OK) {
+        if (why) {
+            *why = journal->Failure(Gbk(u8"无法打开"));
+        }
+        return nullptr;
+    }
+    if (!journal->Prepare(why)) {
+        return nullptr;
+    }
+    return journal;
+}
+
+JournalDb::~JournalDb() {
+    sqlite3_close_v2(db_);
+}
+
+std::string JournalDb::Failure(std::string_view what) {
+    std::string text = Gbk(u8"提交记录 ") + path_ + " " + std::string(what) + Gbk(u8"：");
+    return text + (db_ ? Utf8ToGbk(sqlite3_errmsg(db_)) : std::string("out of memory"));
+}
+
+// WAL, foreign keys, the busy time-out, and the schema brought to the current version.
+bool JournalDb::Prepare(std::string* why) {
+    const auto fail = [&](std::u8string_view what) {
+        if (why) {
+            *why = Failure(Gbk(what));
+        }
+        return false;
+    };
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (sqlite3_exec(db_, kConnectionPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return fail(u8"无法设置");
+    }
+    Transaction transaction(*this);
+    if (!transaction.Begun()) {
+        return fail(u8"无法写入");
+    }
+    const int64_t version = UserVersion(db_);
+    if (version < 0) {
+        return fail(u8"无法读取");
+    }
+    if (version > kJournalSchemaVersion) {
+        if (why) {
+            *why = Gbk(u8"提交记录 ") + path_ + Gbk(u8" 由较新版本的程序创建（版本 ") +
+                   std::to_string(version) + Gbk(u8"），无法使用");
+        }
+        return false;
+    }
+    for (int64_t step = version; step < kJournalSchemaVersion; ++step) {
+        if (sqlite3_exec(db_, kSchemaSteps[step], nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return fail(u8"无法建立表");
+        }
+    }
+    const std::string setVersion = "PRAGMA user_version=" + std::to_string(kJournalSchemaVersion);
+    if (sqlite3_exec(db_, setVersion.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !transaction.Commit()) {
+        return fail(u8"无法写入");
+    }
+    return true;
+}
+
+Statement::Statement(JournalDb& db, const char* sql) {
+    if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::Bind(int index, std::string_view utf8) {
+    sqlite3_bind_text(stmt_, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+Statement& Statement::Bind(int index, int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+    sqlite3_bind_null(stmt_, index);
+    return *this;
+}
+
+int Statement::Step() {
+    return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+}
+
+bool Statement::Run() {
+    const bool done = Step() == SQLITE_DONE;
+    Reset();
+    return done;
+}
+
+void Statement::Reset() {
+    sqlite3_reset(stmt_);
+}
+
+std::string Statement::Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                : std::string();
+}
+
+int64_t Statement::Int(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+Transaction::Transaction(JournalDb& db) : db_(db) {
+    begun_ = sqlite3_exec(db_.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+Transaction::~Transaction() {
+    if (begun_ && !done_) {
+        sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+bool Transaction::Commit() {
+    done_ = sqlite3_exec(db_.Handle(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return done_;
+}
+
+DurableCommits::DurableCommits(JournalDb& db) : db_(db) {
+    sqlite3_exec(db_.Handle(), "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+}
+
+DurableCommits::~DurableCommits() {
+    sqlite3_exec(db_.Handle(), "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+}
+
+std::string ToJournalText(std::string_view gbk) {
+    if (IsAscii(gbk)) {
+        return std::string(gbk);
+    }
+    std::string utf8 = GbkToUtf8(gbk);
+    return utf8.empty() ? std::string(gbk) : utf8;
+}
+
+std::string FromJournalText(std::string_view utf8) {
+    if (IsAscii(utf8)) {
+        return std::string(utf8);
+    }
+    std::string gbk = Utf8ToGbk(utf8);
+    return GbkToUtf8(gbk) == utf8 ? gbk : std::string(utf8);
+}
+
+std::string JournalNow() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+}  // namespace brevink

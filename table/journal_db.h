@@ -1,0 +1,110 @@
+#pragma once
+// brevink.db, the SQLite file beside the settings file that holds the disavow journal and the
+// keep-list: opened with mode 0600, in WAL mode, its schema versioned by PRAGMA user_version.
+// One connection per JournalDb, shared by threads: every use holds the object's lock.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace brevink {
+
+inline constexpr int kJournalSchemaVersion = 1;
+
+// "brevink.db" in the folder of the settings file.
+std::string JournalPathBeside(const std::string& settingsPath);
+
+class JournalDb final {
+  public:
+    // Opens the file, creating it (mode 0600) and its tables when new. Null, with the reason
+    // (GBK) in `why`, when the file cannot be opened or created, or a newer program made it.
+    static std::unique_ptr<JournalDb> Open(const std::string& path, std::string* why = nullptr);
+    ~JournalDb();
+    JournalDb(const JournalDb&) = delete;
+    JournalDb& operator=(const JournalDb&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    // Held for every statement and transaction on the connection.
+    std::unique_lock<std::mutex> Lock() { return std::unique_lock(mutex_); }
+    sqlite3* Handle() { return db_; }
+    // The reason (GBK) of the connection's last failure, with the file's name.
+    std::string Failure(std::string_view what);
+
+  private:
+    JournalDb(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    bool Prepare(std::string* why);
+
+    sqlite3* db_;
+    std::string path_;
+    std::mutex mutex_;
+};
+
+// A prepared statement, finalized when it goes.
+class Statement final {
+  public:
+    Statement(JournalDb& db, const char* sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return stmt_ != nullptr; }
+    Statement& Bind(int index, std::string_view utf8);
+    Statement& Bind(int index, int64_t value);
+    Statement& BindNull(int index);
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step();
+    bool Run();  // steps once; true when it is done without error
+    void Reset();
+    std::string Text(int column) const;  // UTF-8 as stored
+    int64_t Int(int column) const;
+    bool IsNull(int column) const;
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE (the write lock taken at once, waiting for another writer up to the busy
+// time-out) on construction; rolled back on destruction unless committed.
+class Transaction final {
+  public:
+    explicit Transaction(JournalDb& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool Begun() const { return begun_; }
+    bool Commit();
+
+  private:
+    JournalDb& db_;
+    bool begun_ = false;
+    bool done_ = false;
+};
+
+// While it lives, commits wait until the disk has them (synchronous=FULL); otherwise a commit
+// survives a crash of the program but may be lost to a power cut (WAL with synchronous=NORMAL).
+class DurableCommits final {
+  public:
+    explicit DurableCommits(JournalDb& db);
+    ~DurableCommits();
+    DurableCommits(const DurableCommits&) = delete;
+    DurableCommits& operator=(const DurableCommits&) = delete;
+
+  private:
+    JournalDb& db_;
+};
+
+// The journal keeps UTF-8; the core's texts are GBK. ASCII passes through unconverted.
+// A text that is not valid GBK is kept as its bytes, so that it comes back unchanged.
+std::string ToJournalText(std::string_view gbk);
+std::string FromJournalText(std::string_view utf8);
+
+// The current time as ISO 8601 UTC, "2026-12-12T18:34:08Z".
+std::string JournalNow();
+
+}  // namespace brevink
