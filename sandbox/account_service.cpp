@@ -2,6 +2,7 @@
 #include <string>
 
 #include "sandbox/png_image.h"
+#include "sandbox/reply.h"
 #include "sandbox/service_context.h"
 #include "sandbox/text_codec.h"
 
@@ -20,23 +21,28 @@ std::string Callback(const httplib::Request& req, const char* fallback) {
     return name.empty() ? fallback : name;
 }
 
+const char kScript[] = "text/javascript; charset=utf-8";
+
 void TokenReply(const httplib::Request& req, httplib::Response& res, ServiceContext& context) {
     const std::string token = context.accounts.IssueToken();
     Record record = RecordOf(req, "token", "");
     record.notes.emplace_back("token", token);
+    const auto fault = TakeFault(context, "token", 0, record.notes);
     context.recorder.Add(std::move(record));
-    res.set_header("Set-Cookie", "BAIDUID=" + RandomHex(32) + ":FG=1; max-age=31536000; path=/");
-    res.set_header("Set-Cookie", "UBI=fi_" + RandomHex(24) + "; path=/; httponly");
-    res.set_header("Set-Cookie", "PASSID=" + RandomHex(6) + "; path=/; httponly");
-    const std::string body = Callback(req, "bd__cbs__") +
-                             "({\"errInfo\":{ \"no\": \"0\" }, \"data\": { "
-                             "\"rememberedUserName\" : \"\", \"codeString\" : \"\", "
-                             "\"token\" : \"" +
-                             token +
-                             "\", \"cookie\" : \"1\", \"usernametype\":\"\", "
-                             "\"spLogin\" : \"rate\", \"disable\":\"\", "
-                             "\"loginrecord\":{ \"email\":[ ], \"phone\":[ ] } }})";
-    res.set_content(body, "text/javascript; charset=utf-8");
+    Reply reply;
+    reply.headers = {{"Set-Cookie", "BAIDUID=" + RandomHex(32) + ":FG=1; max-age=31536000; path=/"},
+                     {"Set-Cookie", "UBI=fi_" + RandomHex(24) + "; path=/; httponly"},
+                     {"Set-Cookie", "PASSID=" + RandomHex(6) + "; path=/; httponly"}};
+    reply.contentType = kScript;
+    reply.body = Callback(req, "bd__cbs__") +
+                 "({\"errInfo\":{ \"no\": \"0\" }, \"data\": { "
+                 "\"rememberedUserName\" : \"\", \"codeString\" : \"\", "
+                 "\"token\" : \"" +
+                 token +
+                 "\", \"cookie\" : \"1\", \"usernametype\":\"\", "
+                 "\"spLogin\" : \"rate\", \"disable\":\"\", "
+                 "\"loginrecord\":{ \"email\":[ ], \"phone\":[ ] } }})";
+    Deliver(req, res, std::move(reply), fault, context);
 }
 
 void CaptchaCodeReply(const httplib::Request& req, httplib::Response& res,
@@ -47,11 +53,12 @@ void CaptchaCodeReply(const httplib::Request& req, httplib::Response& res,
     record.notes.emplace_back("answer", context.accounts.CaptchaText(code));
     record.notes.emplace_back(
         "token-known", context.accounts.KnowsToken(req.get_param_value("token")) ? "1" : "0");
+    const auto fault = TakeFault(context, "captcha-code", 0, record.notes);
     context.recorder.Add(std::move(record));
-    const std::string body = Callback(req, "bd__cbs__") +
-                             "({\"errInfo\":{ \"no\": \"0\" }, \"data\": { \"verifyStr\" : \"" +
-                             code + "\", \"verifySign\" : \"\" }})";
-    res.set_content(body, "text/javascript; charset=utf-8");
+    std::string body = Callback(req, "bd__cbs__") +
+                       "({\"errInfo\":{ \"no\": \"0\" }, \"data\": { \"verifyStr\" : \"" + code +
+                       "\", \"verifySign\" : \"\" }})";
+    Deliver(req, res, {200, std::move(body), kScript, {}}, fault, context);
 }
 
 void CaptchaImageReply(const httplib::Request& req, httplib::Response& res,
@@ -59,12 +66,13 @@ void CaptchaImageReply(const httplib::Request& req, httplib::Response& res,
     const size_t query = req.target.find('?');
     const std::string code = query == std::string::npos ? "" : req.target.substr(query + 1);
     const std::string text = code.empty() ? "" : context.accounts.CaptchaText(code);
-    context.recorder.Add(RecordOf(req, "captcha-image", ""));
-    if (text.empty()) {
-        res.status = 404;
-        return;
-    }
-    res.set_content(CaptchaPng(text), "image/png");
+    Record record = RecordOf(req, "captcha-image", "");
+    const auto fault = TakeFault(context, "captcha-image", 0, record.notes);
+    context.recorder.Add(std::move(record));
+    Reply reply{404, "", "text/plain", {}};
+    if (!text.empty())
+        reply = {200, CaptchaPng(text), "image/png", {}};
+    Deliver(req, res, std::move(reply), fault, context);
 }
 
 // The names of the form's fields joined by ",", so that a test can check their order.
@@ -104,10 +112,12 @@ void LoginReply(const httplib::Request& req, httplib::Response& res, ServiceCont
     for (const char* name : kLoginFields)
         expected += (expected.empty() ? "" : ",") + std::string(name);
     record.notes.emplace_back("fields-as-expected", FieldNames(pairs) == expected ? "1" : "0");
+    const auto fault = TakeFault(context, "login", 0, record.notes);
     context.recorder.Add(std::move(record));
+    Reply reply{200, LoginPage(outcome.errNo, attempt.account), "text/html; charset=utf-8", {}};
     for (const std::string& cookie : outcome.setCookies)
-        res.set_header("Set-Cookie", cookie);
-    res.set_content(LoginPage(outcome.errNo, attempt.account), "text/html; charset=utf-8");
+        reply.headers.emplace_back("Set-Cookie", cookie);
+    Deliver(req, res, std::move(reply), fault, context);
 }
 
 }  // namespace

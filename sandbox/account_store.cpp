@@ -9,6 +9,7 @@ namespace sandbox {
 namespace {
 
 constexpr int kErrUnknownToken = 1;
+constexpr int kErrUnknownAccount = 2;
 constexpr int kErrRetry4 = 4;
 constexpr int kErrRetry5 = 5;
 constexpr int kErrWrongCaptcha = 6;
@@ -102,9 +103,14 @@ LoginOutcome AccountStore::Login(const LoginAttempt& attempt) {
         outcome.reason = "captcha needed";
         return outcome;
     }
-    if (account == accounts_.end() || account->second.password != attempt.password) {
+    if (account == accounts_.end()) {
+        outcome.errNo = kErrUnknownAccount;
+        outcome.reason = "unknown account";
+        return outcome;
+    }
+    if (account->second.password != attempt.password) {
         outcome.errNo = kErrWrongPassword;
-        outcome.reason = account == accounts_.end() ? "unknown account" : "wrong password";
+        outcome.reason = "wrong password";
         return outcome;
     }
     Account& a = account->second;

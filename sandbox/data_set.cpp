@@ -129,7 +129,7 @@ bool DataSet::FromFile(const std::string& path, int pagesPort, DataSet& out, std
         } else {
             const size_t tab = line.find('\t');
             Link link{ReplaceAll(line.substr(0, tab), "{port}", std::to_string(pagesPort)),
-                      tab == std::string::npos ? "" : line.substr(tab + 1)};
+                      tab == std::string::npos ? "" : line.substr(tab + 1), "", ""};
             out.sites_.back().links.push_back(std::move(link));
         }
     }
@@ -164,7 +164,7 @@ Link DataSet::GeneratedLink(size_t siteIndex, long long index) const {
     const int host = static_cast<int>(h % static_cast<uint64_t>(pageHosts_)) + 1;
     std::string url = "http://127.0.1." + std::to_string(host) + ":" + std::to_string(pagesPort_) +
                       "/page/" + std::to_string(pageNumber) + UrlTail(h >> 16);
-    return {std::move(url), GeneratedAnchor(k)};
+    return {std::move(url), GeneratedAnchor(k), "", ""};
 }
 
 }  // namespace sandbox

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sandbox/options.h"
@@ -13,6 +14,10 @@ namespace sandbox {
 struct Link {
     std::string url;
     std::string anchor;  // UTF-8; the platform sends it with backslash-u escapes
+    // When not empty, the JSON text sent in place of the escaped url or anchor (the hostile
+    // site's other escape forms); it decodes to the field above.
+    std::string jsonUrl;
+    std::string jsonAnchor;
 };
 
 struct Site {
@@ -30,6 +35,8 @@ class DataSet {
     static DataSet Generated(const Options& options, int pagesPort);
     // Sites read from a data file; false with a message for a file that cannot be read.
     static bool FromFile(const std::string& path, int pagesPort, DataSet& out, std::string& error);
+
+    void AddSite(Site site) { sites_.push_back(std::move(site)); }  // listed last
 
     const std::vector<Site>& Sites() const { return sites_; }
     const Site* FindByHost(std::string_view host) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sandbox/hostile_pages.h"
 #include "sandbox/service_context.h"
 #include "sandbox/text_codec.h"
 
@@ -112,7 +113,9 @@ std::string ExpectedTitle(std::string_view url) {
         return "";
     const size_t slash = url.find('/', scheme + 3);
     std::string_view path = slash == std::string_view::npos ? "" : url.substr(slash);
-    path = path.substr(0, path.find('?'));
+    path = path.substr(0, path.find_first_of("?#"));
+    if (path.rfind("/hostile/", 0) == 0)
+        return HostilePageTitle(path.substr(9));
     size_t digits = 0;
     long long k = -1;
     if (path.rfind("/page/", 0) == 0) {  // "/page/K" and anything after K
@@ -158,6 +161,7 @@ void AddPageRoutes(httplib::Server& server, ServiceContext& context) {
         context.recorder.Add(RecordOf(req, "page", req.local_addr));
         res.set_content("", "text/html");
     });
+    AddHostilePageRoutes(server, context);
 }
 
 }  // namespace sandbox

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/hostile_site.h"
 #include "sandbox/server_set.h"
 #include "sandbox/service_context.h"
 #include "sandbox/tls_cert.h"
@@ -24,6 +25,7 @@ struct Ports {
     int platform = -1;
     int rank = -1;
     int pages = -1;
+    int control = -1;
 };
 
 // Signals are taken by sigwait in main; every thread started later inherits the mask. A stop
@@ -60,7 +62,7 @@ std::string EndpointsText(const Options& options, const Ports& ports, const std:
            "\n"
            "\n[Sandbox]\n"
            "ControlHost=" +
-           loopback + std::to_string(ports.platform) +
+           loopback + std::to_string(ports.control) +
            "\n"
            "PagesPort=" +
            std::to_string(ports.pages) +
@@ -144,25 +146,42 @@ int Run(const Options& options) {
         !DataSet::FromFile(options.dataFile, ports.pages, data, error)) {
         return Fail(error);
     }
+    if (options.hostile)
+        data.AddSite(HostileSite(ports.pages, options.pageHosts));
     AccountStore accounts;
     Recorder recorder;
-    ServiceContext context{options, data, accounts, recorder};
+    FaultPlan faults;
+    for (const std::string& query : options.faults) {
+        Fault fault;
+        ParseFault(query, fault, error);  // checked with the options
+        faults.Set(fault);
+    }
+    ServiceSwitch services(servers);
+    ServiceContext context{options, data, accounts, recorder, faults, services};
 
     const Options::Delays& delays = options.delays;
     httplib::Server& account =
         servers.AddHttps(identity.cert.get(), identity.key.get(), 16, delays.account);
     httplib::Server& platform = servers.AddHttp(32, delays.platform);
     httplib::Server& rank = servers.AddHttp(32, delays.rank);
+    httplib::Server& control = servers.AddHttp(8, 0);
     AddAccountRoutes(account, context);
     AddPlatformRoutes(platform, context);
     AddControlRoutes(platform, context);
+    AddControlRoutes(control, context);
+    AddSwitchRoutes(control, context);
     AddRankRoutes(rank, context);
     for (httplib::Server* server : pageServers)
         AddPageRoutes(*server, context);
+    services.Add("account", {&account});
+    services.Add("platform", {&platform});
+    services.Add("rank", {&rank});
+    services.Add("pages", pageServers);
     ports.account = servers.Bind(account, kLoopback, options.accountPort);
     ports.platform = servers.Bind(platform, kLoopback, options.platformPort);
     ports.rank = servers.Bind(rank, kLoopback, options.rankPort);
-    if (ports.account < 0 || ports.platform < 0 || ports.rank < 0) {
+    ports.control = servers.Bind(control, kLoopback, options.controlPort);
+    if (ports.account < 0 || ports.platform < 0 || ports.rank < 0 || ports.control < 0) {
         return Fail("cannot bind a port on 127.0.0.1 (port in use?)");
     }
     servers.Start();
@@ -176,7 +195,7 @@ int Run(const Options& options) {
 
     int received = 0;
     sigwait(&stopSignals, &received);
-    servers.Stop();
+    services.StopAll();
     if (!options.endpointsFile.empty())
         std::remove(options.endpointsFile.c_str());
     std::fprintf(stderr, "brevink-sandbox: stopped\n");

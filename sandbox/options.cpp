@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 
+#include "sandbox/fault_plan.h"
+
 namespace sandbox {
 namespace {
 
@@ -20,7 +22,10 @@ const char kUsage[] =
     "  --state-dir DIR      write the certificate (sandbox-ca.pem) into DIR\n"
     "  --endpoints-file F   also write the printed [Endpoints] section to F\n"
     "  --any-cookie         the platform treats every request as logged in\n"
-    "  --account-port P, --platform-port P, --rank-port P, --pages-port P\n"
+    "  --hostile            also list the hostile site hostile.example\n"
+    "  --fault QUERY        a fault from the start, as /sandbox/fault takes it\n"
+    "                       (e.g. detail=http-500&page=3); may be repeated\n"
+    "  --account-port P, --platform-port P, --rank-port P, --pages-port P, --control-port P\n"
     "                       fixed ports (default 0: free ports, printed at start)\n";
 
 bool ParseInt(const char* text, long long low, long long high, long long& value) {
@@ -97,6 +102,16 @@ std::map<std::string, Setter> Setters(Options& o) {
         {"--platform-port", IntSetter(o.platformPort, 0, 65535)},
         {"--rank-port", IntSetter(o.rankPort, 0, 65535)},
         {"--pages-port", IntSetter(o.pagesPort, 0, 65535)},
+        {"--control-port", IntSetter(o.controlPort, 0, 65535)},
+        {"--fault",
+         [&o](const char* text) {
+             Fault fault;
+             std::string ignored;
+             if (!ParseFault(text, fault, ignored))
+                 return false;
+             o.faults.push_back(text);
+             return true;
+         }},
     };
 }
 
@@ -110,8 +125,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             error = kUsage;
             return false;
         }
-        if (name == "--any-cookie") {
-            options.anyCookie = true;
+        if (name == "--any-cookie" || name == "--hostile") {
+            (name == "--hostile" ? options.hostile : options.anyCookie) = true;
             continue;
         }
         if (name == "--print-endpoints")

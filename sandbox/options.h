@@ -2,6 +2,7 @@
 // The sandbox's command line.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sandbox {
 
@@ -21,10 +22,13 @@ struct Options {
     std::string stateDir;       // where the certificate goes; empty: a fresh temporary directory
     std::string endpointsFile;  // also write the printed endpoints there
     bool anyCookie = false;     // the platform serves every cookie as logged in
-    int accountPort = 0;        // 0: a free port
+    bool hostile = false;       // list the hostile site hostile.example as well
+    std::vector<std::string> faults;  // faults in force from the start ("detail=drop&page=3")
+    int accountPort = 0;              // 0: a free port
     int platformPort = 0;
     int rankPort = 0;
     int pagesPort = 0;
+    int controlPort = 0;
 };
 
 // Fills `options` from the command line; false with a message in `error` for a bad one

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "sandbox/reply.h"
 #include "sandbox/service_context.h"
 #include "sandbox/text_codec.h"
 
@@ -9,6 +10,12 @@ namespace sandbox {
 namespace {
 
 const char kNotLoggedIn[] = "{\"status\":302,\"msg\":\"not logged in\",\"data\":{}}";
+const char kRefused[] = "{\"status\":1,\"msg\":\"refused\",\"data\":{}}";
+const char kJson[] = "application/json; charset=utf-8";
+
+bool Is(const std::optional<Fault>& fault, FaultKind kind) {
+    return fault && fault->kind == kind;
+}
 
 // The account of the request's cookie; "*" for every cookie under --any-cookie.
 std::string AccountOf(const httplib::Request& req, const ServiceContext& context) {
@@ -42,30 +49,41 @@ std::string SitePage(const DataSet& data, bool loggedIn) {
 }
 
 void SitePageReply(const httplib::Request& req, httplib::Response& res, ServiceContext& context) {
-    const std::string account = AccountOf(req, context);
-    Record record = RecordOf(req, "sites", account);
+    Record record = RecordOf(req, "sites", "");
+    const auto fault = TakeFault(context, "sites", 0, record.notes);
+    const std::string account = Is(fault, FaultKind::NotLoggedIn) ? "" : AccountOf(req, context);
+    record.key = account;
     record.notes.emplace_back("logged-in", account.empty() ? "0" : "1");
     context.recorder.Add(std::move(record));
-    res.set_content(SitePage(context.data, !account.empty()), "text/html; charset=utf-8");
+    Deliver(req, res,
+            {200, SitePage(context.data, !account.empty()), "text/html; charset=utf-8", {}}, fault,
+            context);
 }
 
 std::string LinkItem(const Link& link, const Site& site, long long k) {
     const std::string day = std::to_string(10 + k % 18);
-    return "{\"outer_url\":\"" + JsonEscape(link.url) + "\",\"anchor\":\"" +
-           JsonEscape(link.anchor) + "\",\"inner_url\":\"" +
-           JsonEscape("http://" + site.host + "/") + "\",\"update_time\":\"2023-08-" + day + "\"}";
+    return "{\"outer_url\":\"" + (link.jsonUrl.empty() ? JsonEscape(link.url) : link.jsonUrl) +
+           "\",\"anchor\":\"" +
+           (link.jsonAnchor.empty() ? JsonEscape(link.anchor) : link.jsonAnchor) +
+           "\",\"inner_url\":\"" + JsonEscape("http://" + site.host + "/") +
+           "\",\"update_time\":\"2023-08-" + day + "\"}";
 }
 
 // One page of the list. The platform answers a page beyond the last with the last one, and
-// sends the count as a quoted string but the page number unquoted.
-std::string DetailJson(const DataSet& data, const Site& site, long long page, long long size) {
+// sends the count as a quoted string but the page number unquoted (both left out for the
+// no-count fault).
+std::string DetailJson(const DataSet& data, const Site& site, long long page, long long size,
+                       bool withCount) {
     const long long last = std::max(1LL, (site.delivered + size - 1) / size);
     const long long shown = std::clamp(page, 1LL, last);
     const long long first = (shown - 1) * size;
     const long long end = std::min(site.delivered, first + size);
-    std::string json = "{\"status\":0,\"msg\":\"\",\"data\":{\"count\":\"" +
-                       std::to_string(site.reported) + "\",\"page\":" + std::to_string(shown) +
-                       ",\"pagesize\":" + std::to_string(size) + ",\"list\":[";
+    std::string json = "{\"status\":0,\"msg\":\"\",\"data\":{";
+    if (withCount) {
+        json += "\"count\":\"" + std::to_string(site.reported) +
+                "\",\"page\":" + std::to_string(shown) + ",";
+    }
+    json += "\"pagesize\":" + std::to_string(size) + ",\"list\":[";
     json.reserve(json.size() + static_cast<size_t>(end - first) * 200);
     for (long long i = first; i < end; ++i) {
         if (i > first)
@@ -84,21 +102,25 @@ long long ParamNumber(const httplib::Request& req, const char* name, long long f
 
 void DetailReply(const httplib::Request& req, httplib::Response& res, ServiceContext& context) {
     const std::string host = BareHost(req.get_param_value("d"));
-    const std::string account = AccountOf(req, context);
+    const long long page = ParamNumber(req, "page", 1);
     Record record = RecordOf(req, "detail", host);
+    const auto fault = TakeFault(context, "detail", page, record.notes);
+    const std::string account = Is(fault, FaultKind::NotLoggedIn) ? "" : AccountOf(req, context);
     record.notes.emplace_back("logged-in", account.empty() ? "0" : "1");
     context.recorder.Add(std::move(record));
     const Site* site = context.data.FindByHost(host);
     std::string json;
     if (account.empty()) {
         json = kNotLoggedIn;
+    } else if (Is(fault, FaultKind::Refuse)) {
+        json = kRefused;
     } else if (site == nullptr) {
         json = "{\"status\":404,\"msg\":\"site not found\",\"data\":{}}";
     } else {
         const long long size = std::clamp(ParamNumber(req, "pagesize", 100), 1LL, 1000LL);
-        json = DetailJson(context.data, *site, ParamNumber(req, "page", 1), size);
+        json = DetailJson(context.data, *site, page, size, !Is(fault, FaultKind::NoCount));
     }
-    res.set_content(json, "application/json; charset=utf-8");
+    Deliver(req, res, {200, std::move(json), kJson, {}}, fault, context);
 }
 
 // A disavow batch: "urls%5B%5D=" + encoded URL + "+url" entries joined by "&". Up to 1000
@@ -110,9 +132,10 @@ void RejectReply(const httplib::Request& req, httplib::Response& res,
         body.append(data, length);
         return true;
     });
-    const std::string account = AccountOf(req, context);
     Record record = RecordOf(req, "reject", BareHost(req.get_param_value("d")));
     record.body = body;
+    const auto fault = TakeFault(context, "reject", 0, record.notes);
+    const std::string account = Is(fault, FaultKind::NotLoggedIn) ? "" : AccountOf(req, context);
     size_t odd = 0;
     for (auto& [name, value] : FormPairs(body)) {
         const bool entry = name == "urls[]" && value.size() >= 4 &&
@@ -126,11 +149,12 @@ void RejectReply(const httplib::Request& req, httplib::Response& res,
     record.notes.emplace_back("odd-entries", std::to_string(odd));
     const size_t count = record.urls.size();
     context.recorder.Add(std::move(record));
-    res.set_content(
-        account.empty()
-            ? std::string(kNotLoggedIn)
-            : "{\"status\":0,\"msg\":\"\",\"data\":{\"success\":" + std::to_string(count) + "}}",
-        "application/json; charset=utf-8");
+    std::string json =
+        account.empty() ? std::string(kNotLoggedIn)
+        : Is(fault, FaultKind::Refuse)
+            ? std::string(kRefused)
+            : "{\"status\":0,\"msg\":\"\",\"data\":{\"success\":" + std::to_string(count) + "}}";
+    Deliver(req, res, {200, std::move(json), kJson, {}}, fault, context);
 }
 
 }  // namespace

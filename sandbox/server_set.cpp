@@ -57,6 +57,8 @@ struct ServerSet::Entry {
     std::unique_ptr<httplib::Server> server;
     SocketAccess* socket = nullptr;
     bool bound = false;
+    std::string host;  // where it was bound
+    int port = 0;
     std::thread thread;
 };
 
@@ -131,8 +133,12 @@ int ServerSet::BindAll(const std::vector<httplib::Server*>& servers,
             ++bound;
         }
         if (bound == servers.size()) {
-            for (httplib::Server* server : servers)
-                Find(*server)->bound = true;
+            for (size_t i = 0; i < servers.size(); ++i) {
+                Entry* entry = Find(*servers[i]);
+                entry->bound = true;
+                entry->host = hosts[i];
+                entry->port = chosen;
+            }
             return chosen;
         }
         for (size_t i = 0; i < bound; ++i)
@@ -143,13 +149,16 @@ int ServerSet::BindAll(const std::vector<httplib::Server*>& servers,
     return -1;
 }
 
+void ServerSet::Run(Entry& entry) {
+    ::listen(entry.socket->ListeningSocket(), kBacklog);
+    httplib::Server* server = entry.server.get();
+    entry.thread = std::thread([server] { server->listen_after_bind(); });
+}
+
 void ServerSet::Start() {
     for (const auto& entry : entries_) {
-        if (!entry->bound)
-            continue;
-        ::listen(entry->socket->ListeningSocket(), kBacklog);
-        httplib::Server* server = entry->server.get();
-        entry->thread = std::thread([server] { server->listen_after_bind(); });
+        if (entry->bound)
+            Run(*entry);
     }
     // stop() only reaches a server that has entered its accept loop.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -161,10 +170,49 @@ void ServerSet::Start() {
     }
 }
 
-void ServerSet::Stop() {
+bool ServerSet::Halt(const std::vector<httplib::Server*>& servers) {
+    std::lock_guard lock(mutex_);
     if (stopped_)
-        return;
-    stopped_ = true;
+        return false;
+    for (httplib::Server* server : servers) {
+        Entry* entry = Find(*server);
+        if (entry == nullptr || !entry->thread.joinable())
+            continue;
+        server->stop();
+        entry->thread.join();
+        entry->socket->CloseSocket();
+    }
+    return true;
+}
+
+bool ServerSet::Resume(const std::vector<httplib::Server*>& servers) {
+    std::lock_guard lock(mutex_);
+    if (stopped_)
+        return false;
+    bool all = true;
+    for (httplib::Server* server : servers) {
+        Entry* entry = Find(*server);
+        if (entry == nullptr || !entry->bound || entry->thread.joinable())
+            continue;
+        if (!server->bind_to_port(entry->host, entry->port)) {
+            all = false;
+            continue;
+        }
+        Run(*entry);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!server->is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return all;
+}
+
+void ServerSet::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_)
+            return;
+        stopped_ = true;
+    }
     for (const auto& entry : entries_) {
         if (entry->thread.joinable()) {
             entry->server->stop();

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,13 +35,22 @@ class ServerSet final {
     void Start();  // every bound server accepts from now on
     void Stop();   // stops every server and waits for the threads (also done on destruction)
 
+    // Closes the servers' ports and waits until their requests in progress are answered;
+    // Resume binds them again to the same addresses and ports. Both false once Stop has begun
+    // (Resume also when a port cannot be bound again). Safe from any server's handler, as long
+    // as it does not halt its own server.
+    bool Halt(const std::vector<httplib::Server*>& servers);
+    bool Resume(const std::vector<httplib::Server*>& servers);
+
   private:
     struct Entry;
     httplib::Server& Keep(std::unique_ptr<Entry> entry, size_t threads, int delayMs);
     Entry* Find(const httplib::Server& server) const;
+    static void Run(Entry& entry);
 
     std::unique_ptr<httplib::ThreadPool> sharedPool_;
     std::vector<std::unique_ptr<Entry>> entries_;
+    std::mutex mutex_;  // Halt, Resume and the start of Stop
     bool stopped_ = false;
 };
 

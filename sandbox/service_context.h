@@ -6,8 +6,10 @@
 
 #include "sandbox/account_store.h"
 #include "sandbox/data_set.h"
+#include "sandbox/fault_plan.h"
 #include "sandbox/options.h"
 #include "sandbox/recorder.h"
+#include "sandbox/service_switch.h"
 
 namespace sandbox {
 
@@ -16,6 +18,8 @@ struct ServiceContext {
     const DataSet& data;
     AccountStore& accounts;
     Recorder& recorder;
+    FaultPlan& faults;
+    ServiceSwitch& services;
 };
 
 // A record of the request with its method, target, local address, headers and body.
@@ -25,6 +29,7 @@ Record RecordOf(const httplib::Request& req, std::string kind, std::string key);
 void AddAccountRoutes(httplib::Server& server, ServiceContext& context);
 void AddPlatformRoutes(httplib::Server& server, ServiceContext& context);
 void AddControlRoutes(httplib::Server& server, ServiceContext& context);
+void AddSwitchRoutes(httplib::Server& server, ServiceContext& context);  // control port only
 void AddRankRoutes(httplib::Server& server, ServiceContext& context);
 void AddPageRoutes(httplib::Server& server, ServiceContext& context);
 

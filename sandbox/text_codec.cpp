@@ -196,12 +196,32 @@ std::string JsonEscape(std::string_view utf8) {
     return out;
 }
 
+std::string JsonEscapeUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    for (const char c : utf8) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            AppendUnit(out, static_cast<unsigned char>(c));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string Utf8ToGbk(std::string_view utf8) {
     return Convert("GBK", "UTF-8", utf8, true);
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
     return Convert("UTF-8", "GBK", gbk, false);
+}
+
+std::string Utf8ToGb18030(std::string_view utf8) {
+    return Convert("GB18030", "UTF-8", utf8, true);
 }
 
 std::string RandomHex(size_t length) {

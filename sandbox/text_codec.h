@@ -28,9 +28,14 @@ std::string CookieValue(std::string_view cookieHeader, std::string_view name);
 // every non-ASCII character as "\uXXXX" (UTF-16 units, surrogate pairs above U+FFFF).
 std::string JsonEscape(std::string_view utf8);
 
+// A JSON string body (no quotes) that stays UTF-8: only quote, backslash and control bytes are
+// escaped. For the sandbox's own answers to tests.
+std::string JsonEscapeUtf8(std::string_view utf8);
+
 // Conversions through iconv; invalid input or a character the target cannot hold becomes "?".
 std::string Utf8ToGbk(std::string_view utf8);
 std::string GbkToUtf8(std::string_view gbk);
+std::string Utf8ToGb18030(std::string_view utf8);
 
 // A fresh random hex text of `length` digits (tokens, cookies).
 std::string RandomHex(size_t length);

@@ -388,9 +388,11 @@ TEST(SandboxLifeTest, StopsCleanlyAndRemovesItsState) {
     ASSERT_TRUE(sandbox.Started()) << sandbox.Error();
     const std::string caFile = sandbox.Endpoints().caFile;
     const std::string page = sandbox.PageUrl(3, 1);
+    const std::string platform = "http://" + sandbox.Endpoints().platformHost + "/inbound/index";
     EXPECT_EQ(PlainGet(page).status, 200);
     sandbox.Stop();
     EXPECT_EQ(PlainGet(page).status, 0);
+    EXPECT_EQ(PlainGet(platform).status, 0) << "a stopped platform refuses connections";
     struct stat info {};
     EXPECT_NE(stat(caFile.c_str(), &info), 0) << "the temporary state is removed";
     EXPECT_FALSE(sandbox.Started());

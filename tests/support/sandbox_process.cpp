@@ -124,6 +124,8 @@ std::vector<std::string> Arguments(const SandboxOptions& options) {
         args.insert(args.end(), {"--data", options.dataFile});
     if (options.anyCookie)
         args.push_back("--any-cookie");
+    if (options.hostile)
+        args.push_back("--hostile");
     args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
     return args;
 }
@@ -356,6 +358,31 @@ std::string SandboxProcess::CaptchaAnswer(const std::string& code) const {
 
 std::string SandboxProcess::ExpectedTitle(const std::string& url) const {
     return Get("/sandbox/title?url=" + PercentEncode(url));
+}
+
+std::vector<SandboxLink> SandboxProcess::ExpectedLinks(const std::string& site) const {
+    std::vector<SandboxLink> links;
+    const std::string text = Get("/sandbox/expected?format=lines&site=" + PercentEncode(site));
+    for (std::string_view line : Split(text, '\n')) {
+        SandboxLink link;
+        for (std::string_view field : Split(line, '\t')) {
+            if (field.rfind("url=", 0) == 0)
+                link.url = PercentDecode(field.substr(4));
+            else if (field.rfind("anchor=", 0) == 0)
+                link.anchor = PercentDecode(field.substr(7));
+        }
+        links.push_back(std::move(link));
+    }
+    return links;
+}
+
+bool SandboxProcess::SetFault(const std::string& query) const {
+    return Get("/sandbox/fault?" + query) == "ok\n";
+}
+
+bool SandboxProcess::SetService(const std::string& service, bool running) const {
+    return Get(std::string(running ? "/sandbox/start" : "/sandbox/stop") +
+               "?service=" + PercentEncode(service)) == "ok\n";
 }
 
 }  // namespace brevink::test

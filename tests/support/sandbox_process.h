@@ -31,6 +31,7 @@ struct SandboxOptions {
     int delayMs = 0;         // --delay-ms: delay before every reply
     std::string dataFile;    // --data: sites and links from a file
     bool anyCookie = false;  // --any-cookie: the platform takes every cookie as logged in
+    bool hostile = false;    // --hostile: the site hostile.example is listed as well
     std::vector<std::string> extraArgs;  // further command-line arguments
 };
 
@@ -51,6 +52,13 @@ struct SandboxRecord {
 
     std::string Header(std::string_view name) const;  // ignoring case; "" when absent
     std::string Note(const std::string& name) const;  // "" when absent
+};
+
+// One link as the platform reports it, decoded (UTF-8).
+struct SandboxLink {
+    std::string url;
+    std::string anchor;
+    bool operator==(const SandboxLink&) const = default;
 };
 
 class SandboxProcess final {
@@ -82,6 +90,14 @@ class SandboxProcess final {
     std::string CaptchaAnswer(const std::string& code = "") const;
     // The title (UTF-8) a linking-page URL should show; "" for a page without one.
     std::string ExpectedTitle(const std::string& url) const;
+    // Every link the platform delivers for `site` (its host), in order; empty for none.
+    std::vector<SandboxLink> ExpectedLinks(const std::string& site) const;
+    // A fault as /sandbox/fault takes it ("detail=http-500&page=3"); false when refused.
+    // Reset() clears every fault.
+    bool SetFault(const std::string& query) const;
+    // Closes (false) or opens again (true) the port of one service: account, platform, rank or
+    // pages. The control paths keep answering. Reset() opens every port again.
+    bool SetService(const std::string& service, bool running) const;
 
     void Stop();  // SIGTERM, then waits (SIGKILL after 5 s); the destructor does it too
 
