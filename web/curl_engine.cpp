@@ -98,7 +98,43 @@ CURLSH* MakeCookieStore() {
     return share;
 }
 
+// One thread's handles, freed by the thread's end.
+class OwnedHandles final {
+  public:
+    OwnedHandles() = default;
+    ~OwnedHandles() {
+        if (handles_.multi != nullptr) {
+            curl_multi_cleanup(handles_.multi);
+        }
+        if (handles_.easy != nullptr) {
+            curl_easy_cleanup(handles_.easy);
+        }
+    }
+    OwnedHandles(const OwnedHandles&) = delete;
+    OwnedHandles& operator=(const OwnedHandles&) = delete;
+
+    // Makes what is missing (again after a failure).
+    ThreadHandles* Get() {
+        if (handles_.easy == nullptr) {
+            handles_.easy = curl_easy_init();
+        }
+        if (handles_.multi == nullptr) {
+            handles_.multi = curl_multi_init();
+        }
+        return handles_.easy != nullptr && handles_.multi != nullptr ? &handles_ : nullptr;
+    }
+
+  private:
+    ThreadHandles handles_;
+};
+
 }  // namespace
+
+ThreadHandles* HandlesOfThisThread() {
+    InitCurlOnce();
+    thread_local OwnedHandles handles;
+    return handles.Get();
+}
 
 void AbortAllRequests() {
     aborted.store(true);

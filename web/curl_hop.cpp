@@ -75,19 +75,19 @@ std::string DurationText(long ms) {
 
 }  // namespace
 
-CurlCall::CurlCall(const TransferRequest& request)
-    : request_(request), easy_(curl_easy_init()), multi_(curl_multi_init()) {
-    if (Ready()) {
+CurlCall::CurlCall(const TransferRequest& request) : request_(request) {
+    if (ThreadHandles* handles = HandlesOfThisThread()) {
+        easy_ = handles->easy;
+        multi_ = handles->multi;
+        curl_easy_reset(easy_);
         SetCallOptions();
     }
 }
 
+// The handle outlives the call: it must not keep the address of this object's buffer.
 CurlCall::~CurlCall() {
-    if (multi_ != nullptr) {
-        curl_multi_cleanup(multi_);
-    }
     if (easy_ != nullptr) {
-        curl_easy_cleanup(easy_);
+        curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, nullptr);
     }
 }
 
@@ -120,8 +120,10 @@ void CurlCall::SetCallOptions() {
         curl_easy_setopt(easy_, CURLOPT_PASSWORD, request_.serverLogin.password.c_str());
         curl_easy_setopt(easy_, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
+    // The share stays attached through a reset: a request with a cookie text of its own must
+    // leave it, or the store's cookies would go out beside its own line.
+    curl_easy_setopt(easy_, CURLOPT_SHARE, request_.useCookieStore ? EngineCookieStore() : nullptr);
     if (request_.useCookieStore) {
-        curl_easy_setopt(easy_, CURLOPT_SHARE, EngineCookieStore());
         curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");
     }
     // The extra file comes beside the system store: Debian's libcurl keeps its CA directory

@@ -1,5 +1,6 @@
 #pragma once
-// The libcurl handles of one engine call, and one request on the wire within the limits.
+// One engine call on the calling thread's libcurl handles, and one request on the wire within
+// the limits.
 #include <curl/curl.h>
 
 #include <optional>
@@ -21,7 +22,9 @@ struct Hop {
 
 class CurlCall final {
   public:
-    // Sets what holds for every request of the call; `request` must outlive the object.
+    // Takes the thread's handles and sets what holds for every request of the call; `request`
+    // must outlive the object. One call at a time per thread (the enough-test of a request
+    // must not make requests).
     explicit CurlCall(const TransferRequest& request);
     ~CurlCall();
     CurlCall(const CurlCall&) = delete;
@@ -54,8 +57,8 @@ class CurlCall final {
     std::string CurlErrorText(CURLcode result) const;
 
     const TransferRequest& request_;
-    CURL* easy_;
-    CURLM* multi_;
+    CURL* easy_ = nullptr;
+    CURLM* multi_ = nullptr;
     ReplyCapture capture_;
     std::string endedBy_;  // the failure text when this side ended the transfer
     char curlError_[CURL_ERROR_SIZE] = {};

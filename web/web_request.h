@@ -56,7 +56,10 @@ struct WebRequestArgs {
 //   (MergeCookies); it is not sent on to another host by a redirect. A blank text leaves the
 //   engine's own process-wide cookie store in charge of the request.
 // - At most 10 connections at once to one server (host and port) in the process; a call
-//   waits for a free one.
+//   waits for a free one. Every request opens its own connection and closes it at its end
+//   (no connection is kept for the next), so the limit counts sockets.
+// - A thread's requests share one libcurl easy and multi handle, made at its first request
+//   and freed when the thread ends; each request starts from a reset handle.
 std::string WebRequest(const WebRequestArgs& args);
 
 // For the program's end: every request in flight (scripted ones too) gives up within a
