@@ -1,35 +1,123 @@
 // Brevink: the program a user starts.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "gui/globals.h"
 #include "gui/main_window.h"
-#include "web/settings_location.h"
 #include "gui/query_controller.h"
 #include "gui/table_commands.h"
+#include "web/settings_location.h"
 #include "web/web_request.h"
+
+// Resources of the program itself (the window icon), registered by hand outside any namespace.
+static void InitProgramResources() {
+    Q_INIT_RESOURCE(app);
+}
 
 namespace brevink {
 namespace {
 
+constexpr int kUsageError = 2;  // the exit status of a command line that cannot be used
+
+// Options of Qt itself that QApplication takes from the command line (as its documentation
+// lists them); they are accepted here and left to it.
+struct QtOption {
+    const char* name;
+    bool hasValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"display", true},         {"style", true},
+    {"stylesheet", true},      {"geometry", true},
+    {"qwindowgeometry", true}, {"title", true},
+    {"qwindowtitle", true},    {"icon", true},
+    {"qwindowicon", true},     {"name", true},
+    {"session", true},         {"reverse", false},
+    {"widgetcount", false},    {"nograb", false},
+    {"dograb", false},         {"sync", false},
+};
+
+struct CommandLine {
+    int exitCode = 0;  // used when `run` is false
+    bool run = true;
+    std::string settingsPath;  // empty: the default place
+};
+
+void AddQtOptions(QCommandLineParser& parser) {
+    for (const QtOption& qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name));
+        if (qt.hasValue) {
+            option.setValueName(QStringLiteral("value"));
+        }
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// Reads the command line with a plain QCoreApplication, so that --help, --version and a wrong
+// option are answered without a display.
+CommandLine ReadCommandLine(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Brevink: downloads the inbound links of your sites from the webmaster platform, lets "
+        "you tick, sort and filter them and disavows the ticked ones."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("Use FILE as the settings file instead of 配置.ini beside the program or "
+                       "in ~/.config/brevink/."),
+        QStringLiteral("FILE"));
+    parser.addOption(settings);
+    AddQtOptions(parser);
+
+    CommandLine line;
+    if (!parser.parse(QCoreApplication::arguments()) || !parser.positionalArguments().isEmpty()) {
+        const QString error = parser.errorText().isEmpty()
+                                  ? QStringLiteral("Unexpected argument '%1'.")
+                                        .arg(parser.positionalArguments().constFirst())
+                                  : parser.errorText();
+        std::fprintf(stderr, "brevink: %s\nTry 'brevink --help' for the options.\n",
+                     qPrintable(error));
+        return {kUsageError, false, {}};
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return {0, false, {}};
+    }
+    if (parser.isSet(version)) {
+        std::printf("brevink %s\n", BREVINK_VERSION);
+        return {0, false, {}};
+    }
+    line.settingsPath = parser.value(settings).toStdString();
+    return line;
+}
+
 // "--settings FILE" chooses the settings file (the offline demo uses it); otherwise
 // "配置.ini" beside the program, or in the user's configuration directory.
-std::string SettingsPathOf(const QStringList& arguments) {
-    std::vector<std::string> args;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        args.push_back(arguments[i].toStdString());
-    }
-    const std::string chosen = SettingsOption(args);
-    if (!chosen.empty()) {
-        return chosen;
+std::string SettingsPathOf(const CommandLine& line) {
+    if (!line.settingsPath.empty()) {
+        return line.settingsPath;
     }
     return DefaultSettingsPath(QCoreApplication::applicationDirPath().toStdString());
 }
 
-int ProgramStart(int argc, char** argv) {
+int RunWindow(int argc, char** argv, const CommandLine& line) {
     QApplication app(argc, argv);
-    Globals& globals = InitGlobals(SettingsPathOf(QCoreApplication::arguments()));
+    InitProgramResources();
+    QGuiApplication::setDesktopFileName(QStringLiteral("brevink"));
+    QIcon icon;
+    for (const char* size : {"32", "64", "256"}) {
+        icon.addFile(QStringLiteral(":/brevink/brevink-%1.png").arg(QLatin1String(size)));
+    }
+    QApplication::setWindowIcon(icon);
+    Globals& globals = InitGlobals(SettingsPathOf(line));
     {
         MainWindow window(globals);
         AttachQueryRun(&window, globals);
@@ -45,6 +133,16 @@ int ProgramStart(int argc, char** argv) {
     }
     ReleaseGlobals();
     return 0;
+}
+
+int ProgramStart(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("brevink"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BREVINK_VERSION));
+    const CommandLine line = ReadCommandLine(argc, argv);
+    if (!line.run) {
+        return line.exitCode;
+    }
+    return RunWindow(argc, argv, line);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The search and cutting helpers on any bytes: the input is split into a text, two markers
-// and a few switches; each helper must keep its own rules on them.
+// The search and cutting helpers on any bytes (GB18030's one-, two- and four-byte forms and
+// whatever else): the input is split into a text, two markers and a few switches; each helper
+// must keep its own rules on them.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <climits>
@@ -104,6 +105,26 @@ void CheckSplitAndReplace(std::string_view text, std::string_view separator, std
     }
 }
 
+// Case folding changes ASCII letters that are characters of their own, nothing else: the
+// character grid (two- and four-byte codes included) stays as it was.
+void CheckFolding(std::string_view text) {
+    const std::string lower = AsciiLower(text);
+    const std::string upper = AsciiUpper(text);
+    Check(lower.size() == text.size() && upper.size() == text.size());
+    Check(CharacterStarts(lower) == CharacterStarts(text));
+    const std::vector<bool> starts = CharacterStarts(text);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool single = starts[i] && starts[i + 1];
+        const char c = text[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!single || !letter) {
+            Check(lower[i] == c && upper[i] == c);
+        } else {
+            Check(lower[i] == (c | 0x20) && upper[i] == (c & ~0x20));
+        }
+    }
+}
+
 void CheckTextToInt(std::string_view text) {
     const std::string copy(text);  // strtoll stops at a NUL, as the digits do
     const long long reference = std::strtoll(copy.c_str(), nullptr, 10);
@@ -128,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckBetween(text, left, right);
     CheckUrlEncode(text);
     CheckSplitAndReplace(text, left, right);
+    CheckFolding(text);
     CheckTextToInt(text);
     CheckTextToInt(left);
     return 0;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,14 +15,15 @@
 #include <QUrl>
 #include <type_traits>
 
-#include "platform/endpoints_config.h"
 #include "gui/qt_text.h"
 #include "gui/window_settings.h"
+#include "platform/endpoints_config.h"
 
 namespace brevink {
 namespace {
 
 constexpr int kFirstControlId = 1001;
+constexpr const char* kResultName = "标签_结果";  // the line that tells what the filter did
 
 // The names of one field's row of controls.
 struct FieldRow {
@@ -130,6 +132,27 @@ void FilterWindow::BuildControls() {
 
     auto* button = maker.Make<QPushButton>("按钮1", {346, 109, 80, 32}, "过 滤");
     connect(button, &QPushButton::clicked, this, &FilterWindow::OnFilterClicked);
+    maker.Make<QLabel>(kResultName, {11, 149, 415, 20});
+}
+
+void FilterWindow::ShowMatched(size_t matched) {
+    Child<QLabel>(this, kResultName)
+        ->setText(QStringLiteral("%1 条符合条件，已排到最前").arg(matched));
+}
+
+// Enter in any control filters (the edit boxes leave the key to their window); Esc closes.
+void FilterWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            OnFilterClicked();
+            return;
+        case Qt::Key_Escape:
+            close();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
 }
 
 FilterCondition FilterWindow::ChosenCondition() const {

@@ -1,7 +1,8 @@
 #pragma once
 // The advanced filter's window: one row per field (keyword, "不包含", "启用"), the link to the
-// usage page and the filter button. Owned by the main window, not modal; deletes itself when
-// closed, so that the next opening restores its inputs from the settings file again.
+// usage page, the filter button and a line below them that tells what the last filter did.
+// Enter filters, Esc closes. Owned by the main window, not modal; deletes itself when closed,
+// so that the next opening restores its inputs from the settings file again.
 #include <QWidget>
 #include <string>
 
@@ -26,7 +27,7 @@ class FilterWindow final : public QWidget {
     static constexpr int kLeft = 50;
     static constexpr int kTop = 50;
     static constexpr int kWidth = 442;
-    static constexpr int kHeight = 180;
+    static constexpr int kHeight = 206;  // the controls' 180 and the result line below them
 
     // helpPage: [Endpoints] HelpPage; empty for the guide bundled with the program.
     FilterWindow(QWidget* owner, const std::string& settingsPath, const std::string& helpPage);
@@ -43,9 +44,15 @@ class FilterWindow final : public QWidget {
     // The address that the usage link opens.
     QUrl HelpUrl() const;
 
+    // After a filter: "N 条符合条件，已排到最前" on the result line.
+    void ShowMatched(size_t matched);
+
   signals:
     // "过 滤" was clicked; the inputs are already saved.
     void filterRequested();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void BuildControls();

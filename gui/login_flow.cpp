@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "gui/qt_text.h"
+#include "gui/window_state.h"
 #include "platform/site_list.h"
 
 namespace brevink {
@@ -119,6 +120,7 @@ void FillSiteCombo(QComboBox* combo, const std::string& siteList) {
         combo->addItem(toQt(site));
     }
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+    SelectRememberedSite(combo);
 }
 
 void ShowPictureBytes(QLabel* picture, const std::string& bytes) {

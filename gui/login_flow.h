@@ -66,7 +66,8 @@ class LoginFlow final {
 // between rounds); earlier when `stop` is given and becomes true.
 void WaitWithEvents(int ms, const bool* stop = nullptr);
 
-// Replaces the combo box items by the sites of a site list text; selects the first one.
+// Replaces the combo box items by the sites of a site list text; selects the remembered site
+// when the list holds it (SelectRememberedSite), else the first one.
 void FillSiteCombo(QComboBox* combo, const std::string& siteList);
 
 // Shows a picture given as bytes (PNG, JPEG or GIF); empty or unreadable bytes clear it.

@@ -8,12 +8,11 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
-#include <algorithm>
 
-#include "platform/endpoints_config.h"
 #include "gui/login_flow.h"
 #include "gui/qt_text.h"
 #include "gui/window_settings.h"
+#include "platform/endpoints_config.h"
 
 // Resources of a static library are registered by hand (outside any namespace).
 static void InitBundledResources() {
@@ -24,9 +23,6 @@ namespace brevink {
 namespace {
 
 constexpr int kFontPixels = 12;  // the captions were laid out for a 12-pixel font
-constexpr int kStatusTop = 569;  // below the group boxes, which end at 567
-constexpr int kStatusMinHeight = 14;
-constexpr int kStatusMaxHeight = 20;
 
 // Group box titles sit on the frame line, as the layout's positions assume (the controls start
 // a few pixels below the top edge of each box).
@@ -70,8 +66,11 @@ MainWindow::MainWindow(Globals& globals, QWidget* parent) : QWidget(parent), glo
     BuildControls();
     login_ = std::make_unique<LoginFlow>(globals_, FindLoginControls(this));
     ConnectLogin();
+    setMinimumSize(MainWindowMinimumSize(homeClient_));
     resize(kWindowWidth, kWindowHeight);
     LoadWindowSettings(this, globals_.settingsPath);
+    remembered_ = ReadWindowState(globals_.settingsPath);
+    RememberSiteChoices();
 }
 
 MainWindow::~MainWindow() = default;
@@ -99,18 +98,29 @@ void MainWindow::ConnectLogin() {
 }
 
 void MainWindow::ShowAtHome() {
-    move(kWindowLeft, kWindowTop);
+    RestoreColumnWidths();
+    targetOuter_ = OuterRectToShow();
+    move(targetOuter_.topLeft());
+    resize(targetOuter_.size().expandedTo(minimumSize()));
     show();
-    FitOuterSize();
+    FitOuterSize();  // the normal geometry first: un-maximising returns to it
+    if (remembered_.maximized) {
+        showMaximized();
+    }
 }
 
 // The frame (if any) is known only once the window is shown, and under X11 only when the
 // window manager has framed it (a move event follows); the client area gets what the outer size
-// leaves.
+// leaves, and the layout's default size becomes the client area of the default outer size.
 void MainWindow::FitOuterSize() {
     const QSize frame = frameGeometry().size() - geometry().size();
     frameFitted_ = !frame.isNull();
-    resize(kWindowWidth - frame.width(), kWindowHeight - frame.height());
+    homeClient_ = QSize(kWindowWidth, kWindowHeight) - frame;
+    setMinimumSize(MainWindowMinimumSize(homeClient_));
+    if (!isMaximized()) {
+        resize(targetOuter_.size() - frame);
+    }
+    PlaceControls();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -122,17 +132,14 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     login_->Abandon();
+    SaveAllSettings();
     QWidget::closeEvent(event);
     emit closed();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (status_ != nullptr) {
-        const int height =
-            std::clamp(this->height() - kStatusTop - 2, kStatusMinHeight, kStatusMaxHeight);
-        status_->setGeometry(13, kStatusTop, 841, height);
-    }
+    PlaceControls();
 }
 
 }  // namespace brevink

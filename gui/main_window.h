@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "gui/globals.h"
+#include "gui/window_state.h"
 
-class QLabel;
 class QTextBrowser;
 
 namespace brevink {
@@ -33,9 +33,15 @@ class MainWindow final : public QWidget {
     Globals& globals() { return globals_; }
     LoginFlow& loginFlow() { return *login_; }
 
-    // Shows the window with its frame at (50, 50) and an outer size of 872 x 614; without a
-    // frame (bare X server, offscreen) the client area takes the whole size.
+    // Shows the window where the last run left it (geometry, maximised state, column widths of
+    // the link list), else with its frame at (50, 50) and an outer size of 872 x 614; without a
+    // frame (bare X server, offscreen) the client area takes the whole size. Either way the
+    // window is moved and cut to fit the screen's free area.
     void ShowAtHome();
+
+    // Saves the controls' settings and the window state (both also saved when the window is
+    // closed). False when the file could not be written.
+    bool SaveAllSettings();
 
   signals:
     // The window was closed: the program ends (whatever other windows are open).
@@ -47,17 +53,40 @@ class MainWindow final : public QWidget {
     void moveEvent(QMoveEvent* event) override;
 
   private:
+    // The controls whose places follow the size of the window.
+    struct StretchyControls {
+        QWidget* loginBox = nullptr;
+        QWidget* linkBox = nullptr;
+        QWidget* linkList = nullptr;
+        QWidget* adBox = nullptr;
+        QWidget* adView = nullptr;
+        QWidget* status = nullptr;
+    };
+
     void BuildControls();  // main_window_layout.cpp
+    void PlaceControls();  // main_window_layout.cpp
     void BuildPopupMenu();
     void ShowMakerPage(QTextBrowser* view);
     void ConnectLogin();
     void FitOuterSize();
+    // main_window_state.cpp
+    void RestoreColumnWidths();
+    void RememberSiteChoices();
+    WindowState CurrentState() const;
+    QRect OuterRectToShow() const;
 
     Globals& globals_;
     std::unique_ptr<LoginFlow> login_;
-    QLabel* status_ = nullptr;
+    StretchyControls stretchy_;
+    WindowState remembered_;                         // as the settings file held it at start
+    QRect targetOuter_;                              // the outer rectangle ShowAtHome aims at
+    QSize homeClient_{kWindowWidth, kWindowHeight};  // the client area at the default size
     bool frameFitted_ = false;
 };
+
+// The smallest client area that keeps every control of the main window usable, relative to
+// the client area of the default size.
+QSize MainWindowMinimumSize(QSize homeClient);
 
 // The caption of the window: "Brevink - <maker site> - 2015-04-14".
 QString MainWindowTitle();

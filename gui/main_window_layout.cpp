@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QTextBrowser>
 #include <QTreeView>
+#include <algorithm>
 
 #include "gui/main_window.h"
 #include "gui/window_settings.h"
@@ -19,6 +20,23 @@ namespace brevink {
 namespace {
 
 constexpr int kFirstControlId = 1001;
+
+// The places at the default size. A larger client area gives two thirds of its extra width to
+// the link list (with its group boxes) and one third to the right-hand pane, and its extra
+// height to both; a smaller one takes the width from the pane and the height from both, down
+// to the minimum sizes below. Every other control keeps its place in its group box.
+constexpr QRect kLoginBox{13, 10, 612, 66};
+constexpr QRect kLinkBox{13, 84, 612, 483};
+constexpr QRect kLinkList{4, 50, 604, 429};
+constexpr QRect kAdBox{630, 10, 224, 557};
+constexpr QRect kAdView{1, 12, 221, 542};
+constexpr QRect kStatus{13, 569, 841, 18};
+constexpr int kStatusMinHeight = 14;
+constexpr int kStatusMaxHeight = 20;
+constexpr int kListMinHeight = 150;  // the header and six rows
+constexpr int kAdMinWidth = 160;
+// The most that the client area may lose against the default size (as a negative growth).
+constexpr QSize kLeastGrowth{kAdMinWidth - kAdBox.width(), kListMinHeight - kLinkList.height()};
 
 struct ColumnSpec {
     const char* title;
@@ -79,8 +97,8 @@ QString MainWindowTitle() {
 
 void MainWindow::BuildControls() {
     ControlMaker maker;
-    auto* login = maker.Make<QGroupBox>(this, "分组框1", {13, 10, 612, 66},
-                                        QStringLiteral("帐号登录（未登录）"));
+    auto* login =
+        maker.Make<QGroupBox>(this, "分组框1", kLoginBox, QStringLiteral("帐号登录（未登录）"));
     maker.Make<QLabel>(login, "标签1", {10, 24, 32, 24}, QStringLiteral("帐号："));
     maker.Make<QLineEdit>(login, "编辑框_帐号", {48, 24, 120, 24});
     maker.Make<QLabel>(login, "标签2", {179, 24, 32, 24}, QStringLiteral("密码："));
@@ -90,24 +108,46 @@ void MainWindow::BuildControls() {
     maker.Make<QLineEdit>(login, "编辑框_验证码", {454, 24, 60, 24});
     maker.Make<QPushButton>(login, "按钮_登录", {521, 20, 80, 32}, QStringLiteral("登 录"));
 
-    auto* links =
-        maker.Make<QGroupBox>(this, "分组框2", {13, 84, 612, 483}, QStringLiteral("外链操作"));
+    auto* links = maker.Make<QGroupBox>(this, "分组框2", kLinkBox, QStringLiteral("外链操作"));
     maker.Make<QLabel>(links, "标签3", {15, 18, 160, 24},
                        QStringLiteral("请选择您想查询的网站地址： "));
     maker.Make<QComboBox>(links, "组合框_域名", {174, 19, 177, 24});
     maker.Make<QCheckBox>(links, "选择框_查标题", {365, 19, 64, 24}, QStringLiteral("查标题"));
     maker.Make<QCheckBox>(links, "选择框_查权重", {435, 19, 64, 24}, QStringLiteral("查权重"));
     maker.Make<QPushButton>(links, "按钮_开始查询", {503, 16, 80, 26}, QStringLiteral("开始查询"));
-    SetUpLinkList(maker.Make<QTreeView>(links, "超级列表框1", {4, 50, 604, 429}));
+    auto* list = maker.Make<QTreeView>(links, "超级列表框1", kLinkList);
+    SetUpLinkList(list);
     maker.Make<QPushButton>(links, "按钮1", {331, 140, 80, 32})->setVisible(false);
 
-    auto* ad =
-        maker.Make<QGroupBox>(this, "分组框4", {630, 10, 224, 557}, QStringLiteral("广而告之"));
-    ShowMakerPage(maker.Make<QTextBrowser>(ad, "超文本浏览框1", {1, 12, 221, 542}));
+    auto* ad = maker.Make<QGroupBox>(this, "分组框4", kAdBox, QStringLiteral("广而告之"));
+    auto* adView = maker.Make<QTextBrowser>(ad, "超文本浏览框1", kAdView);
+    ShowMakerPage(adView);
 
     // Our own status line below the group boxes; its height follows the client area.
-    status_ = maker.Make<QLabel>(this, "标签_状态", {13, 569, 841, 18});
+    auto* status = maker.Make<QLabel>(this, "标签_状态", kStatus);
+    stretchy_ = {login, links, list, ad, adView, status};
     BuildPopupMenu();
+}
+
+QSize MainWindowMinimumSize(QSize homeClient) {
+    return homeClient + kLeastGrowth;
+}
+
+void MainWindow::PlaceControls() {
+    const QSize grow = (size() - homeClient_).expandedTo(kLeastGrowth);
+    const int listGrow = std::max(grow.width(), 0) * 2 / 3;
+    const int adGrow = grow.width() - listGrow;
+    const int statusTop = kStatus.y() + grow.height();
+    stretchy_.loginBox->setGeometry(kLoginBox.adjusted(0, 0, listGrow, 0));
+    stretchy_.linkBox->setGeometry(kLinkBox.adjusted(0, 0, listGrow, grow.height()));
+    stretchy_.linkList->setGeometry(kLinkList.adjusted(0, 0, listGrow, grow.height()));
+    stretchy_.adBox->setGeometry(kAdBox.adjusted(listGrow, 0, listGrow + adGrow, grow.height()));
+    stretchy_.adView->setGeometry(kAdView.adjusted(0, 0, adGrow, grow.height()));
+    // The status line takes what the client area leaves below the group boxes.
+    const int statusHeight =
+        std::clamp(height() - statusTop - 2, kStatusMinHeight, kStatusMaxHeight);
+    stretchy_.status->setGeometry(kStatus.x(), statusTop, kStatus.width() + grow.width(),
+                                  statusHeight);
 }
 
 void MainWindow::BuildPopupMenu() {

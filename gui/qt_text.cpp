@@ -10,8 +10,9 @@ QString FromUtf8(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// Text that is not valid GBK (a page that lied about its charset, a cut title) is shown
-// character by character, each byte that is no GBK character as U+FFFD, rather than as nothing.
+// Text that is not valid GB18030 (a page that lied about its charset, a cut title) is shown
+// character by character (one-, two- and four-byte forms), each one that names no character
+// as U+FFFD, rather than as nothing.
 QString LenientToQt(std::string_view gbk) {
     QString shown;
     for (size_t at = 0; at < gbk.size() && gbk[at] != '\0';) {

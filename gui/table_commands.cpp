@@ -163,8 +163,9 @@ class TableCommands final : public QObject {
             return;
         }
         const FilterCondition condition = filterWindow_->ChosenCondition();
-        FilterTable(table(), condition.field, condition.keyword, condition.notContaining,
-                    ApplyToModel());
+        const size_t matched = FilterTable(table(), condition.field, condition.keyword,
+                                           condition.notContaining, ApplyToModel());
+        filterWindow_->ShowMatched(matched);
     }
 
     OrderApplier ApplyToModel() {

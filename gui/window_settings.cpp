@@ -8,9 +8,8 @@
 
 #include <cstdint>
 
-#include "gui/qt_text.h"
-#include "gui/status_line.h"
 #include "web/profile_file.h"
+#include "gui/qt_text.h"
 #include "web/text.h"
 
 namespace brevink {
@@ -31,7 +30,7 @@ void AppendDescendants(const QObject* parent, std::vector<QWidget*>& list) {
     }
 }
 
-// The first `maxBytes` bytes of a GBK text, never ending inside a double-byte character.
+// The first `maxBytes` bytes of a text, never ending inside a multi-byte character.
 std::string CutGbk(const std::string& text, size_t maxBytes) {
     size_t end = 0;
     while (end < text.size()) {
@@ -199,10 +198,10 @@ void LoadWindowSettings(QWidget* window, const std::string& settingsPath) {
     }
 }
 
-bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
+void SaveWindowSettings(QWidget* window, const std::string& settingsPath,
                         const std::string& exclusions) {
     const std::string excluded = "," + exclusions + ",";
-    std::vector<ProfileEntry> entries;
+    const std::string section = SectionOf(window);
     for (QWidget* widget : ListChildWindows(window)) {
         const std::string id = std::to_string(ControlIdOf(widget));
         if (excluded.find("," + id + ",") != std::string::npos) {
@@ -210,22 +209,11 @@ bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
         }
         const std::string kind = WindowClassOf(widget);
         if (kind == "Edit") {
-            entries.push_back({"Edit" + id, WindowCaptionOf(widget)});
+            WriteProfileString(settingsPath, section, "Edit" + id, WindowCaptionOf(widget));
         } else if (kind == "Button") {
-            entries.push_back({"Button" + id, IsChecked(widget) ? "Y" : "N"});
+            WriteProfileString(settingsPath, section, "Button" + id, IsChecked(widget) ? "Y" : "N");
         }
     }
-    std::string failure;
-    if (WriteProfileSection(settingsPath, SectionOf(window), entries, &failure)) {
-        return true;
-    }
-    ShowStatus(window, SettingsNotSavedText(settingsPath, failure));
-    return false;
-}
-
-QString SettingsNotSavedText(const std::string& settingsPath, const std::string& reason) {
-    return QStringLiteral("设置未能保存：无法写入 %1（%2）")
-        .arg(QString::fromStdString(settingsPath), QString::fromStdString(reason));
 }
 
 }  // namespace brevink

@@ -121,6 +121,11 @@ ParsedReply Parse(simdjson::dom::parser& parser, std::string_view reply) {
         parsed.reason = Reason(u8"平台的回复是空的");
         return parsed;
     }
+    // A byte-order mark before the document (a server-side script saved with one) is no part
+    // of it; the parser would refuse the whole reply.
+    if (reply.substr(0, 3) == "\xEF\xBB\xBF") {
+        reply.remove_prefix(3);
+    }
     element root;
     if (parser.parse(reply.data(), reply.size()).get(root) != simdjson::SUCCESS) {
         parsed.reason = Reason(u8"平台的回复不是 JSON");

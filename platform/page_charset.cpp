@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "platform/lookups.h"
@@ -13,15 +14,18 @@ namespace {
 // that a long page costs nothing and a "charset=" in the page's own text is not taken.
 constexpr size_t kDeclarationScanBytes = 8192;
 
-// "UTF8" or "GB2312" (the GBK family, whose pages are read as they are) for a charset name;
-// the empty text for names that we do not read.
+// "UTF8", or "GB2312" for the GBK family (the labels browsers read as GBK or GB18030): such
+// pages are read as GB18030, as browsers do; it holds GBK and GB2312 byte for byte and is the
+// internal code page, so their bytes are kept as they are. The empty text for other names.
 std::string KnownCharset(std::string_view name) {
+    static constexpr std::string_view kGbkFamily[] = {
+        "gbk",     "gb2312",   "gb18030",         "cp936",     "x-gbk",  "gb_2312-80",
+        "gb_2312", "csgb2312", "csiso58gb231280", "iso-ir-58", "chinese"};
     const std::string lower = AsciiLower(name);
     if (lower == "utf-8" || lower == "utf8") {
         return "UTF8";
     }
-    if (lower == "gbk" || lower == "gb2312" || lower == "gb18030" || lower == "cp936" ||
-        lower == "x-gbk" || lower == "gb_2312-80") {
+    if (std::find(std::begin(kGbkFamily), std::end(kGbkFamily), lower) != std::end(kGbkFamily)) {
         return "GB2312";
     }
     return {};
@@ -72,7 +76,7 @@ std::string DetectPageCharset(const std::string& pageBytes) {
         static_cast<unsigned char>(pageBytes[1]) == 0xBB) {
         return "UTF8";
     }
-    // Bytes that are not valid GBK are taken for UTF-8.
+    // Bytes that are not valid GB18030 (GBK with its four-byte codes) are taken for UTF-8.
     return GbkToUtf8(BytesToText(pageBytes)).empty() ? "UTF8" : "GB2312";
 }
 

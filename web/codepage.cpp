@@ -10,8 +10,18 @@ namespace brevink {
 
 namespace {
 
-// One iconv descriptor for the length of one call: descriptors are not safe to share
-// between threads, and the lookup workers convert at the same time.
+// The internal code page: GBK's superset, which has a code for every Unicode character.
+constexpr const char* kInternal = "GB18030";
+
+// glibc's GBK wrote the euro sign as the single byte 0x80, which its GB18030 rejects. Browsers
+// read that byte as the euro sign in GBK and GB18030 pages alike, and so do we, so that texts
+// written while the internal code page was GBK read as they did. The euro sign is written
+// back in its GB18030 form (0xA2 0xE3).
+constexpr char kOldEuro = '\x80';
+
+// An iconv descriptor of one thread. Descriptors are not safe to share between threads (the
+// lookup workers convert at the same time), and opening one costs far more than converting a
+// short text, so each thread opens one per direction at its first conversion and keeps it.
 class Converter final {
   public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -28,7 +38,8 @@ class Converter final {
     // Converts `in` from its start, appending to `out`. Stops at the first byte sequence that
     // cannot be converted (or that is cut short) and returns how many input bytes were used.
     size_t Convert(std::string_view in, std::string& out) {
-        char* src = const_cast<char*>(in.data());  // iconv's signature; it never writes there
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // no state left from the last use
+        char* src = const_cast<char*>(in.data());        // iconv's signature; it never writes there
         size_t srcLeft = in.size();
         char buffer[4096];
         while (srcLeft > 0) {
@@ -48,11 +59,20 @@ class Converter final {
     iconv_t cd_;
 };
 
+Converter& ToInternal() {
+    thread_local Converter converter(kInternal, "UTF-8");
+    return converter;
+}
+
+Converter& FromInternal() {
+    thread_local Converter converter("UTF-8", kInternal);
+    return converter;
+}
+
 // Whole conversion or nothing, as the converter's own rule has it.
-std::string ConvertStrict(const char* to, const char* from, std::string_view in) {
-    Converter conv(to, from);
+std::string ConvertStrict(Converter& converter, std::string_view in) {
     std::string out;
-    if (!conv.ok() || conv.Convert(in, out) != in.size()) {
+    if (!converter.ok() || converter.Convert(in, out) != in.size()) {
         return {};
     }
     return out;
@@ -92,12 +112,8 @@ size_t Utf8SequenceLength(std::string_view s, size_t i, size_t& bad) {
     return len;
 }
 
-// Well-formed UTF-8 from any bytes: a leading byte-order mark dropped, each ill-formed
-// part replaced by "?".
+// Well-formed UTF-8 from any bytes, each ill-formed part replaced by "?".
 std::string CleanUtf8(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
-    }
     std::string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
@@ -114,15 +130,16 @@ std::string CleanUtf8(std::string_view bytes) {
     return out;
 }
 
-// Converts well-formed UTF-8 to GBK, each character that GBK cannot hold as "?".
-std::string LenientUtf8ToGbk(std::string_view utf8) {
-    Converter conv("GBK", "UTF-8");
-    std::string out;
-    if (!conv.ok()) {
-        return out;
+// Appends well-formed UTF-8 in the internal code page. The only characters without a code
+// are 24 private-use ones that glibc's GB18030 table leaves out (U+E78D..U+E796 and some of
+// U+E816..U+E864, whose old codes now name the standard characters); each becomes "?".
+void AppendLenient(std::string_view utf8, std::string& out) {
+    Converter& converter = ToInternal();
+    if (!converter.ok()) {
+        return;
     }
     while (!utf8.empty()) {
-        utf8.remove_prefix(conv.Convert(utf8, out));
+        utf8.remove_prefix(converter.Convert(utf8, out));
         if (!utf8.empty()) {
             size_t bad = 1;
             const size_t len = Utf8SequenceLength(utf8, 0, bad);
@@ -130,11 +147,9 @@ std::string LenientUtf8ToGbk(std::string_view utf8) {
             utf8.remove_prefix(len == 0 ? bad : len);
         }
     }
-    return out;
 }
 
-std::string EncodeUtf8(char32_t cp) {
-    std::string out;
+void AppendUtf8(char32_t cp, std::string& out) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -150,7 +165,6 @@ std::string EncodeUtf8(char32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-    return out;
 }
 
 int HexValue(char c) {
@@ -189,63 +203,95 @@ bool IsLowSurrogate(long unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// The GBK form of one character; "?" for NUL (it would end the text), for a surrogate and
-// for whatever GBK cannot hold.
-std::string CharToGbk(char32_t cp) {
-    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return "?";
+// A character named by escapes, as UTF-8; "?" for NUL (it would end the text) and for a
+// surrogate that is not part of a pair.
+void AppendEscaped(char32_t cp, std::string& utf8) {
+    const bool invalid = cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF);
+    AppendUtf8(invalid ? U'?' : cp, utf8);
+}
+
+// The character of the "\uXXXX" escape (or surrogate pair of escapes) at `i`, whose unit is
+// `unit`; `i` moves past it.
+char32_t TakeEscape(std::string_view text, size_t& i, long unit) {
+    i += 6;
+    const long low = EscapeAt(text, i);
+    if (IsHighSurrogate(unit) && IsLowSurrogate(low)) {
+        i += 6;
+        return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+               (static_cast<char32_t>(low) - 0xDC00);
     }
-    if (cp < 0x80) {
-        return std::string(1, static_cast<char>(cp));
+    return static_cast<char32_t>(unit);
+}
+
+// Strict GB18030 to UTF-8, each single byte 0x80 read as the euro sign.
+std::string WithOldEuroToUtf8(std::string_view text) {
+    Converter& converter = FromInternal();
+    std::string utf8;
+    size_t begin = 0;  // the start of what is not converted yet
+    const auto convertUpTo = [&](size_t end) {
+        const std::string_view stretch = text.substr(begin, end - begin);
+        return converter.ok() && converter.Convert(stretch, utf8) == stretch.size();
+    };
+    for (size_t at = 0; at < text.size(); at += CharLength(text, at)) {
+        if (text[at] == kOldEuro) {
+            if (!convertUpTo(at)) {
+                return {};
+            }
+            utf8 += "\xE2\x82\xAC";
+            begin = at + 1;
+        }
     }
-    std::string gbk = ConvertStrict("GBK", "UTF-8", EncodeUtf8(cp));
-    return gbk.empty() ? "?" : gbk;
+    return convertUpTo(text.size()) ? utf8 : std::string();
+}
+
+// A leading UTF-8 byte-order mark is no character of the text (the platform's stream object
+// drops it too).
+std::string_view WithoutMark(std::string_view bytes) {
+    return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
 }
 
 }  // namespace
 
 std::string Utf8ToGbk(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\0'));
+    bytes = WithoutMark(bytes.substr(0, bytes.find('\0')));
     if (bytes.empty()) {
         return {};
     }
-    std::string gbk = ConvertStrict("GBK", "UTF-8", bytes);
-    if (!gbk.empty()) {
-        return gbk;
+    std::string text = ConvertStrict(ToInternal(), bytes);
+    if (text.empty()) {
+        AppendLenient(CleanUtf8(bytes), text);
     }
-    return LenientUtf8ToGbk(CleanUtf8(bytes));
+    return text;
 }
 
 std::string GbkToUtf8(std::string_view text) {
     text = text.substr(0, text.find('\0'));
-    return text.empty() ? std::string() : ConvertStrict("UTF-8", "GBK", text);
+    if (text.find(kOldEuro) != std::string_view::npos) {
+        return WithOldEuroToUtf8(text);
+    }
+    return text.empty() ? std::string() : ConvertStrict(FromInternal(), text);
 }
 
 std::string DecodeUnicodeEscapes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    std::string escaped;  // UTF-8 of the escapes since the last plain character
     for (size_t i = 0; i < text.size();) {
         const long unit = EscapeAt(text, i);
-        if (unit < 0) {
-            // An escaped backslash is a pair: the second one starts no escape.
-            size_t len = CharLength(text, i);
-            if (text.compare(i, 2, "\\\\") == 0) {
-                len = 2;
-            }
-            out.append(text.substr(i, len));
-            i += len;
+        if (unit >= 0) {
+            AppendEscaped(TakeEscape(text, i, unit), escaped);
             continue;
         }
-        i += 6;
-        char32_t cp = static_cast<char32_t>(unit);
-        const long low = EscapeAt(text, i);
-        if (IsHighSurrogate(unit) && IsLowSurrogate(low)) {
-            cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                 (static_cast<char32_t>(low) - 0xDC00);
-            i += 6;
+        if (!escaped.empty()) {
+            AppendLenient(escaped, out);  // one conversion per run of escapes
+            escaped.clear();
         }
-        out += CharToGbk(cp);
+        // An escaped backslash is a pair: the second one starts no escape.
+        const size_t len = text.compare(i, 2, "\\\\") == 0 ? 2 : CharLength(text, i);
+        out.append(text.substr(i, len));
+        i += len;
     }
+    AppendLenient(escaped, out);
     return out;
 }
 

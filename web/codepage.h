@@ -1,25 +1,32 @@
 #pragma once
-// Code-page conversions between UTF-8 and GBK (glibc iconv underneath).
+// Code-page conversions between UTF-8 and the internal code page, GB18030 (glibc iconv
+// underneath). GB18030 keeps every GBK text byte for byte and has a code for every Unicode
+// character (four bytes for those outside GBK), so a conversion loses only what was invalid.
+// The names say "Gbk" for the internal code page, as they did when it was GBK. Each thread
+// keeps its own converters, opened at its first conversion.
 #include <string>
 #include <string_view>
 
 namespace brevink {
 
-// UTF-8 bytes to GBK text. Strict first; when that fails, a lenient decoding that never
-// returns empty for non-empty input: a leading byte-order mark is dropped, invalid sequences
-// and characters that GBK cannot hold become "?". The result ends at the first NUL.
+// UTF-8 bytes to the internal code page. A leading byte-order mark is dropped. Strict first;
+// when that fails, a lenient decoding that never returns empty for non-empty input: each
+// invalid UTF-8 sequence (also an encoded surrogate) becomes "?", as do the 24 private-use
+// characters that glibc's GB18030 table has no code for. The result ends at the first NUL.
 std::string Utf8ToGbk(std::string_view bytes);
 
-// GBK text (up to its first NUL) to UTF-8 bytes; empty when the text is empty or not valid GBK.
+// Text in the internal code page (up to its first NUL) to UTF-8 bytes; empty when the text is
+// empty or not valid GB18030. A single byte 0x80 reads as the euro sign, as browsers read it
+// and as glibc's GBK wrote it.
 std::string GbkToUtf8(std::string_view text);
 
-// Decodes the backslash-u escapes of a JSON value ("\u" and four hex digits) into GBK: each
-// escape becomes the character it names, every other byte stays as it is, and a character
-// that GBK cannot hold becomes "?".
+// Decodes the backslash-u escapes of a JSON value ("\u" and four hex digits; a surrogate pair
+// as two escapes) into the internal code page: each escape becomes the character it names,
+// every other byte stays as it is. A NUL and a surrogate without its partner become "?".
 std::string DecodeUnicodeEscapes(std::string_view text);
 
-// The GBK form of a UTF-8 literal of our own sources (markers, captions). Converted once per
-// call; cache the result in a static where it is used often.
+// The internal form of a UTF-8 literal of our own sources (markers, captions). Converted once
+// per call; cache the result in a static where it is used often.
 std::string Gbk(std::string_view utf8);
 std::string Gbk(std::u8string_view utf8);  // for u8"..." literals (char8_t in C++20)
 

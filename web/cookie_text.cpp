@@ -16,10 +16,10 @@ struct PairSpan {
     size_t length = 0;
 };
 
-// The pair of `text` whose name is `name` (ASCII case ignored), found only where a pair
-// starts, so that "ID" never matches inside "BAIDUID" or inside a value.
-PairSpan FindPair(std::string_view text, std::string_view name) {
-    size_t pos = 0;
+// The first pair of `text` at or after `pos` (where a pair starts) whose name is `name`
+// (ASCII case ignored), found only where a pair starts, so that "ID" never matches inside
+// "BAIDUID" or inside a value.
+PairSpan FindPair(std::string_view text, std::string_view name, size_t pos) {
     while (pos < text.size()) {
         while (pos < text.size() && text[pos] == ' ') {
             ++pos;
@@ -68,9 +68,15 @@ std::string MergeCookies(std::string_view current, std::string_view newPairs) {
         if (eq == std::string::npos) {
             continue;
         }
-        const PairSpan old = FindPair(merged, std::string_view(piece).substr(0, eq));
-        if (old.start != std::string::npos) {
+        // Every pair of that name takes the new value, not only the first.
+        const std::string_view name = std::string_view(piece).substr(0, eq);
+        bool replaced = false;
+        for (PairSpan old = FindPair(merged, name, 0); old.start != std::string::npos;
+             old = FindPair(merged, name, old.start + piece.size() + 1)) {
             merged.replace(old.start, old.length, piece);
+            replaced = true;
+        }
+        if (replaced) {
             continue;
         }
         // A text without its closing ";" would glue the new pair onto the last value.

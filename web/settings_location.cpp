@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view kSettingsName = "配置.ini";
 constexpr std::string_view kExportName = "123.txt";
-constexpr std::string_view kOption = "--settings";
 
 std::string Join(const std::string& dir, std::string_view name) {
     if (dir.empty()) {
@@ -32,6 +31,14 @@ bool FileExists(const std::string& path) {
 
 bool DirectoryWritable(const std::string& dir) {
     return !dir.empty() && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// Where a package manager puts programs; never a place for a user's settings.
+bool IsSystemDirectory(std::string_view dir) {
+    while (dir.size() > 1 && dir.back() == '/') {
+        dir.remove_suffix(1);
+    }
+    return dir == "/usr" || dir.substr(0, 5) == "/usr/" || dir == "/bin" || dir == "/sbin";
 }
 
 // Creates every missing directory of `dir` (like mkdir -p); the last one gets `mode`.
@@ -56,26 +63,12 @@ std::string UserConfigDirectory() {
 
 std::string DefaultSettingsPath(const std::string& programDir) {
     const std::string beside = Join(programDir, kSettingsName);
-    if (FileExists(beside) || DirectoryWritable(programDir)) {
+    if (FileExists(beside) || (DirectoryWritable(programDir) && !IsSystemDirectory(programDir))) {
         return beside;
     }
     const std::string dir = UserConfigDirectory();
     MakeDirectories(dir, 0700);
     return Join(dir, kSettingsName);
-}
-
-std::string SettingsOption(const std::vector<std::string>& args) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == kOption && i + 1 < args.size()) {
-            return args[i + 1];
-        }
-        if (arg.size() > kOption.size() + 1 && arg.substr(0, kOption.size()) == kOption &&
-            arg[kOption.size()] == '=') {
-            return std::string(arg.substr(kOption.size() + 1));
-        }
-    }
-    return {};
 }
 
 std::string ExportPathBeside(const std::string& settingsPath) {

@@ -18,13 +18,18 @@ bool IsTrailByte(unsigned char c) {
     return c >= 0x40 && c <= 0xFE && c != 0x7F;
 }
 
+// The second and fourth bytes of a four-byte code are ASCII digits.
+bool IsDigitByte(unsigned char c) {
+    return c >= 0x30 && c <= 0x39;
+}
+
 char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Compares character by character from `at` (a character start): a match covers whole
-// characters, bytes of a double-byte character must be equal, and only single-byte
-// characters are folded, so a trail byte that looks like an ASCII letter never is.
+// characters, bytes of a multi-byte character must be equal, and only single-byte characters
+// are folded, so a trail byte that looks like an ASCII letter (or digit) never is.
 bool MatchesAt(std::string_view text, std::string_view needle, size_t at, bool ignoreCase) {
     if (needle.size() > text.size() - at) {
         return false;
@@ -134,10 +139,16 @@ std::vector<std::string> DropEarlierDuplicates(const std::vector<std::string>& p
 }  // namespace
 
 size_t CharLength(std::string_view text, size_t index) {
-    const auto c = static_cast<unsigned char>(text[index]);
-    if (IsLeadByte(c) && index + 1 < text.size() &&
-        IsTrailByte(static_cast<unsigned char>(text[index + 1]))) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[index + k]); };
+    const size_t left = text.size() - index;
+    if (!IsLeadByte(byte(0)) || left < 2) {
+        return 1;
+    }
+    if (IsTrailByte(byte(1))) {
         return 2;
+    }
+    if (left >= 4 && IsDigitByte(byte(1)) && IsLeadByte(byte(2)) && IsDigitByte(byte(3))) {
+        return 4;
     }
     return 1;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Text helpers over GBK byte strings. Positions count bytes from 1; 0 means "not found".
-// A search never starts a match on the second byte of a GBK double-byte character, and
-// ignoring case folds the ASCII letters only. Every helper takes any bytes.
+// Text helpers over byte strings in the internal code page, GB18030 (GBK and its four-byte
+// codes). Positions count bytes from 1; 0 means "not found". A search never starts or ends a
+// match inside a multi-byte character, and ignoring case folds the ASCII letters only.
+// Every helper takes any bytes.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,14 +10,16 @@
 namespace brevink {
 
 // Position (from 1) of the first match of `needle` in `text` at or after `from` (from 1),
-// starting on a GBK character boundary; 0 when there is none. An empty needle matches at
+// starting and ending on character boundaries; 0 when there is none. An empty needle matches at
 // `from` when from <= text.size() + 1.
 size_t FindText(std::string_view text, std::string_view needle, size_t from = 1,
                 bool ignoreCase = true);
 
-// Byte length (1 or 2) of the GBK character that starts at byte `index` of `text`: a lead
-// byte 0x81..0xFE followed by a trail byte (0x40..0x7E, 0x80..0xFE) makes two bytes; any
-// other byte, also a lead byte at the very end, is one. `index` must be below text.size().
+// Byte length (1, 2 or 4) of the GB18030 character that starts at byte `index` of `text`:
+// a lead byte 0x81..0xFE followed by a trail byte (0x40..0x7E, 0x80..0xFE) makes two bytes;
+// a lead byte, a digit 0x30..0x39, a lead byte and a digit make four; any other byte is one,
+// also a lead byte whose two- or four-byte form is cut short by the end of the text.
+// `index` must be below text.size(). The one rule of every search, cut and case fold.
 size_t CharLength(std::string_view text, size_t index);
 
 // True when `needle` occurs in `text` (FindText rules).
@@ -25,7 +28,7 @@ bool ContainsText(std::string_view text, std::string_view needle, bool ignoreCas
 // The bytes of `bytes` up to its first NUL (all of them when there is none).
 std::string BytesToText(std::string_view bytes);
 
-// ASCII-only case mapping; other bytes (also GBK bytes) stay as they are.
+// ASCII-only case mapping; the bytes of multi-byte characters stay as they are.
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
 
@@ -53,7 +56,8 @@ std::string UrlEncode(std::string_view text);
 // Values beyond 32 bits are clamped.
 int TextToInt(std::string_view text);
 
-// Replaces every occurrence of `from` (exact, byte-wise, GBK boundaries respected) by `to`.
+// Replaces every occurrence of `from` (exact, byte-wise, character boundaries respected) by
+// `to`.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
 // Splits at every `separator` (exact). A final empty piece after a trailing separator is

@@ -1,18 +1,20 @@
 // The advanced filter's window (offscreen): its controls as laid out, the choice of the
-// condition, its inputs kept across a restart, and the usage link.
+// condition, its inputs kept across a restart, its keys, its result line and the usage link.
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <memory>
 
-#include "gui/qt_text.h"
 #include "gui/app_test_support.h"
 #include "gui/filter_window.h"
+#include "gui/qt_text.h"
 #include "web/codepage.h"
 
 // Collects the addresses that the program hands to the desktop (outside any namespace: Qt
@@ -69,6 +71,7 @@ TEST_F(FilterWindowTest, ControlsStandWhereTheLayoutPutsThem) {
         {"单选框_网页标题", "QRadioButton", {384, 80, 80, 24}, "启用"},
         {"超级链接框1", "QLabel", {81, 115, 256, 24}, nullptr},
         {"按钮1", "QPushButton", {346, 109, 80, 32}, "过 滤"},
+        {"标签_结果", "QLabel", {11, 149, 415, 20}, ""},
     };
     const auto window = Open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("高级过滤（将符合条件的排到最前）"));
@@ -101,7 +104,7 @@ TEST_F(FilterWindowTest, AFreshWindowUsesTheUrlRowAndTheRadioButtonsAreOneGroup)
 TEST_F(FilterWindowTest, ShownAtItsPlaceWithItsOuterSize) {
     const auto window = Open();
     window->ShowAtHome();
-    EXPECT_EQ(window->frameGeometry(), QRect(50, 50, 442, 180));  // no frame offscreen
+    EXPECT_EQ(window->frameGeometry(), QRect(50, 50, 442, 206));
     window->ShowAtHome();  // a second opening keeps it where it is
     EXPECT_TRUE(window->isVisible());
 }
@@ -172,6 +175,40 @@ TEST_F(FilterWindowTest, InputsSavedByTheFilterButtonComeBackAfterARestart) {
     EXPECT_TRUE(In<QRadioButton>(again, "单选框_锚文本")->isChecked());
     EXPECT_FALSE(In<QRadioButton>(again, "单选框_外链URL")->isChecked());
     EXPECT_EQ(again->ChosenCondition().keyword, Gbk(u8"关键词 seo"));
+}
+
+// Enter anywhere in the window filters as the button does (inputs saved first); Esc closes it.
+TEST_F(FilterWindowTest, EnterFiltersAndEscCloses) {
+    auto* window = new FilterWindow(&owner, settings.path(), "");  // deletes itself when closed
+    QPointer<FilterWindow> alive(window);
+    window->ShowAtHome();
+    QSignalSpy requested(window, &FilterWindow::filterRequested);
+    auto* keyword = Control<QLineEdit>(window, "编辑框_锚文本");
+    keyword->setText(QStringLiteral("seo"));
+    const std::pair<const char*, Qt::Key> presses[] = {
+        {"编辑框_锚文本", Qt::Key_Return},
+        {"编辑框_外链URL", Qt::Key_Enter},  // the key pad's Enter
+        {"选择框_网页标题_不包含", Qt::Key_Return},
+        {"按钮1", Qt::Key_Return},
+    };
+    for (const auto& [control, key] : presses) {
+        QTest::keyClick(Control<QWidget>(window, control), key);
+    }
+    EXPECT_EQ(requested.count(), 4);
+    EXPECT_NE(settings.Content().find("=seo\r\n"), std::string::npos) << "saved before";
+    QTest::keyClick(keyword, Qt::Key_Escape);
+    QTRY_VERIFY(alive.isNull());
+    EXPECT_EQ(requested.count(), 4);
+}
+
+TEST_F(FilterWindowTest, TellsHowManyRowsTheLastFilterMoved) {
+    const auto window = Open();
+    auto* result = In<QLabel>(window, "标签_结果");
+    EXPECT_TRUE(result->text().isEmpty());
+    for (const size_t matched : {size_t{0}, size_t{3}, size_t{1000000}}) {
+        window->ShowMatched(matched);
+        EXPECT_EQ(result->text(), QStringLiteral("%1 条符合条件，已排到最前").arg(matched));
+    }
 }
 
 class HelpLinkTest : public FilterWindowTest {

@@ -1,5 +1,5 @@
-// The main window as the user finds it at start: its controls and their places, the settings it
-// restores, the maker's page, where the settings file lives and the [Endpoints] section.
+// The main window as the user finds it at start: its controls, the settings it restores and
+// saves when closed, the maker's page, where the settings file lives and the [Endpoints] section.
 #include <unistd.h>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,65 +16,20 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/endpoints_config.h"
 #include "gui/main_window.h"
-#include "web/profile_file.h"
 #include "gui/qt_text.h"
-#include "web/settings_location.h"
+#include "gui/screen_support.h"
 #include "gui/window_settings.h"
-#include "gui/app_test_support.h"
+#include "platform/endpoints_config.h"
 #include "web/codepage.h"
+#include "web/profile_file.h"
+#include "web/settings_location.h"
 
 namespace brevink {
 namespace {
 
 using test::Control;
 using test::TempSettings;
-
-struct Placed {
-    const char* name;
-    const char* kind;       // Qt class
-    const char* container;  // objectName of the parent; "" for the window
-    QRect geometry;
-    const char* caption;  // title, text or "" (nullptr: not checked)
-};
-
-const Placed kLayout[] = {
-    {"分组框1", "QGroupBox", "", {13, 10, 612, 66}, "帐号登录（未登录）"},
-    {"标签1", "QLabel", "分组框1", {10, 24, 32, 24}, "帐号："},
-    {"编辑框_帐号", "QLineEdit", "分组框1", {48, 24, 120, 24}, ""},
-    {"标签2", "QLabel", "分组框1", {179, 24, 32, 24}, "密码："},
-    {"编辑框_密码", "QLineEdit", "分组框1", {217, 24, 120, 24}, ""},
-    {"图片框_验证码", "QLabel", "分组框1", {345, 13, 102, 44}, ""},
-    {"编辑框_验证码", "QLineEdit", "分组框1", {454, 24, 60, 24}, ""},
-    {"按钮_登录", "QPushButton", "分组框1", {521, 20, 80, 32}, "登 录"},
-    {"分组框2", "QGroupBox", "", {13, 84, 612, 483}, "外链操作"},
-    {"标签3", "QLabel", "分组框2", {15, 18, 160, 24}, "请选择您想查询的网站地址： "},
-    {"组合框_域名", "QComboBox", "分组框2", {174, 19, 177, 24}, ""},
-    {"选择框_查标题", "QCheckBox", "分组框2", {365, 19, 64, 24}, "查标题"},
-    {"选择框_查权重", "QCheckBox", "分组框2", {435, 19, 64, 24}, "查权重"},
-    {"按钮_开始查询", "QPushButton", "分组框2", {503, 16, 80, 26}, "开始查询"},
-    {"超级列表框1", "QTreeView", "分组框2", {4, 50, 604, 429}, nullptr},
-    {"按钮1", "QPushButton", "分组框2", {331, 140, 80, 32}, ""},
-    {"分组框4", "QGroupBox", "", {630, 10, 224, 557}, "广而告之"},
-    {"超文本浏览框1", "QTextBrowser", "分组框4", {1, 12, 221, 542}, nullptr},
-};
-
-QString CaptionOf(QWidget* widget) {
-    if (auto* box = qobject_cast<QGroupBox*>(widget)) {
-        return box->title();
-    }
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-        return label->text();
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        return button->text();
-    }
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        return edit->text();
-    }
-    return widget->windowTitle();
-}
 
 // A window over its own globals and settings file, as a test builds it.
 struct WindowFixture {
@@ -89,25 +44,6 @@ struct WindowFixture {
     Globals globals;
     std::unique_ptr<MainWindow> window;
 };
-
-TEST(MainWindow, EveryControlAtItsPlaceWithItsCaption) {
-    TempSettings settings;
-    WindowFixture fixture(settings.path());
-    MainWindow* window = fixture.window.get();
-    for (const Placed& placed : kLayout) {
-        auto* widget = Control<QWidget>(window, placed.name);
-        ASSERT_NE(widget, nullptr) << placed.name;
-        EXPECT_STREQ(widget->metaObject()->className(), placed.kind) << placed.name;
-        const QWidget* container = widget->parentWidget();
-        EXPECT_EQ(container->objectName(), QString::fromUtf8(placed.container)) << placed.name;
-        EXPECT_EQ(container == window, placed.container[0] == '\0') << placed.name;
-        EXPECT_EQ(widget->geometry(), placed.geometry) << placed.name;
-        if (placed.caption != nullptr) {
-            EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(placed.caption)) << placed.name;
-        }
-    }
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Brevink - brevink.example - 2015-04-14"));
-}
 
 TEST(MainWindow, ShownAtItsHomeWithHiddenExportButtonAndMaskedPassword) {
     TempSettings settings;
@@ -164,7 +100,7 @@ TEST(MainWindow, PopupMenuEntriesInOrder) {
     EXPECT_FALSE(menu->isVisible());
 }
 
-TEST(MainWindow, StartsEmptyWithoutASettingsFileAndCreatesNone) {
+TEST(MainWindow, StartsEmptyWithoutASettingsFileAndCreatesItWhenClosed) {
     TempSettings settings;
     {
         WindowFixture fixture(settings.path());
@@ -176,9 +112,11 @@ TEST(MainWindow, StartsEmptyWithoutASettingsFileAndCreatesNone) {
         EXPECT_EQ(Control<QGroupBox>(fixture.window.get(), "分组框1")->title(),
                   QStringLiteral("帐号登录（未登录）"));
         EXPECT_EQ(Control<QComboBox>(fixture.window.get(), "组合框_域名")->count(), 0);
+        EXPECT_FALSE(settings.Exists()) << "nothing is saved at start";
         fixture.window->close();
     }
-    EXPECT_FALSE(settings.Exists()) << "nothing is saved at start or at shut-down";
+    EXPECT_EQ(settings.Content().rfind("[Brevink]\r\nButton1001=N\r\nEdit1003=\r\n", 0), 0u)
+        << "closing saves";
 }
 
 TEST(MainWindow, SaveWritesSectionBrevinkWithOneKeyPerEditAndButton) {
@@ -218,10 +156,12 @@ TEST(MainWindow, StartsWithWhatAnEarlierRunSaved) {
     EXPECT_FALSE(later.Check("选择框_查权重")->isChecked());
     EXPECT_EQ(Control<QComboBox>(later.window.get(), "组合框_域名")->count(), 0);
     EXPECT_EQ(Control<QTreeView>(later.window.get(), "超级列表框1")->model()->rowCount(), 0);
-    later.Edit("编辑框_帐号")->setText(QStringLiteral("changed, not saved"));
+    later.Edit("编辑框_帐号")->setText(QStringLiteral("changed, then closed"));
     later.window->close();
     later.window.reset();
-    EXPECT_EQ(settings.Content(), saved) << "closing saves nothing";
+    EXPECT_EQ(ReadProfileString(settings.path(), "Brevink", "Edit1003", ""), "changed, then closed")
+        << "closing saves";
+    EXPECT_NE(settings.Content(), saved);
 }
 
 TEST(MainWindow, LowerCaseYLeavesACheckBoxUnticked) {
@@ -336,6 +276,9 @@ TEST(SettingsLocation, BesideAWritableProgramElseInTheUserConfigurationDirectory
         {"/nonexistent-brevink-dir", &xdg, xdg + "/brevink/配置.ini"},
         {"/nonexistent-brevink-dir", &relative, home + "/.config/brevink/配置.ini"},
         {"/nonexistent-brevink-dir", nullptr, home + "/.config/brevink/配置.ini"},
+        // An installed program, also when root (who may write there) runs it.
+        {"/usr/bin", &xdg, xdg + "/brevink/配置.ini"},
+        {"/usr/local/bin/", &xdg, xdg + "/brevink/配置.ini"},
     };
     ScopedEnv homeEnv("HOME", &home);
     for (const Case& item : cases) {
@@ -347,18 +290,7 @@ TEST(SettingsLocation, BesideAWritableProgramElseInTheUserConfigurationDirectory
     }
 }
 
-TEST(SettingsLocation, CommandLineOptionAndExportFileBesideTheSettings) {
-    using Args = std::vector<std::string>;
-    const std::pair<Args, std::string> options[] = {
-        {{}, ""},
-        {{"--settings", "/tmp/a.ini"}, "/tmp/a.ini"},
-        {{"-x", "--settings=/tmp/b.ini"}, "/tmp/b.ini"},
-        {{"--settings"}, ""},
-        {{"--settingsX=/tmp/c.ini"}, ""},
-    };
-    for (const auto& [args, expected] : options) {
-        EXPECT_EQ(SettingsOption(args), expected) << (args.empty() ? "" : args.back());
-    }
+TEST(SettingsLocation, ExportFileBesideTheSettings) {
     EXPECT_EQ(ExportPathBeside("/opt/brevink/配置.ini"), "/opt/brevink/123.txt");
     EXPECT_EQ(ExportPathBeside("demo.ini"), "123.txt");
 }
@@ -379,4 +311,5 @@ TEST(Globals, InitReadsTheEndpointsAndPlacesTheExportFile) {
 }  // namespace
 }  // namespace brevink
 
-BREVINK_GUI_TEST_MAIN()
+// The main window at its default size needs a screen larger than the offscreen platform's own.
+BREVINK_GUI_TEST_MAIN_ON_SCREEN(1920, 1200)

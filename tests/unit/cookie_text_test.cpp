@@ -72,7 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"TextWithoutClosingSemicolonKeepsPairsApart", "a=1", "c=3;", "a=1;c=3;"},
         MergeCase{"PieceWithoutEqualsSkipped", "a=1;", "junk;b=2;", "a=1;b=2;"},
         MergeCase{"BlankAfterSemicolon", "a=1; b=2;", "b=3;", "a=1; b=3;"},
-        MergeCase{"SeveralNewPairsInOrder", "x=0;", "y=1;x=2;z=3;", "x=2;y=1;z=3;"}),
+        MergeCase{"SeveralNewPairsInOrder", "x=0;", "y=1;x=2;z=3;", "x=2;y=1;z=3;"},
+        // Every pair of the name takes the new value, whatever the lengths of the old ones.
+        MergeCase{"EveryOccurrenceReplaced", "ID=2;A=1;ID=2;", "id=7;", "id=7;A=1;id=7;"},
+        MergeCase{"EveryOccurrenceOfOtherLengths", "ID=;x=1;ID=22222;ID=3", "ID=9;",
+                  "ID=9;x=1;ID=9;ID=9"},
+        MergeCase{"OccurrencesAmongLookalikes", "ID=1;BAIDUID=2;a=ID=3; ID=4;", "ID=5;",
+                  "ID=5;BAIDUID=2;a=ID=3; ID=5;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

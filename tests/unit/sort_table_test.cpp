@@ -7,15 +7,15 @@
 #include <numeric>
 #include <random>
 
-#include "support/test_link_list.h"
+#include "support/link_rows.h"
 
 namespace brevink {
 namespace {
 
 using test::AddRows;
 using test::ColumnOf;
-using test::MakeRecord;
-using test::TestLinkList;
+using test::TicksOf;
+using Texts = std::vector<std::string>;
 
 std::vector<size_t> ReferenceOrder(const std::vector<int>& keys) {
     std::vector<size_t> order(keys.size());
@@ -62,87 +62,90 @@ TEST(StableOrderTest, AgreesWithStableSortOnRandomKeys) {
     }
 }
 
+// Sorts straight into the table, as the core does without a list.
+void Sort(LinkTable& table, int column, bool ascending) {
+    uint64_t generation = 0;
+    std::vector<uint32_t> order = SortedOrder(table, column, ascending, generation);
+    ASSERT_TRUE(table.ApplyOrder(std::move(order), generation));
+}
+
 // Rows whose URLs have the byte lengths 3, 1, 3, 2, 1 (ties tell their order by letter).
 class SortTableTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        AddRows(list, state,
-                {MakeRecord("aaa", "a1"), MakeRecord("b", "b123"), MakeRecord("ccc", "c"),
-                 MakeRecord("dd", "d12", "", 5, true), MakeRecord("e", "e12")});
+        AddRows(
+            table,
+            {{"aaa", "a1"}, {"b", "b123"}, {"ccc", "c"}, {"dd", "d12", "", 5, true}, {"e", "e12"}});
     }
-    std::vector<std::string> Urls() const { return ColumnOf(list, 1); }
+    Texts Urls() const { return ColumnOf(table, 1); }
 
-    TestLinkList list;
     LinkTableState state;
+    LinkTable& table = state.LinkRecords;
 };
 
 TEST_F(SortTableTest, UrlDescendingIsTheExactReverseOfAscending) {
-    SortTable(list, state, 1, true);
-    const std::vector<std::string> ascending = Urls();
-    EXPECT_EQ(ascending, (std::vector<std::string>{"b", "e", "dd", "aaa", "ccc"}));
-    SortTable(list, state, 1, false);
-    std::vector<std::string> descending = Urls();
+    Sort(table, 1, true);
+    const Texts ascending = Urls();
+    EXPECT_EQ(ascending, (Texts{"b", "e", "dd", "aaa", "ccc"}));
+    Sort(table, 1, false);
+    Texts descending = Urls();
     std::reverse(descending.begin(), descending.end());
     EXPECT_EQ(descending, ascending);
 }
 
 TEST_F(SortTableTest, EqualKeysKeepTheOrderOfThePreviousSort) {
-    SortTable(list, state, 2, true);  // anchors: c, a1, d12, e12, b123
-    SortTable(list, state, 1, true);
-    EXPECT_EQ(Urls(), (std::vector<std::string>{"e", "b", "dd", "ccc", "aaa"}));
+    Sort(table, 2, true);  // anchors: c, a1, d12, e12, b123
+    Sort(table, 1, true);
+    EXPECT_EQ(Urls(), (Texts{"e", "b", "dd", "ccc", "aaa"}));
 }
 
 TEST_F(SortTableTest, RowsFollowTheirRecordsButNotTheirNumbers) {
-    SortTable(list, state, 1, false);
-    EXPECT_EQ(ColumnOf(list, 0), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
-    for (size_t i = 0; i < list.rows.size(); ++i) {
-        const LinkRecord& record = state.LinkRecords[i];
-        EXPECT_EQ(list.rows[i].cells[1], record.url);
-        EXPECT_EQ(list.rows[i].cells[2], record.anchor);
-        EXPECT_EQ(list.rows[i].checkState, record.checked ? 1 : 0);
-    }
-    EXPECT_EQ(list.rows[2].cells[1], "dd");
-    EXPECT_EQ(list.rows[2].checkState, 1);  // the ticked row moved with its tick
-    EXPECT_EQ(list.rows[2].cells[4], "5");
+    Sort(table, 1, false);
+    EXPECT_EQ(ColumnOf(table, 0), (Texts{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(Urls(), (Texts{"ccc", "aaa", "dd", "e", "b"}));
+    EXPECT_EQ(ColumnOf(table, 2), (Texts{"c", "a1", "d12", "e12", "b123"}));
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{0, 0, 1, 0, 0}));  // the tick moved with its row
+    EXPECT_EQ(ColumnOf(table, 4), (Texts{"", "", "5", "", ""}));
 }
 
-TEST(SortRankTest, UnrankedRowsFormOneGroupBelowRankZero) {
-    TestLinkList list;
-    LinkTableState state;
-    AddRows(list, state,
-            {MakeRecord("r3", "", "", 3), MakeRecord("n1"), MakeRecord("r0", "", "", 0),
-             MakeRecord("n2"), MakeRecord("r5", "", "", 5)});
-    SortTable(list, state, 4, true);
-    EXPECT_EQ(ColumnOf(list, 1), (std::vector<std::string>{"n1", "n2", "r0", "r3", "r5"}));
-    EXPECT_EQ(ColumnOf(list, 4), (std::vector<std::string>{"", "", "0", "3", "5"}));
-    SortTable(list, state, 4, false);
-    EXPECT_EQ(ColumnOf(list, 1), (std::vector<std::string>{"r5", "r3", "r0", "n2", "n1"}));
+TEST_F(SortTableTest, LookupsAfterASortReachTheRowOfTheirRecord) {
+    Sort(table, 2, false);  // b, e, d, a, c
+    table.SetTitle(0, "title of aaa");
+    table.SetRank(4, 8);
+    EXPECT_EQ(ColumnOf(table, 3), (Texts{"", "", "", "title of aaa", ""}));
+    EXPECT_EQ(ColumnOf(table, 4), (Texts{"", "8", "5", "", ""}));
 }
 
-TEST(RefillTableTest, WritesEveryRowWithTheListHiddenAndNeverColumnZero) {
-    TestLinkList list;
-    LinkTableState state;
-    AddRows(list, state, {MakeRecord("u1"), MakeRecord("u2")});
-    list.rows[0].cells[0] = "17";
-    state.LinkRecords[0] = MakeRecord("x", "anchor", "title", -1, true);
-    state.LinkRecords[1] = MakeRecord("y", "", "", 12);
-    RefillTable(list, state);
-    EXPECT_EQ(list.writesWhileVisible, 0);
-    EXPECT_TRUE(list.visible);
-    EXPECT_EQ(list.rows[0].cells, (std::array<std::string, 5>{"17", "x", "anchor", "title", ""}));
-    EXPECT_EQ(list.rows[0].checkState, 1);
-    EXPECT_EQ(list.rows[1].cells, (std::array<std::string, 5>{"2", "y", "", "", "12"}));
-    EXPECT_EQ(list.rows[1].checkState, 0);
+TEST_F(SortTableTest, TitlesSortByTheirByteLength) {
+    table.SetTitle(0, "tt");
+    table.SetTitle(2, "t");
+    table.SetTitle(4, "tttt");
+    Sort(table, 3, true);
+    EXPECT_EQ(Urls(), (Texts{"b", "dd", "ccc", "aaa", "e"}));
 }
 
-TEST(RefillTableTest, ARowWithoutRecordIsLeftAlone) {
-    TestLinkList list;
-    LinkTableState state;
-    AddRows(list, state, {MakeRecord("u1")});
-    list.InsertRow("2");
-    state.LinkRecords[0].url = "v1";
-    RefillTable(list, state);
-    EXPECT_EQ(ColumnOf(list, 1), (std::vector<std::string>{"v1", ""}));
+TEST_F(SortTableTest, AnOrderComputedBeforeTheTableWasEmptiedIsDropped) {
+    uint64_t generation = 0;
+    std::vector<uint32_t> order = SortedOrder(table, 1, true, generation);
+    table.Clear();
+    AddRows(table, {{"v"}, {"w"}, {"x"}, {"y"}, {"z"}});
+    ApplyToTable(table)(std::move(order), generation);
+    EXPECT_EQ(Urls(), (Texts{"v", "w", "x", "y", "z"}));
+}
+
+TEST(SortRankTest, UnrankedRowsFormOneGroupBelowRankZeroAndEmptyAnswersSortAsZero) {
+    LinkTable table;
+    AddRows(table, {{"r3", "", "", 3},
+                    {"n1"},
+                    {"r0", "", "", 0},
+                    {"e1", "", "", kRankEmpty},
+                    {"n2"},
+                    {"r5", "", "", 5}});
+    Sort(table, 4, true);
+    EXPECT_EQ(ColumnOf(table, 1), (Texts{"n1", "n2", "r0", "e1", "r3", "r5"}));
+    EXPECT_EQ(ColumnOf(table, 4), (Texts{"", "", "0", "", "3", "5"}));
+    Sort(table, 4, false);
+    EXPECT_EQ(ColumnOf(table, 1), (Texts{"r5", "r3", "e1", "r0", "n2", "n1"}));
 }
 
 struct RunFlags {
@@ -153,18 +156,20 @@ struct RunFlags {
 class HeaderRefusalTest : public ::testing::TestWithParam<RunFlags> {};
 
 TEST_P(HeaderRefusalTest, RefusesWithoutSortingOrFlipping) {
-    TestLinkList list;
     LinkTableState state;
-    AddRows(list, state, {MakeRecord("bb"), MakeRecord("a")});
+    AddRows(state.LinkRecords, {{"bb"}, {"a"}});
     state.TitlesDone = GetParam().titlesDone;
     state.RanksDone = GetParam().ranksDone;
     state.PagePhase = GetParam().pagePhase;
     state.QueryRunning = GetParam().queryRunning;
+    int applied = 0;
+    const OrderApplier count = [&applied](std::vector<uint32_t>, uint64_t) { ++applied; };
     for (int column = 0; column <= 4; ++column) {
-        EXPECT_EQ(OnHeaderClicked(list, state, column), HeaderClick::Refused);
+        EXPECT_EQ(OnHeaderClicked(state, column, count), HeaderClick::Refused);
     }
+    EXPECT_EQ(applied, 0);
     EXPECT_EQ(state.SortAscending, (std::array<bool, 4>{}));
-    EXPECT_EQ(ColumnOf(list, 1), (std::vector<std::string>{"bb", "a"}));
+    EXPECT_EQ(ColumnOf(state.LinkRecords, 1), (Texts{"bb", "a"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, HeaderRefusalTest,
@@ -183,38 +188,56 @@ class HeaderClickTest : public SortTableTest {
         state.TitlesDone = true;
         state.RanksDone = true;
     }
+    HeaderClick Click(int column) { return OnHeaderClicked(state, column, ApplyToTable(table)); }
 };
 
 TEST_F(HeaderClickTest, EachColumnKeepsItsOwnDirection) {
-    EXPECT_EQ(OnHeaderClicked(list, state, 2), HeaderClick::Sorted);
-    EXPECT_EQ(OnHeaderClicked(list, state, 1), HeaderClick::Sorted);
-    EXPECT_EQ(Urls(), (std::vector<std::string>{"e", "b", "dd", "ccc", "aaa"}));
-    EXPECT_EQ(OnHeaderClicked(list, state, 1), HeaderClick::Sorted);
-    EXPECT_EQ(Urls(), (std::vector<std::string>{"aaa", "ccc", "dd", "b", "e"}));
+    EXPECT_EQ(Click(2), HeaderClick::Sorted);
+    EXPECT_EQ(Click(1), HeaderClick::Sorted);
+    EXPECT_EQ(Urls(), (Texts{"e", "b", "dd", "ccc", "aaa"}));
+    EXPECT_EQ(Click(1), HeaderClick::Sorted);
+    EXPECT_EQ(Urls(), (Texts{"aaa", "ccc", "dd", "b", "e"}));
     EXPECT_EQ(state.SortAscending, (std::array<bool, 4>{false, true, false, false}));
 }
 
-TEST_F(HeaderClickTest, TheIdColumnDoesNothing) {
-    EXPECT_EQ(OnHeaderClicked(list, state, 0), HeaderClick::Ignored);
-    EXPECT_EQ(Urls(), (std::vector<std::string>{"aaa", "b", "ccc", "dd", "e"}));
+TEST_F(HeaderClickTest, TheIdColumnAndUnknownColumnsDoNothing) {
+    int applied = 0;
+    const OrderApplier count = [&applied](std::vector<uint32_t>, uint64_t) { ++applied; };
+    EXPECT_EQ(OnHeaderClicked(state, 0, count), HeaderClick::Ignored);
+    EXPECT_EQ(OnHeaderClicked(state, 5, count), HeaderClick::Ignored);
+    EXPECT_EQ(OnHeaderClicked(state, -1, count), HeaderClick::Ignored);
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(Urls(), (Texts{"aaa", "b", "ccc", "dd", "e"}));
     EXPECT_EQ(state.SortAscending, (std::array<bool, 4>{}));
 }
 
+TEST_F(HeaderClickTest, TheApplierGetsThePermutationAndTheTablesGeneration) {
+    std::vector<uint32_t> order;
+    uint64_t generation = 0;
+    const OrderApplier keep = [&](std::vector<uint32_t> o, uint64_t g) {
+        order = std::move(o);
+        generation = g;
+    };
+    EXPECT_EQ(OnHeaderClicked(state, 1, keep), HeaderClick::Sorted);
+    EXPECT_EQ(order, (std::vector<uint32_t>{1, 4, 3, 0, 2}));
+    EXPECT_EQ(generation, table.Generation());
+    EXPECT_EQ(Urls(), (Texts{"aaa", "b", "ccc", "dd", "e"}));  // the applier decides
+}
+
 TEST_F(HeaderClickTest, TitlesNeverLookedUpKeepOrReverseTheOrder) {
-    OnHeaderClicked(list, state, 3);
-    EXPECT_EQ(Urls(), (std::vector<std::string>{"aaa", "b", "ccc", "dd", "e"}));
-    OnHeaderClicked(list, state, 3);
-    EXPECT_EQ(Urls(), (std::vector<std::string>{"e", "dd", "ccc", "b", "aaa"}));
+    Click(3);
+    EXPECT_EQ(Urls(), (Texts{"aaa", "b", "ccc", "dd", "e"}));
+    Click(3);
+    EXPECT_EQ(Urls(), (Texts{"e", "dd", "ccc", "b", "aaa"}));
 }
 
 TEST(HeaderClickEmptyTest, AnEmptyTableOnlyFlipsTheDirection) {
-    TestLinkList list;
     LinkTableState state;
     state.TitlesDone = true;
     state.RanksDone = true;
-    EXPECT_EQ(OnHeaderClicked(list, state, 4), HeaderClick::Sorted);
+    EXPECT_EQ(OnHeaderClicked(state, 4, ApplyToTable(state.LinkRecords)), HeaderClick::Sorted);
     EXPECT_EQ(state.SortAscending, (std::array<bool, 4>{false, false, false, true}));
-    EXPECT_TRUE(list.rows.empty());
+    EXPECT_EQ(state.LinkRecords.RowCount(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The text helpers over GBK bytes. GBK test data is written as escapes: "\xC4\xE3" is one
+// The text helpers over GB18030 bytes. Test data is written as escapes: "\xC4\xE3" is one
 // character; "\xC4\x41" is one character too (0x41 is a valid trail byte) although its
-// second byte reads as "A".
+// second byte reads as "A". Four-byte codes have ASCII digits as second and fourth bytes:
+// "\x94\x39\xFC\x36" (kEmoji) is one character that holds no "9" and no "6".
 #include "web/text.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@ namespace brevink {
 namespace {
 
 using Texts = std::vector<std::string>;
+
+const std::string kEmoji = "\x94\x39\xFC\x36";      // U+1F600
+const std::string kHangul = "\x83\x36\x84\x33";     // U+D55C
+const std::string kFourZeros = "\x81\x30\x81\x30";  // U+0080, the first four-byte code
 
 struct FindCase {
     const char* name;
@@ -70,7 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
                              "\xC4\xE3"
                              "a",
                              "a", 2, true, 3},
-                    FindCase{"nul_inside_bytes", std::string("a\0b", 3), "b", 1, true, 3}),
+                    FindCase{"nul_inside_bytes", std::string("a\0b", 3), "b", 1, true, 3},
+                    // Four-byte codes: their digit bytes are no digits of the text.
+                    FindCase{"digit_inside_four_byte", kFourZeros, "0", 1, true, 0},
+                    FindCase{"digits_inside_emoji", "x" + kEmoji, "9", 1, true, 0},
+                    FindCase{"digit_after_four_byte", kEmoji + "6", "6", 1, true, 5},
+                    FindCase{"four_byte_found", "ab" + kEmoji + "c", kEmoji, 1, false, 3},
+                    FindCase{"four_byte_after_two_byte", "\xC4\xE3" + kEmoji, kEmoji, 1, true, 3},
+                    FindCase{"half_of_four_byte", kEmoji, "\x94\x39", 1, true, 0},
+                    // Bytes 3..6 of two emoji have the four-byte form but straddle them.
+                    FindCase{"four_bytes_across_two_codes", kEmoji + kEmoji, "\xFC\x36\x94\x39", 1,
+                             true, 0},
+                    FindCase{"from_inside_four_byte_moves_on", kHangul + "6", "6", 2, true, 5},
+                    // A four-byte code cut short is single bytes: its digit is a character.
+                    FindCase{"cut_four_byte_at_end", "a\x81\x30\x81", "0", 1, true, 3},
+                    FindCase{"lead_digit_then_double_byte", "\x81\x30\x81\x41", "0", 1, true, 2},
+                    FindCase{"lead_digit_then_trail_letter", "\x81\x30\x81\x41", "A", 1, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BetweenCase {
@@ -117,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
         BetweenCase{"left_after_character", "\xC4\xE3[x]", "[", "]", "x"},
         BetweenCase{"text_ends_in_lead_byte", "[ab\xC4", "[", "", "ab\xC4"},
         BetweenCase{"nul_in_bytes", std::string("<a>\0x</a>", 9), "<a>", "</a>",
-                    std::string("\0x", 2)}),
+                    std::string("\0x", 2)},
+        BetweenCase{"four_byte_value", "<b>" + kEmoji + kHangul + "</b>", "<b>", "</b>",
+                    kEmoji + kHangul},
+        BetweenCase{"digit_markers_skip_four_byte", "1" + kFourZeros + "0" + kEmoji + "9", "0", "9",
+                    kEmoji}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AllBetweenCase {
@@ -239,6 +263,8 @@ TEST(ReplaceAllTest, ReplacesWholeCharactersExactly) {
          "A", "a",
          "\xC4\x41"
          "a"},
+        {"9" + kEmoji + "9", "9", "-", "-" + kEmoji + "-"},
+        {kEmoji + kEmoji, "\xFC\x36\x94\x39", "!", kEmoji + kEmoji},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.expected) << c.text << " / " << c.from;
@@ -261,6 +287,8 @@ TEST(SplitTextTest, SplitsAtEverySeparator) {
         {"a\r\nb\r\n", "\r\n", {"a", "b"}},
         {"aXbxc", "x", {"aXb", "c"}},
         {"\xC4\x7C|b", "|", {"\xC4\x7C", "b"}},
+        {"a" + kFourZeros + "0b", "0", {"a" + kFourZeros, "b"}},
+        {kEmoji + "9" + kEmoji, "9", {kEmoji, kEmoji}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SplitText(c.text, c.separator), c.expected) << c.text;
@@ -271,6 +299,8 @@ TEST(CaseAndBlanksTest, MapsSingleByteCharactersOnly) {
     EXPECT_EQ(AsciiLower("AbC-\xC4\x41Z"), "abc-\xC4\x41z");
     EXPECT_EQ(AsciiUpper("aBc-\xC4\x61z"), "ABC-\xC4\x61Z");
     EXPECT_EQ(AsciiLower("\xC4"), "\xC4");
+    EXPECT_EQ(AsciiLower("X" + kEmoji + kHangul + "Y"), "x" + kEmoji + kHangul + "y");
+    EXPECT_EQ(AsciiUpper("x\x81\x30\x81"), "X\x81\x30\x81");
     EXPECT_EQ(TrimBlanks("  a b  "), "a b");
     EXPECT_EQ(TrimBlanks("   "), "");
     EXPECT_EQ(TrimBlanks("\ta\t"), "\ta\t");
@@ -278,15 +308,39 @@ TEST(CaseAndBlanksTest, MapsSingleByteCharactersOnly) {
     EXPECT_EQ(BytesToText("abc"), "abc");
 }
 
-TEST(GbkCharLengthTest, PairsLeadWithValidTrailOnly) {
-    EXPECT_EQ(CharLength("\xC4\xE3", 0), 2u);
-    EXPECT_EQ(CharLength("\x81\x40", 0), 2u);
-    EXPECT_EQ(CharLength("\xFE\xFE", 0), 2u);
-    EXPECT_EQ(CharLength("\xC4\x7F", 0), 1u);
-    EXPECT_EQ(CharLength("\xC4\x3F", 0), 1u);
-    EXPECT_EQ(CharLength("\xC4", 0), 1u);
-    EXPECT_EQ(CharLength("\x80\xE3", 0), 1u);
-    EXPECT_EQ(CharLength("\xFF\xE3", 0), 1u);
+TEST(CharLengthTest, ReadsOneTwoAndFourByteForms) {
+    const struct {
+        std::string text;
+        size_t index;
+        size_t expected;
+    } cases[] = {
+        {"\xC4\xE3", 0, 2},
+        {"\x81\x40", 0, 2},
+        {"\xFE\xFE", 0, 2},
+        {"\xC4\x7F", 0, 1},
+        {"\xC4\x3F", 0, 1},
+        {"\xC4", 0, 1},
+        {"\x80\xE3", 0, 1},
+        {"\xFF\xE3", 0, 1},
+        {"a", 0, 1},
+        {kFourZeros, 0, 4},
+        {kEmoji, 0, 4},
+        {"a" + kHangul, 1, 4},
+        {"\xFE\x39\xFE\x39", 0, 4},  // the form, whether or not a character has the code
+        {"\x81\x30\x81", 0, 1},      // cut short by the end
+        {"\x81\x30", 0, 1},
+        {"\x81\x30\x81\x2F", 0, 1},  // fourth byte not a digit
+        {"\x81\x3A\x81\x30", 0, 1},  // second byte not a digit
+        {"\x81\x30\x7F\x30", 0, 1},  // third byte not a lead byte
+        {"\x81\x30\xFF\x30", 0, 1},
+        {"\x80\x30\x81\x30", 0, 1},  // first byte not a lead byte
+        {"\x81\x30\x81\x41", 0, 1},  // a lead byte, "0", then a two-byte character
+        {"\x81\x30\x81\x41", 2, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CharLength(c.text, c.index), c.expected)
+            << testing::PrintToString(c.text) << " at " << c.index;
+    }
 }
 
 // A megabyte of double-byte characters with the markers at the far end: the walk must not

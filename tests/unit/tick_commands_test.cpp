@@ -4,52 +4,56 @@
 
 #include <functional>
 
-#include "support/test_link_list.h"
+#include "support/link_rows.h"
 #include "table/sort_table.h"
 
 namespace brevink {
 namespace {
 
 using test::AddRows;
-using test::MakeRecord;
-using test::TestLinkList;
+using test::ColumnOf;
+using test::TicksOf;
 using States = std::vector<int>;
+using Rows = std::vector<size_t>;
+using Texts = std::vector<std::string>;
+using Command = std::function<void(LinkTable&, const Rows&, uint64_t)>;
+
+// The commands as the popup menu calls them: the "all" ones ignore the selection.
+Command AllRows(void (*command)(LinkTable&, uint64_t)) {
+    return [command](LinkTable& table, const Rows&, uint64_t generation) {
+        command(table, generation);
+    };
+}
 
 struct TickCase {
     const char* name;
-    std::function<void(LinkList&, LinkTableState&)> command;
+    Command command;
     States before;
-    std::vector<int> selected;
+    Rows selected;
     States after;
 };
 
 class TickCommandTest : public ::testing::TestWithParam<TickCase> {};
 
-// Rows ticked as `before`, records as `before` too; afterwards both must read `after`.
-TEST_P(TickCommandTest, SetsBoxesAndRecordsTogether) {
+TEST_P(TickCommandTest, SetsTheTicksOfTheRows) {
     const TickCase& c = GetParam();
-    TestLinkList list;
-    LinkTableState state;
+    LinkTable table;
     for (size_t i = 0; i < c.before.size(); ++i) {
-        AddRows(list, state, {MakeRecord("u" + std::to_string(i), "", "", -1, c.before[i] == 1)});
+        AddRows(table, {{"u" + std::to_string(i), "", "", -1, c.before[i] == 1}});
     }
-    list.selected = c.selected;
-    c.command(list, state);
-    ASSERT_EQ(list.rows.size(), c.after.size());
+    c.command(table, c.selected, table.Generation());
+    EXPECT_EQ(TicksOf(table), c.after);
     for (size_t i = 0; i < c.after.size(); ++i) {
-        EXPECT_EQ(list.rows[i].checkState, c.after[i]) << "row " << i;
-        EXPECT_EQ(state.LinkRecords[i].checked, c.after[i] == 1) << "record " << i;
-        EXPECT_EQ(list.rows[i].cells[1], "u" + std::to_string(i));
+        EXPECT_EQ(table.Cell(i, 1), "u" + std::to_string(i));
     }
-    EXPECT_EQ(list.selected, c.selected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, TickCommandTest,
     ::testing::Values(
-        TickCase{"InvertAll", InvertAll, {1, 0, 1}, {}, {0, 1, 0}},
-        TickCase{"CheckAll", CheckAll, {0, 1, 0}, {1}, {1, 1, 1}},
-        TickCase{"UncheckAll", UncheckAll, {1, 1, 0}, {0}, {0, 0, 0}},
+        TickCase{"InvertAll", AllRows(InvertAll), {1, 0, 1}, {}, {0, 1, 0}},
+        TickCase{"CheckAll", AllRows(CheckAll), {0, 1, 0}, {1}, {1, 1, 1}},
+        TickCase{"UncheckAll", AllRows(UncheckAll), {1, 1, 0}, {0}, {0, 0, 0}},
         TickCase{
             "InvertSelected", InvertSelected, {0, 0, 1, 0, 0, 1, 1}, {2, 5}, {0, 0, 0, 0, 0, 0, 1}},
         TickCase{"InvertSelectedUntickedRows", InvertSelected, {1, 0, 0, 1}, {1, 2}, {1, 1, 1, 1}},
@@ -57,62 +61,79 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"CheckSelected", CheckSelected, {0, 0, 0, 0}, {1, 3}, {0, 1, 0, 1}},
         TickCase{"NothingSelected", CheckSelected, {0, 1}, {}, {0, 1}},
         TickCase{"InvertNothingSelected", InvertSelected, {0, 1}, {}, {0, 1}},
-        TickCase{"EmptyTable", InvertAll, {}, {}, {}}),
+        TickCase{"SelectionPastTheEnd", InvertSelected, {0, 1}, {1, 2, 7}, {0, 0}},
+        TickCase{"EmptyTable", AllRows(InvertAll), {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TickCommandEdgeTest, RowsWithoutRecordsGetOnlyTheirBox) {
-    TestLinkList list;
-    LinkTableState state;
-    AddRows(list, state, {MakeRecord("a")});
-    list.InsertRow("2");  // a run has added the row but not yet its record
-    InvertAll(list, state);
-    EXPECT_EQ(list.rows[1].checkState, 1);
-    ASSERT_EQ(state.LinkRecords.size(), 1u);
-    EXPECT_TRUE(state.LinkRecords[0].checked);
+// A command on rows the user saw before the run emptied the table must not touch the new rows
+// that now stand at the same positions.
+TEST(TickCommandEdgeTest, CommandsForAnEmptiedTableDoNothing) {
+    LinkTable table;
+    AddRows(table, {{"old1"}, {"old2"}});
+    const uint64_t seen = table.Generation();
+    table.Clear();
+    AddRows(table, {{"new1"}, {"new2"}});
+    CheckAll(table, seen);
+    InvertSelected(table, {0}, seen);
+    CheckSelected(table, {1}, seen);
+    OnCheckBoxChanged(table, 0, true, seen);
+    EXPECT_EQ(TicksOf(table), (States{0, 0}));
 }
 
-// While a run adds rows the records are the run's; the boxes keep the ticks until the records
-// take them over before a sort moves them.
-TEST(TickCommandEdgeTest, TicksDuringThePagePhaseReachTheRecordsBeforeASort) {
-    TestLinkList list;
+// Ticks live in the records, so ticks made while a run still adds rows stay with their rows
+// through the rows that follow and a later sort.
+TEST(TickCommandEdgeTest, TicksDuringThePagePhaseFollowTheirRowsThroughASort) {
     LinkTableState state;
-    AddRows(list, state, {MakeRecord("ccc"), MakeRecord("a"), MakeRecord("bb")});
-    state.PagePhase = true;
-    list.selected = {0};
-    CheckSelected(list, state);
-    list.rows[2].checkState = 1;
-    OnCheckBoxChanged(state, 2, 1);
-    EXPECT_FALSE(state.LinkRecords[0].checked || state.LinkRecords[2].checked);
-    state.PagePhase = false;
-    SortTable(list, state, 1, true);
-    EXPECT_EQ(test::ColumnOf(list, 1), (std::vector<std::string>{"a", "bb", "ccc"}));
-    EXPECT_EQ((States{list.rows[0].checkState, list.rows[1].checkState, list.rows[2].checkState}),
-              (States{0, 1, 1}));
-    EXPECT_TRUE(state.LinkRecords[1].checked && state.LinkRecords[2].checked);
+    LinkTable& table = state.LinkRecords;
+    AddRows(table, {{"ccc"}, {"a"}});
+    CheckSelected(table, {0}, table.Generation());
+    AddRows(table, {{"bb"}});
+    OnCheckBoxChanged(table, 2, true, table.Generation());
+    state.TitlesDone = state.RanksDone = true;
+    ASSERT_EQ(OnHeaderClicked(state, 1, ApplyToTable(table)), HeaderClick::Sorted);
+    EXPECT_EQ(ColumnOf(table, 1), (Texts{"a", "bb", "ccc"}));
+    EXPECT_EQ(TicksOf(table), (States{0, 1, 1}));
 }
 
-TEST(CheckBoxChangedTest, OnlyStateOneTicks) {
-    LinkTableState state;
-    state.LinkRecords = {MakeRecord("a"), MakeRecord("b", "", "", -1, true)};
-    OnCheckBoxChanged(state, 0, 1);
-    OnCheckBoxChanged(state, 1, 2);
-    EXPECT_TRUE(state.LinkRecords[0].checked);
-    EXPECT_FALSE(state.LinkRecords[1].checked);
-    OnCheckBoxChanged(state, -1, 1);  // no such rows: nothing happens
-    OnCheckBoxChanged(state, 2, 1);
-    EXPECT_EQ(state.LinkRecords.size(), 2u);
+TEST(CheckBoxChangedTest, TicksAndClearsOneRow) {
+    LinkTable table;
+    AddRows(table, {{"a"}, {"b", "", "", -1, true}});
+    const uint64_t generation = table.Generation();
+    OnCheckBoxChanged(table, 0, true, generation);
+    OnCheckBoxChanged(table, 1, false, generation);
+    EXPECT_EQ(TicksOf(table), (States{1, 0}));
+    OnCheckBoxChanged(table, 0, true, generation);  // ticking a ticked row keeps it ticked
+    OnCheckBoxChanged(table, 2, true, generation);  // no such row: nothing happens
+    EXPECT_EQ(TicksOf(table), (States{1, 0}));
+    EXPECT_EQ(table.RowCount(), 2u);
 }
 
 TEST(CheckBoxChangedTest, AUserTickSurvivesASort) {
-    TestLinkList list;
     LinkTableState state;
-    AddRows(list, state, {MakeRecord("long.example"), MakeRecord("b"), MakeRecord("cc")});
-    list.rows[0].checkState = 1;  // the user's click, then the list's event
-    OnCheckBoxChanged(state, 0, 1);
-    SortTable(list, state, 1, true);
-    EXPECT_EQ(list.rows[2].cells[1], "long.example");
-    EXPECT_EQ(list.rows[2].checkState, 1);
-    EXPECT_EQ(list.rows[0].checkState + list.rows[1].checkState, 0);
+    LinkTable& table = state.LinkRecords;
+    AddRows(table, {{"long.example"}, {"b"}, {"cc"}});
+    OnCheckBoxChanged(table, 0, true, table.Generation());
+    state.TitlesDone = state.RanksDone = true;
+    OnHeaderClicked(state, 1, ApplyToTable(table));
+    EXPECT_EQ(ColumnOf(table, 1), (Texts{"b", "cc", "long.example"}));
+    EXPECT_EQ(TicksOf(table), (States{0, 0, 1}));
+}
+
+TEST(TickedUrlsTest, TheTickedUrlsTopToBottomAsStored) {
+    LinkTable table;
+    AddRows(table, {{"http://a.com/x y", "", "", -1, true},
+                    {"b.com"},
+                    {"cc.com\r\n", "", "", -1, true},
+                    {"dddd.com", "", "", -1, true}});
+    EXPECT_EQ(TickedUrls(table), (Texts{"http://a.com/x y", "cc.com\r\n", "dddd.com"}));
+    ASSERT_TRUE(table.ApplyOrder({3, 2, 1, 0}, table.Generation()));
+    EXPECT_EQ(TickedUrls(table), (Texts{"dddd.com", "cc.com\r\n", "http://a.com/x y"}));
+    const TickCount count = CountTicks(table);
+    EXPECT_EQ(count.ticked, 3u);
+    EXPECT_EQ(count.rows, 4u);
+    table.Clear();
+    EXPECT_TRUE(TickedUrls(table).empty());
+    EXPECT_EQ(CountTicks(table).rows, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// What the main window keeps between runs besides its controls' texts: its place and size, the
+// link list's column widths and the chosen site ([WindowState], see window_state.h).
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
+
+#include "gui/main_window.h"
+#include "gui/window_settings.h"
+
+namespace brevink {
+namespace {
+
+QTreeView* LinkListOf(const QWidget* window) {
+    return window->findChild<QTreeView*>(QStringLiteral("超级列表框1"));
+}
+
+QComboBox* SiteComboOf(const QWidget* window) {
+    return window->findChild<QComboBox*>(QStringLiteral("组合框_域名"));
+}
+
+// The free area of the screen that holds the middle of `outer`, else of the primary screen.
+QRect AvailableAreaFor(const QRect& outer) {
+    QScreen* screen = QGuiApplication::screenAt(outer.center());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
+void MainWindow::RestoreColumnWidths() {
+    QHeaderView* header = LinkListOf(this)->header();
+    const int columns = std::min<int>(header->count(), remembered_.columnWidths.size());
+    for (int column = 0; column < columns; ++column) {
+        header->resizeSection(
+            column, std::max(remembered_.columnWidths[column], header->minimumSectionSize()));
+    }
+}
+
+// A site the user picks is the one to select again when the list is filled anew (after the
+// next login in this run, or in the next run).
+void MainWindow::RememberSiteChoices() {
+    QComboBox* combo = SiteComboOf(this);
+    SetRememberedSite(combo, remembered_.site);
+    connect(combo, &QComboBox::activated, combo,
+            [combo] { SetRememberedSite(combo, combo->currentText()); });
+}
+
+// The frame is not known yet: the smallest outer size is the default outer size less what the
+// layout lets the client area lose.
+QRect MainWindow::OuterRectToShow() const {
+    const QRect outer =
+        remembered_.geometry.value_or(QRect(kWindowLeft, kWindowTop, kWindowWidth, kWindowHeight));
+    const QSize minimum = MainWindowMinimumSize(QSize(kWindowWidth, kWindowHeight));
+    return FitIntoScreen(outer, minimum, AvailableAreaFor(outer));
+}
+
+// A window that was never shown has no place or column widths of its own yet: the remembered
+// ones stay.
+WindowState MainWindow::CurrentState() const {
+    WindowState state = remembered_;
+    const QComboBox* combo = SiteComboOf(this);
+    state.site = combo->currentIndex() >= 0 ? combo->currentText() : RememberedSite(combo);
+    if (!isVisible()) {
+        return state;
+    }
+    state.maximized = isMaximized();
+    // The normal geometry is the client area; the frame around it is the one of the moment.
+    const QRect outer = frameGeometry();
+    const QRect client = geometry();
+    const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
+                         outer.right() - client.right(), outer.bottom() - client.bottom());
+    state.geometry = (state.maximized ? normalGeometry() : client) + frame;
+    const QHeaderView* header = LinkListOf(this)->header();
+    state.columnWidths.clear();
+    for (int column = 0; column < header->count(); ++column) {
+        state.columnWidths.push_back(header->sectionSize(column));
+    }
+    return state;
+}
+
+bool MainWindow::SaveAllSettings() {
+    const bool controlsSaved = SaveWindowSettings(this, globals_.settingsPath, "");
+    return WriteWindowState(globals_.settingsPath, CurrentState()) && controlsSaved;
+}
+
+}  // namespace brevink

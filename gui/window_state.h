@@ -1,0 +1,44 @@
+#pragma once
+// What the main window remembers between runs besides its controls' texts: where it stood and
+// how large it was, the widths of the link list's columns and the site last chosen. These live
+// in a section of their own, [WindowState], that nothing else in the settings file uses:
+//   Geometry=x,y,width,height   the outer frame in its normal (not maximised) state
+//   Maximized=Y|N
+//   Columns=80,150,100,185,65    one width per column of 超级列表框1
+//   Site=<GBK text>              the item of 组合框_域名 to select again after a login
+#include <QRect>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+
+namespace brevink {
+
+inline constexpr const char* kWindowStateSection = "WindowState";
+
+struct WindowState {
+    std::optional<QRect> geometry;  // none kept (or unreadable): the window opens at home
+    bool maximized = false;
+    std::vector<int> columnWidths;  // empty: the default widths
+    QString site;                   // empty: the list's first site
+};
+
+// Missing or malformed keys give the defaults above.
+WindowState ReadWindowState(const std::string& settingsPath);
+// One replacement of the file; false when it could not be written (the old file stays).
+bool WriteWindowState(const std::string& settingsPath, const WindowState& state);
+
+// `outer` moved and cut so that it lies inside `available` (a screen's area without panels),
+// never smaller than `minimum` unless the screen itself is smaller.
+QRect FitIntoScreen(QRect outer, QSize minimum, const QRect& available);
+
+// The site to select the next time the list is filled (kept on the combo box itself, so that
+// the code that fills it needs nothing but the box).
+void SetRememberedSite(QComboBox* combo, const QString& site);
+QString RememberedSite(const QComboBox* combo);
+// Selects the remembered site when the list holds it; otherwise leaves the selection alone.
+void SelectRememberedSite(QComboBox* combo);
+
+}  // namespace brevink

@@ -1,0 +1,279 @@
+// The link table: records in arrival order read through a display order, generations that
+// keep commands for an emptied table away from the new rows, and the coalesced change notes.
+#include "table/link_table.h"
+
+#include <gtest/gtest.h>
+
+#include "support/link_rows.h"
+#include "web/codepage.h"
+
+namespace brevink {
+namespace {
+
+using test::AddRows;
+using test::ColumnOf;
+using test::TicksOf;
+using Texts = std::vector<std::string>;
+
+// Three rows, then shown in the order c, a, b.
+class ReorderedTableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        AddRows(table, {{"a.com", "x"}, {"b.com"}, {"c.com", "z"}});
+        ASSERT_TRUE(table.ApplyOrder({2, 0, 1}, table.Generation()));
+        table.TakeChanges();
+    }
+    LinkTable table;
+};
+
+TEST(LinkTableTest, CellsShowTheRecordsAndIdsCountFromTheTop) {
+    LinkTable table;
+    AddRows(table, {{"http://a.com/", Gbk(u8"锚"), "", 3}, {"b.com", "", "T", kRankEmpty}});
+    ASSERT_EQ(table.RowCount(), 2u);
+    EXPECT_EQ(ColumnOf(table, 0), (Texts{"1", "2"}));
+    EXPECT_EQ(ColumnOf(table, 1), (Texts{"http://a.com/", "b.com"}));
+    EXPECT_EQ(ColumnOf(table, 2), (Texts{Gbk(u8"锚"), ""}));
+    EXPECT_EQ(ColumnOf(table, 3), (Texts{"", "T"}));
+    EXPECT_EQ(ColumnOf(table, 4), (Texts{"3", ""}));  // an empty answer shows as nothing
+    EXPECT_EQ(table.Cell(2, 1), "");
+    EXPECT_EQ(table.Cell(0, 5), "");
+    EXPECT_FALSE(table.Checked(2));
+    EXPECT_EQ(table.UrlOf(1), "b.com");
+    EXPECT_EQ(table.UrlOf(2), "");
+}
+
+TEST(LinkTableTest, CellsShowControlCharactersAsSpacesAndKeepTheStoredText) {
+    LinkTable table;
+    AddRows(table, {{"u\tv", "a\r\nb"}});
+    table.SetTitle(0, "t\x01\x7F");
+    EXPECT_EQ(table.Cell(0, 1), "u v");
+    EXPECT_EQ(table.Cell(0, 2), "a  b");
+    EXPECT_EQ(table.Cell(0, 3), "t  ");
+    EXPECT_EQ(table.UrlOf(0), "u\tv");
+    table.Read([](const LinkTable& rows) { EXPECT_EQ(rows.Row(0).anchor, "a\r\nb"); });
+}
+
+TEST(LinkTableTest, ManyRowsAcrossRecordChunksKeepTheirTexts) {
+    LinkTable table;
+    std::vector<InboundLink> links;
+    for (int i = 0; i < 10000; ++i) {
+        links.push_back({"http://h" + std::to_string(i) + ".example/", std::string(i % 7, 'a')});
+    }
+    // Arriving page by page, as the query run appends them.
+    for (size_t from = 0; from < links.size(); from += 100) {
+        table.Append({links.begin() + static_cast<long>(from),
+                      links.begin() + static_cast<long>(from + 100)});
+    }
+    ASSERT_EQ(table.RowCount(), links.size());
+    for (uint32_t id = 0; id < links.size(); id += 997) {
+        table.SetTitle(id, "title " + std::to_string(id));
+    }
+    table.Read([&](const LinkTable& rows) {
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            const LinkRow row = rows.Row(position);
+            ASSERT_EQ(row.id, position);
+            ASSERT_EQ(row.url, links[position].url);
+            ASSERT_EQ(row.anchor, links[position].anchor);
+            ASSERT_EQ(row.title, position % 997 == 0 ? "title " + std::to_string(position) : "");
+        }
+    });
+}
+
+TEST(LinkTableTest, ClearEmptiesTheTableAndStartsANewGeneration) {
+    LinkTable table;
+    AddRows(table, {{"a.com"}, {"b.com"}});
+    const uint64_t before = table.Generation();
+    table.Clear();
+    EXPECT_EQ(table.RowCount(), 0u);
+    EXPECT_NE(table.Generation(), before);
+    EXPECT_EQ(table.UrlOf(0), "");
+    AddRows(table, {{"new.com"}});
+    EXPECT_EQ(table.UrlOf(0), "new.com");  // ids start again at 0
+    EXPECT_EQ(ColumnOf(table, 0), (Texts{"1"}));
+}
+
+TEST(LinkTableTest, ATickForAnEarlierGenerationDoesNothing) {
+    LinkTable table;
+    AddRows(table, {{"a.com"}, {"b.com"}});
+    const uint64_t shown = table.Generation();
+    table.Clear();
+    AddRows(table, {{"c.com"}, {"d.com"}});
+    const std::vector<size_t> rows{0};
+    table.Tick(TickOp::Check, &rows, shown);
+    table.Tick(TickOp::Invert, nullptr, shown);
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{0, 0}));
+    table.Tick(TickOp::Check, &rows, table.Generation());
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{1, 0}));
+}
+
+TEST(LinkTableTest, TickIgnoresPositionsPastTheEnd) {
+    LinkTable table;
+    AddRows(table, {{"a.com"}, {"b.com"}});
+    const std::vector<size_t> rows{1, 2, 99};
+    table.Tick(TickOp::Invert, &rows, table.Generation());
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{0, 1}));
+}
+
+TEST(LinkTableTest, MarksBesideTheTickLeaveItAlone) {
+    LinkTable table;
+    AddRows(table, {{"a.com"}, {"b.com"}});
+    table.SetMark(0, kMarkSubmitted, true);
+    table.SetMark(1, kMarkKept, true);
+    table.SetMark(5, kMarkChecked, true);
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{0, 0}));
+    table.Read([](const LinkTable& rows) {
+        EXPECT_EQ(rows.Row(0).marks, kMarkSubmitted);
+        EXPECT_EQ(rows.Row(1).marks, kMarkKept);
+    });
+    table.SetMark(1, kMarkChecked, true);
+    table.SetMark(1, kMarkKept, false);
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{0, 1}));
+}
+
+TEST_F(ReorderedTableTest, TheOrderMovesRowsButNotTheirIds) {
+    EXPECT_EQ(ColumnOf(table, 1), (Texts{"c.com", "a.com", "b.com"}));
+    EXPECT_EQ(ColumnOf(table, 0), (Texts{"1", "2", "3"}));
+    table.Read([](const LinkTable& rows) {
+        EXPECT_EQ(rows.IdAt(0), 2u);
+        EXPECT_EQ(rows.PositionOf(0), 1u);
+        EXPECT_EQ(rows.PositionOf(2), 0u);
+    });
+}
+
+TEST_F(ReorderedTableTest, TitlesRanksAndTicksFollowTheirRecord) {
+    table.SetTitle(0, "title of a");
+    table.SetRank(1, 4);
+    const std::vector<size_t> top{0};
+    table.Tick(TickOp::Check, &top, table.Generation());
+    EXPECT_EQ(ColumnOf(table, 3), (Texts{"", "title of a", ""}));
+    EXPECT_EQ(ColumnOf(table, 4), (Texts{"", "", "4"}));
+    ASSERT_TRUE(table.ApplyOrder({0, 1, 2}, table.Generation()));
+    EXPECT_EQ(ColumnOf(table, 1), (Texts{"a.com", "b.com", "c.com"}));
+    EXPECT_EQ(ColumnOf(table, 3), (Texts{"title of a", "", ""}));
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{0, 0, 1}));
+}
+
+TEST_F(ReorderedTableTest, RowsAppendedAfterAnOrderComeLast) {
+    AddRows(table, {{"d.com"}});
+    table.SetTitle(3, "title of d");
+    EXPECT_EQ(ColumnOf(table, 1), (Texts{"c.com", "a.com", "b.com", "d.com"}));
+    EXPECT_EQ(ColumnOf(table, 3), (Texts{"", "", "", "title of d"}));
+    table.Read([](const LinkTable& rows) { EXPECT_EQ(rows.PositionOf(3), 3u); });
+}
+
+TEST_F(ReorderedTableTest, AnOrderForAnotherGenerationOrSizeIsRefused) {
+    const uint64_t generation = table.Generation();
+    EXPECT_FALSE(table.ApplyOrder({0, 1}, generation));
+    EXPECT_FALSE(table.ApplyOrder({0, 1, 2, 3}, generation));
+    EXPECT_FALSE(table.ApplyOrder({0, 1, 2}, generation + 1));
+    EXPECT_EQ(ColumnOf(table, 1), (Texts{"c.com", "a.com", "b.com"}));
+    // Computed before rows arrived: they would be lost from the order.
+    AddRows(table, {{"d.com"}});
+    EXPECT_FALSE(table.ApplyOrder({0, 1, 2}, generation));
+    // Computed for the rows of an emptied table of the same size.
+    table.Clear();
+    AddRows(table, {{"x.com"}, {"y.com"}, {"z.com"}});
+    EXPECT_FALSE(table.ApplyOrder({2, 1, 0}, generation));
+    EXPECT_EQ(ColumnOf(table, 1), (Texts{"x.com", "y.com", "z.com"}));
+}
+
+TEST(LinkTableChangesTest, ChangesCoalesceUntilTaken) {
+    LinkTable table;
+    AddRows(table, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}, {"g"}, {"h"}});
+    TableChanges changes = table.TakeChanges();
+    EXPECT_TRUE(changes.appended);
+    EXPECT_EQ(changes.rows, 8u);
+    EXPECT_EQ(changes.generation, table.Generation());
+
+    table.SetTitle(5, "t");
+    table.SetRank(2, 1);
+    table.SetRank(6, 1);
+    changes = table.TakeChanges();
+    EXPECT_FALSE(changes.reset || changes.appended);
+    EXPECT_EQ(changes.firstChanged, 2);
+    EXPECT_EQ(changes.lastChanged, 6);
+
+    changes = table.TakeChanges();
+    EXPECT_EQ(changes.firstChanged, -1);
+    EXPECT_EQ(changes.lastChanged, -1);
+    EXPECT_FALSE(changes.reset || changes.appended);
+    EXPECT_EQ(changes.rows, 8u);
+}
+
+TEST(LinkTableChangesTest, ChangedPositionsAreDisplayPositions) {
+    LinkTable table;
+    AddRows(table, {{"a"}, {"b"}, {"c"}, {"d"}});
+    ASSERT_TRUE(table.ApplyOrder({3, 2, 1, 0}, table.Generation()));
+    table.TakeChanges();
+    table.SetTitle(3, "t");
+    const TableChanges changes = table.TakeChanges();
+    EXPECT_EQ(changes.firstChanged, 0);
+    EXPECT_EQ(changes.lastChanged, 0);
+}
+
+TEST(LinkTableChangesTest, ClearThenAppendIsOneResetWithTheNewRows) {
+    LinkTable table;
+    AddRows(table, {{"a"}, {"b"}});
+    table.TakeChanges();
+    table.SetRank(1, 3);
+    table.Clear();
+    AddRows(table, {{"c"}});
+    const TableChanges changes = table.TakeChanges();
+    EXPECT_TRUE(changes.reset);
+    EXPECT_TRUE(changes.appended);
+    EXPECT_EQ(changes.rows, 1u);
+    EXPECT_EQ(changes.firstChanged, -1);  // the rank belonged to a row that is gone
+    EXPECT_EQ(changes.generation, table.Generation());
+}
+
+TEST(LinkTableChangesTest, TheListenerHearsOncePerBatch) {
+    LinkTable table;
+    int notes = 0;
+    table.SetChangeListener([&notes] { ++notes; });
+    AddRows(table, {{"a"}, {"b"}});
+    table.SetTitle(0, "t");
+    table.SetRank(1, 2);
+    table.Tick(TickOp::Check, nullptr, table.Generation());
+    EXPECT_EQ(notes, 1);
+    table.TakeChanges();
+    table.SetRank(0, 1);
+    table.Clear();
+    EXPECT_EQ(notes, 2);
+    table.TakeChanges();
+    table.Append({});  // nothing added: nothing to tell
+    table.Tick(TickOp::Check, nullptr, table.Generation() + 1);
+    EXPECT_EQ(notes, 2);
+    table.Clear();
+    EXPECT_EQ(notes, 3);
+}
+
+struct DisplayCase {
+    std::string stored;
+    std::string shown;
+};
+
+class DisplayTextTest : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayTextTest, ControlCharactersShowAsSpaces) {
+    EXPECT_EQ(DisplayText(GetParam().stored), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DisplayTextTest,
+    ::testing::Values(DisplayCase{"", ""}, DisplayCase{"plain text ~", "plain text ~"},
+                      DisplayCase{"a\r\nb", "a  b"}, DisplayCase{"\ta\t", " a "},
+                      DisplayCase{std::string("x\0y", 3), "x y"}, DisplayCase{"\x1F\x7F", "  "},
+                      // Bytes of two- and four-byte characters are never control characters.
+                      DisplayCase{Gbk(u8"中文"), Gbk(u8"中文")},
+                      DisplayCase{"\x81\x30\x81\x30", "\x81\x30\x81\x30"},
+                      DisplayCase{"\x80\xFF", "\x80\xFF"}));
+
+TEST(RankTextTest, OnlyALookedUpRankShows) {
+    EXPECT_EQ(RankText(-1), "");
+    EXPECT_EQ(RankText(kRankEmpty), "");
+    EXPECT_EQ(RankText(0), "0");
+    EXPECT_EQ(RankText(10), "10");
+}
+
+}  // namespace
+}  // namespace brevink
