@@ -8,8 +8,9 @@
 
 #include <cstdint>
 
-#include "web/profile_file.h"
 #include "gui/qt_text.h"
+#include "gui/status_line.h"
+#include "web/profile_file.h"
 #include "web/text.h"
 
 namespace brevink {
@@ -198,10 +199,10 @@ void LoadWindowSettings(QWidget* window, const std::string& settingsPath) {
     }
 }
 
-void SaveWindowSettings(QWidget* window, const std::string& settingsPath,
+bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
                         const std::string& exclusions) {
     const std::string excluded = "," + exclusions + ",";
-    const std::string section = SectionOf(window);
+    std::vector<ProfileEntry> entries;
     for (QWidget* widget : ListChildWindows(window)) {
         const std::string id = std::to_string(ControlIdOf(widget));
         if (excluded.find("," + id + ",") != std::string::npos) {
@@ -209,11 +210,22 @@ void SaveWindowSettings(QWidget* window, const std::string& settingsPath,
         }
         const std::string kind = WindowClassOf(widget);
         if (kind == "Edit") {
-            WriteProfileString(settingsPath, section, "Edit" + id, WindowCaptionOf(widget));
+            entries.push_back({"Edit" + id, WindowCaptionOf(widget)});
         } else if (kind == "Button") {
-            WriteProfileString(settingsPath, section, "Button" + id, IsChecked(widget) ? "Y" : "N");
+            entries.push_back({"Button" + id, IsChecked(widget) ? "Y" : "N"});
         }
     }
+    std::string failure;
+    if (WriteProfileSection(settingsPath, SectionOf(window), entries, &failure)) {
+        return true;
+    }
+    ShowStatus(window, SettingsNotSavedText(settingsPath, failure));
+    return false;
+}
+
+QString SettingsNotSavedText(const std::string& settingsPath, const std::string& reason) {
+    return QStringLiteral("设置未能保存：无法写入 %1（%2）")
+        .arg(QString::fromStdString(settingsPath), QString::fromStdString(reason));
 }
 
 }  // namespace brevink

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "web/text.h"
@@ -173,7 +174,9 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
     ssize_t got = 0;
     while ((got = read(fd, buffer, sizeof buffer)) != 0) {
         if (got < 0 && errno != EINTR) {
+            const int error = errno;
             close(fd);
+            errno = error;
             return ReadResult::kFailed;
         }
         content.append(buffer, got < 0 ? 0 : static_cast<size_t>(got));
@@ -189,6 +192,7 @@ bool WriteAll(int fd, std::string_view data) {
             continue;
         }
         if (put <= 0) {
+            errno = put == 0 ? ENOSPC : errno;
             return false;
         }
         data.remove_prefix(static_cast<size_t>(put));
@@ -208,21 +212,29 @@ void SyncDirectoryOf(const std::string& path) {
 
 // The whole file anew beside the old one, then renamed over it: a crash or a full disk
 // leaves either the old file or the new one, never half of one. Only the user may read it
-// (it holds the password).
-bool ReplaceFile(const std::string& path, std::string_view content) {
+// (it holds the password). 0 on success, else the errno value of the step that failed.
+int ReplaceFile(const std::string& path, std::string_view content) {
     std::string temp = path + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return errno;
     }
-    bool ok = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+    int error = 0;
+    if (fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !WriteAll(fd, content) || fsync(fd) != 0) {
+        error = errno != 0 ? errno : EIO;
+    }
+    if (close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         unlink(temp.c_str());
-        return false;
+        return error;
     }
     SyncDirectoryOf(path);
-    return true;
+    return 0;
 }
 
 std::string WithKey(std::string_view content, std::string_view section, std::string_view key,
@@ -254,6 +266,19 @@ std::string WithKey(std::string_view content, std::string_view section, std::str
     return out;
 }
 
+// A value is one line of text: a line break in it would add keys of its own.
+std::string OneLine(std::string_view value) {
+    const std::string text = BytesToText(value);
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+bool Failed(std::string* failure, int error) {
+    if (failure != nullptr) {
+        *failure = std::generic_category().message(error);
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string ReadProfileString(const std::string& path, std::string_view section,
@@ -273,17 +298,28 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
 
 bool WriteProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value) {
-    if (!UsableSection(section) || !UsableKey(key)) {
-        return false;
+    return WriteProfileSection(path, section, {{std::string(key), std::string(value)}});
+}
+
+bool WriteProfileSection(const std::string& path, std::string_view section,
+                         const std::vector<ProfileEntry>& entries, std::string* failure) {
+    if (!UsableSection(section)) {
+        return Failed(failure, EINVAL);
+    }
+    for (const ProfileEntry& entry : entries) {
+        if (!UsableKey(entry.key)) {
+            return Failed(failure, EINVAL);
+        }
     }
     std::string content;
     if (ReadWholeFile(path, content) == ReadResult::kFailed) {
-        return false;  // rewriting a file we could not read would lose its other lines
+        return Failed(failure, errno);  // rewriting a file we could not read loses its lines
     }
-    // A value is one line of text: a line break in it would add keys of its own.
-    const std::string text = BytesToText(value);
-    const std::string line = text.substr(0, text.find_first_of("\r\n"));
-    return ReplaceFile(path, WithKey(content, section, key, line));
+    for (const ProfileEntry& entry : entries) {
+        content = WithKey(content, section, entry.key, OneLine(entry.value));
+    }
+    const int error = ReplaceFile(path, content);
+    return error == 0 || Failed(failure, error);
 }
 
 }  // namespace brevink
