@@ -1,0 +1,38 @@
+// The account's sites cut out of any site page (the input, as text in the code page): each
+// site of the list is one combo item, named once, on one line. (A value whose quote never
+// closes is glued in front of the next one, as the cutting rules have it, so an item need
+// not stand in the page as it is.)
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_set>
+
+#include "platform/site_list.h"
+
+namespace {
+
+using namespace brevink;
+
+// The check that failed is named, so that a run over many faults can be sorted.
+#define Check(ok) CheckThat((ok), #ok)
+
+void CheckThat(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "check failed: %s\n", what);
+        abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string page(reinterpret_cast<const char*>(data), size);
+    const std::string list = SiteListOfPage(page);
+    Check(list.empty() || list.ends_with("\r\n"));
+    std::unordered_set<std::string> seen;
+    for (const std::string& site : SiteComboItems(list)) {
+        Check(site.find_first_of("\r\n") == std::string::npos);
+        Check(seen.insert(site).second);
+    }
+    return 0;
+}
