@@ -1,16 +1,16 @@
-// The query run against the sandbox, into a list in memory: rows, records, queues, the
-// requests the platform and the rank service see, and what the counts do to it.
+// The query run against the sandbox, into a link table: rows, queues, the requests the
+// platform and the rank service see, what the counts do to it, and what a failed count or
+// page leaves behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/inbound_links.h"
+#include "support/link_rows.h"
 #include "support/sandbox_suite.h"
-#include "table/memory_link_list.h"
 #include "table/query_run.h"
 #include "web/codepage.h"
 
@@ -24,6 +24,7 @@ class QueryRunTest : public SandboxSuiteTest {
     void SetUp() override {
         SandboxSuiteTest::SetUp();
         cookie_ = SessionCookie();
+        endpoints_ = Services();
     }
 
     // As the click does: both flags true, the run's own flags set, then the run.
@@ -33,7 +34,7 @@ class QueryRunTest : public SandboxSuiteTest {
         state.PagePhase = true;
         state.QueryRunning = true;
         QueryRunInputs inputs;
-        inputs.endpoints = Services();
+        inputs.endpoints = endpoints_;
         inputs.cookie = cookie_;
         inputs.site = site;
         inputs.titlesTicked = [titles] { return titles; };
@@ -50,7 +51,7 @@ class QueryRunTest : public SandboxSuiteTest {
             }
             last = progress;
         };
-        RunQuery(list, state, cache, inputs);
+        RunQuery(state, cache, inputs);
     }
 
     std::vector<std::string> DetailPages() const {
@@ -61,34 +62,49 @@ class QueryRunTest : public SandboxSuiteTest {
         return pages;
     }
 
-    // Rows and records in step, column by column.
-    void ExpectRowsMatchRecords() const {
-        ASSERT_EQ(state.LinkRecords.size(), static_cast<size_t>(list.RowCount()));
-        for (int row = 0; row < list.RowCount(); ++row) {
-            const LinkRecord& record = state.LinkRecords[row];
-            ASSERT_EQ(list.Cell(row, 0), std::to_string(row + 1));
-            ASSERT_EQ(list.Cell(row, 1), record.url);
-            ASSERT_EQ(list.Cell(row, 2), record.anchor);
-            ASSERT_EQ(list.Cell(row, 3), record.title);
-            ASSERT_EQ(record.urlLength, static_cast<int>(record.url.size()));
-            ASSERT_EQ(record.anchorLength, static_cast<int>(record.anchor.size()));
-            ASSERT_EQ(record.titleLength, static_cast<int>(record.title.size()));
-            ASSERT_FALSE(record.checked);
-            ASSERT_EQ(list.CheckState(row), 0);
+    // The rows in arrival order, numbered from the top, unticked, each link of the platform
+    // once and intact.
+    void ExpectRowsAreTheLinksOf(const std::string& site) const {
+        const std::vector<test::SandboxLink> links = Sandbox().ExpectedLinks(site);
+        ASSERT_EQ(table.RowCount(), links.size());
+        table.Read([&](const LinkTable& rows) {
+            for (size_t position = 0; position < rows.Size(); ++position) {
+                const LinkRow row = rows.Row(position);
+                ASSERT_EQ(row.id, position);
+                ASSERT_EQ(row.url, Gbk(links[position].url)) << position;
+                ASSERT_EQ(row.anchor, Gbk(links[position].anchor)) << position;
+                ASSERT_FALSE(row.checked());
+            }
+        });
+        std::vector<std::string> ids;
+        for (size_t n = 1; n <= links.size(); ++n) {
+            ids.push_back(std::to_string(n));
         }
+        EXPECT_EQ(test::ColumnOf(table, 0), ids);
     }
 
     std::set<std::string> HostsOfRows() const {
         std::set<std::string> hosts;
-        for (const LinkRecord& record : state.LinkRecords) {
-            hosts.insert(HostOf(record.url));
+        for (size_t position = 0; position < table.RowCount(); ++position) {
+            hosts.insert(HostOf(table.Cell(position, 1)));
         }
         return hosts;
     }
 
+    std::vector<int> Ranks() const {
+        std::vector<int> ranks;
+        table.Read([&](const LinkTable& rows) {
+            for (size_t position = 0; position < rows.Size(); ++position) {
+                ranks.push_back(rows.Row(position).rank);
+            }
+        });
+        return ranks;
+    }
+
     std::string cookie_;
-    MemoryLinkList list;
+    Endpoints endpoints_;
     LinkTableState state;
+    LinkTable& table = state.LinkRecords;
     RankCache cache;
     std::vector<bool> buttonStates;
     QueryProgress last;
@@ -96,33 +112,33 @@ class QueryRunTest : public SandboxSuiteTest {
     Clock::time_point enabledAt;
 };
 
-TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsRecordsAndTasks) {
+TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsAndTasks) {
     Run("www.example-a.com", false, false);
 
-    ASSERT_EQ(list.RowCount(), 250);
-    ExpectRowsMatchRecords();
+    ASSERT_EQ(table.RowCount(), 250u);
+    ExpectRowsAreTheLinksOf("www.example-a.com");
     EXPECT_EQ(DetailPages(), (std::vector<std::string>{"1", "1", "2", "3", "4"}));
-    EXPECT_EQ(list.LastScrolledRow(), 249);
-    for (const LinkRecord& record : state.LinkRecords) {
-        EXPECT_EQ(record.rank, -1);
-        EXPECT_FALSE(record.url.empty());
+    for (int rank : Ranks()) {
+        EXPECT_EQ(rank, -1);
     }
     // Link 10's anchor is empty on the platform.
-    EXPECT_EQ(list.Cell(9, 2), "");
-    EXPECT_EQ(state.LinkRecords[9].anchorLength, 0);
-    EXPECT_EQ(list.Cell(0, 2), Gbk(u8"优质外链1号"));
+    EXPECT_EQ(table.Cell(9, 2), "");
+    EXPECT_EQ(table.Cell(0, 2), Gbk(u8"优质外链1号"));
+    EXPECT_EQ(test::ColumnOf(table, 3), std::vector<std::string>(250));
 
     ASSERT_EQ(state.TitleQueue.size(), 250u);
     ASSERT_EQ(state.RankQueue.size(), 250u);
-    for (int row = 0; row < 250; ++row) {
-        EXPECT_EQ(state.TitleQueue[row].row, row);
-        EXPECT_EQ(state.RankQueue[row].row, row);
+    for (uint32_t id = 0; id < 250; ++id) {
+        EXPECT_EQ(state.TitleQueue[id].id, id);
+        EXPECT_EQ(state.RankQueue[id].id, id);
     }
     EXPECT_EQ(buttonStates, (std::vector<bool>{false, true}));
     EXPECT_TRUE(state.TitlesDone && state.RanksDone);
     EXPECT_FALSE(state.PagePhase || state.QueryRunning);
     EXPECT_EQ(Sandbox().Count("page") + Sandbox().Count("rank"), 0);
     EXPECT_TRUE(last.finished);
+    EXPECT_FALSE(last.failed);
+    EXPECT_EQ(last.failedPage, 0);
     EXPECT_EQ(last.pages, 3);
     EXPECT_EQ(last.links, 250);
     EXPECT_EQ(last.count, 250);
@@ -133,17 +149,19 @@ TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsRecordsAndTasks) {
 TEST_F(QueryRunTest, OnlyTitlesTickedFillsTitlesAndLeavesTheRankQueue) {
     Run("www.example-a.com", true, false);
 
-    ASSERT_EQ(list.RowCount(), 250);
-    ExpectRowsMatchRecords();
+    ASSERT_EQ(table.RowCount(), 250u);
+    ExpectRowsAreTheLinksOf("www.example-a.com");
     int titled = 0;
-    for (int row = 0; row < 250; ++row) {
-        const LinkRecord& record = state.LinkRecords[row];
-        EXPECT_EQ(record.title, Gbk(Sandbox().ExpectedTitle(record.url))) << record.url;
-        EXPECT_EQ(record.rank, -1);
-        EXPECT_EQ(list.Cell(row, 4), "");
-        titled += record.title.empty() ? 0 : 1;
-    }
+    table.Read([&](const LinkTable& rows) {
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            const LinkRow row = rows.Row(position);
+            EXPECT_EQ(row.title, Gbk(Sandbox().ExpectedTitle(std::string(row.url)))) << row.url;
+            EXPECT_EQ(row.rank, -1);
+            titled += row.title.empty() ? 0 : 1;
+        }
+    });
     EXPECT_GT(titled, 200);
+    EXPECT_EQ(test::ColumnOf(table, 4), std::vector<std::string>(250));
     EXPECT_TRUE(state.TitleQueue.empty());
     EXPECT_EQ(state.RankQueue.size(), 250u);
     EXPECT_EQ(Sandbox().Count("page"), 250);
@@ -159,19 +177,20 @@ TEST_F(QueryRunTest, SecondRunReplacesRowsAndAsksNoRankTwice) {
     const std::set<std::string> firstHosts = HostsOfRows();
     // One request per distinct host, however many links share it.
     EXPECT_EQ(Sandbox().Count("rank"), static_cast<long long>(firstHosts.size()));
-    for (int row = 0; row < list.RowCount(); ++row) {
-        const std::string host = HostOf(state.LinkRecords[row].url);
+    for (size_t position = 0; position < table.RowCount(); ++position) {
+        const std::string host = HostOf(table.Cell(position, 1));
         const int expected = (host.back() - '0') % 10;  // the rank service's rule for 127.0.1.x
-        EXPECT_EQ(state.LinkRecords[row].rank, expected) << host;
-        EXPECT_EQ(list.Cell(row, 4), std::to_string(expected));
+        EXPECT_EQ(table.Cell(position, 4), std::to_string(expected)) << host;
     }
     EXPECT_EQ(cache.Size(), firstHosts.size());
+    const uint64_t firstGeneration = table.Generation();
 
     ASSERT_TRUE(Sandbox().Reset());
     buttonStates.clear();
     Run("http://shop.example-b.cn/", false, true);
-    ASSERT_EQ(list.RowCount(), 120);
-    ExpectRowsMatchRecords();
+    ASSERT_EQ(table.RowCount(), 120u);
+    EXPECT_NE(table.Generation(), firstGeneration);
+    ExpectRowsAreTheLinksOf("shop.example-b.cn");
     EXPECT_EQ(state.TitleQueue.size(), 120u);
     EXPECT_TRUE(state.RankQueue.empty());
     std::set<std::string> newHosts;
@@ -181,33 +200,35 @@ TEST_F(QueryRunTest, SecondRunReplacesRowsAndAsksNoRankTwice) {
         }
     }
     EXPECT_EQ(Sandbox().Count("rank"), static_cast<long long>(newHosts.size()));
-    for (const LinkRecord& record : state.LinkRecords) {
-        EXPECT_GE(record.rank, 0) << record.url;
-        EXPECT_TRUE(record.title.empty());
+    for (int rank : Ranks()) {
+        EXPECT_GE(rank, 0);
     }
+    EXPECT_EQ(test::ColumnOf(table, 3), std::vector<std::string>(120));
 }
 
 struct CountCase {
     const char* site;
-    int rows;            // what the pages deliver, whatever the count says
-    int detailRequests;  // the count request and the pages up to the done marker
+    size_t rows;         // what the pages deliver, whatever the count says
+    int detailRequests;  // the count request and the pages up to the page mismatch
 };
 
 class QueryRunCountTest : public QueryRunTest, public ::testing::WithParamInterface<CountCase> {};
 
-TEST_P(QueryRunCountTest, RowsAndRecordsFollowTheDeliveredLinks) {
+TEST_P(QueryRunCountTest, RowsFollowTheDeliveredLinks) {
     const CountCase& c = GetParam();
     Run(c.site, true, true);
-    EXPECT_EQ(list.RowCount(), c.rows);
-    ExpectRowsMatchRecords();
+    EXPECT_EQ(table.RowCount(), c.rows);
+    ExpectRowsAreTheLinksOf(c.site);
     EXPECT_EQ(Sandbox().Count("detail"), c.detailRequests);
-    EXPECT_EQ(Sandbox().Count("page"), c.rows);
+    EXPECT_EQ(Sandbox().Count("page"), static_cast<long long>(c.rows));
     EXPECT_TRUE(state.TitleQueue.empty() && state.RankQueue.empty());
     EXPECT_TRUE(state.TitlesDone && state.RanksDone);
-    for (const LinkRecord& record : state.LinkRecords) {
-        EXPECT_GE(record.rank, 0);
+    for (int rank : Ranks()) {
+        EXPECT_GE(rank, 0);
     }
     EXPECT_EQ(buttonStates, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(last.failed);
+    EXPECT_EQ(last.failedPage, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,18 +238,99 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{"fewer.example-e.org", 120, 4}  // reports 150, delivers 120
                       ));
 
-TEST_F(QueryRunTest, AFailedCountRequestLeavesTheTableEmpty) {
+// Rows of an earlier run, ticked and waiting for a title, as a failed count must leave them.
+class QueryRunFailureTest : public QueryRunTest {
+  protected:
+    void SetUp() override {
+        QueryRunTest::SetUp();
+        test::AddRows(table, {{"http://old.example/1", "", "", 3, true}, {"http://old.example/2"}});
+        state.TitleQueue.push_back({1});
+        generation_ = table.Generation();
+    }
+
+    void ExpectOldRowsKept() const {
+        EXPECT_EQ(test::ColumnOf(table, 1),
+                  (std::vector<std::string>{"http://old.example/1", "http://old.example/2"}));
+        EXPECT_EQ(test::TicksOf(table), (std::vector<int>{1, 0}));
+        EXPECT_EQ(table.Cell(0, 4), "3");
+        EXPECT_EQ(table.Generation(), generation_);  // commands on the rows shown still apply
+        ASSERT_EQ(state.TitleQueue.size(), 1u);
+        EXPECT_EQ(state.TitleQueue[0].id, 1u);
+    }
+
+    void ExpectFailedAtTheCount() const {
+        EXPECT_TRUE(last.failed);
+        EXPECT_TRUE(last.finished);
+        EXPECT_FALSE(last.reason.empty());
+        EXPECT_EQ(last.pages, 0);
+        EXPECT_EQ(Sandbox().Count("page") + Sandbox().Count("rank"), 0);  // no lookups
+        EXPECT_FALSE(state.PagePhase || state.QueryRunning);
+        EXPECT_TRUE(state.TitlesDone && state.RanksDone);
+        EXPECT_EQ(buttonStates, (std::vector<bool>{false, true}));
+    }
+
+    uint64_t generation_ = 0;
+};
+
+TEST_F(QueryRunFailureTest, NotLoggedInKeepsThePreviousRows) {
     cookie_ = "BDUSS=unknown;";  // the platform answers "not logged in"
-    list.InsertRow("old");
-    state.LinkRecords.resize(1);
-    state.TitleQueue.push_back({0});
     Run("www.example-a.com", true, true);
-    EXPECT_EQ(list.RowCount(), 0);
-    EXPECT_TRUE(state.LinkRecords.empty());
-    EXPECT_TRUE(state.TitleQueue.empty() && state.RankQueue.empty());
+    ExpectOldRowsKept();
+    ExpectFailedAtTheCount();
+    EXPECT_NE(last.reason.find("302"), std::string::npos) << last.reason;
     EXPECT_EQ(Sandbox().Count("detail"), 1);
+}
+
+TEST_F(QueryRunFailureTest, AnUnknownSiteKeepsThePreviousRows) {
+    Run("unknown.example.com", true, true);
+    ExpectOldRowsKept();
+    ExpectFailedAtTheCount();
+    EXPECT_NE(last.reason.find("404"), std::string::npos) << last.reason;
+}
+
+TEST_F(QueryRunFailureTest, ADeadPlatformKeepsThePreviousRows) {
+    endpoints_.platformHost = kDeadHost;
+    Run("www.example-a.com", true, true);
+    ExpectOldRowsKept();
+    ExpectFailedAtTheCount();
+    EXPECT_EQ(Sandbox().Count("detail"), 0);
+}
+
+struct PageFault {
+    const char* name;
+    const char* fault;  // as /sandbox/fault takes it
+};
+
+class QueryRunPageFaultTest : public QueryRunTest,
+                              public ::testing::WithParamInterface<PageFault> {};
+
+// A page that does not arrive ends the page phase there: the rows before it stay, the pages
+// after it are not asked for, and the lookups run on the rows that arrived.
+TEST_P(QueryRunPageFaultTest, StopsAtTheFailedPageAndKeepsTheRowsBeforeIt) {
+    ASSERT_TRUE(Sandbox().SetFault(GetParam().fault));
+    Run("www.example-a.com", true, false);
+    EXPECT_FALSE(last.failed);
+    EXPECT_EQ(last.failedPage, 2);
+    EXPECT_FALSE(last.reason.empty());
+    EXPECT_EQ(last.pages, 1);
+    EXPECT_EQ(last.count, 250);
+    EXPECT_EQ(DetailPages(), (std::vector<std::string>{"1", "1", "2"}));
+    ASSERT_EQ(table.RowCount(), 100u);
+    const std::vector<test::SandboxLink> links = Sandbox().ExpectedLinks("www.example-a.com");
+    EXPECT_EQ(table.Cell(99, 1), links[99].url);
+    EXPECT_EQ(Sandbox().Count("page"), 100);
+    EXPECT_EQ(last.lookups.titlesDone, 100);
+    EXPECT_TRUE(last.finished);
     EXPECT_EQ(buttonStates, (std::vector<bool>{false, true}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, QueryRunPageFaultTest,
+                         ::testing::Values(PageFault{"HttpError", "detail=http-500&page=2"},
+                                           PageFault{"Refusal", "detail=refuse&page=2"},
+                                           PageFault{"HtmlPage", "detail=html&page=2"},
+                                           PageFault{"CutReply", "detail=cut&page=2"},
+                                           PageFault{"NoPageNumber", "detail=no-count&page=2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brevink
