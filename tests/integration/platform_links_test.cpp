@@ -1,18 +1,22 @@
-// The site list and the inbound-link pages against the sandbox's webmaster platform.
+// The site list and the inbound-link pages against the sandbox's webmaster platform: every
+// link arrives as a record, once, intact and in order; a refusal, a broken reply or no
+// platform at all is a failure with a reason.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
+#include <set>
 
 #include "platform/inbound_links.h"
 #include "platform/site_list.h"
 #include "support/sandbox_suite.h"
 #include "web/codepage.h"
-#include "web/text.h"
 
 namespace brevink {
 namespace {
 
 using LinksTest = SandboxSuiteTest;
+using State = InboundPage::State;
 
 const char* const kSites =
     "www.example-a.com\r\nhttp://shop.example-b.cn/\r\nempty.example-c.net\r\n"
@@ -43,15 +47,14 @@ std::string DetailTarget(const std::string& host, int page) {
            "%2F&pagesize=100&page=" + std::to_string(page);
 }
 
-// The anchor that the sandbox gives link k, as the program reads it (GBK; "?" for what GBK
-// lacks).
+// The anchor that the sandbox gives link k, in the internal code page.
 std::string ExpectedAnchor(int k) {
     const std::string n = std::to_string(k);
     if (k % 10 == 0) {
         return "";
     }
     if (k % 50 == 7) {
-        return "Hangul ?? " + n;
+        return Gbk(u8"Hangul 한글 ") + n;
     }
     if (k % 3 == 0) {
         return "seo tools " + n;
@@ -62,46 +65,68 @@ std::string ExpectedAnchor(int k) {
     return Gbk(u8"网站建设 教程 ") + n;
 }
 
-// Pages 1, 2, ... up to the done marker, as the query run asks for them.
-std::vector<std::string> AllPages(const Endpoints& endpoints, const std::string& cookie,
-                                  const std::string& site, int count) {
-    std::vector<std::string> pages;
+// Pages 1, 2, ... as the query run asks for them, up to "no such page" or a failure.
+struct AllPages {
+    std::vector<InboundLink> links;
+    std::vector<size_t> pageSizes;
+    State end = State::Links;  // Links: every page up to the count arrived
+    std::string reason;
+};
+
+AllPages FetchAllPages(const Endpoints& endpoints, const std::string& cookie,
+                       const std::string& site, int count) {
+    AllPages all;
     for (int n = 1; n <= count; ++n) {
-        std::string page = FetchInboundPage(endpoints, cookie, site, n);
-        if (page == DoneMarker()) {
+        InboundPage page = FetchInboundPage(endpoints, cookie, site, n);
+        if (page.state != State::Links) {
+            all.end = page.state;
+            all.reason = page.reason;
             break;
         }
-        pages.push_back(std::move(page));
+        all.pageSizes.push_back(page.links.size());
+        for (InboundLink& link : page.links) {
+            all.links.push_back(std::move(link));
+        }
     }
-    return pages;
+    return all;
+}
+
+// Every link the sandbox lists for the site, in its order, each once and intact.
+void ExpectTheLinksOf(const test::SandboxProcess& sandbox, const std::string& site,
+                      const std::vector<InboundLink>& links) {
+    const std::vector<test::SandboxLink> expected = sandbox.ExpectedLinks(site);
+    ASSERT_EQ(links.size(), expected.size());
+    std::set<std::string> urls;
+    for (size_t i = 0; i < links.size(); ++i) {
+        EXPECT_EQ(links[i].url, Gbk(expected[i].url)) << "link " << i + 1;
+        EXPECT_EQ(links[i].anchor, Gbk(expected[i].anchor)) << "link " << i + 1;
+        urls.insert(links[i].url);
+    }
+    EXPECT_EQ(urls.size(), links.size());
 }
 
 TEST_F(LinksTest, TwoHundredFiftyLinksEndOnThePageMismatch) {
     const std::string cookie = Sandbox().SessionCookie();
-    const int count = FetchInboundCount(Services(), cookie, "WWW.Example-A.com");
-    ASSERT_EQ(count, 250);
-    const std::vector<std::string> pages = AllPages(Services(), cookie, "www.example-a.com", count);
-    ASSERT_EQ(pages.size(), 3u);
-    std::vector<std::string> lines;
-    for (const std::string& page : pages) {
-        const std::vector<std::string> pageLines = SplitText(page, "\r\n");
-        lines.insert(lines.end(), pageLines.begin(), pageLines.end());
-    }
-    EXPECT_EQ(SplitText(pages[2], "\r\n").size(), 50u);
-    ASSERT_EQ(lines.size(), 250u);
+    const InboundCount count = FetchInboundCount(Services(), cookie, "WWW.Example-A.com");
+    ASSERT_TRUE(count.ok) << count.reason;
+    ASSERT_EQ(count.count, 250);
+    const AllPages all = FetchAllPages(Services(), cookie, "www.example-a.com", count.count);
+    EXPECT_EQ(all.end, State::NoSuchPage);
+    EXPECT_EQ(all.reason, "");
+    EXPECT_EQ(all.pageSizes, (std::vector<size_t>{100, 100, 50}));
+    ExpectTheLinksOf(Sandbox(), "www.example-a.com", all.links);
+    ASSERT_EQ(all.links.size(), 250u);
     const std::string pagePrefix = ":" + std::to_string(Sandbox().PagesPort()) + "/page/";
     for (int k = 1; k <= 250; ++k) {
-        const std::string& line = lines[static_cast<size_t>(k - 1)];
-        const size_t bar = line.find('|');
-        ASSERT_NE(bar, std::string::npos) << line;
-        const std::string url = line.substr(0, bar);
-        EXPECT_EQ(url.rfind("http://127.0.1.", 0), 0u) << url;
-        const size_t at = url.find(pagePrefix + std::to_string(k));
-        ASSERT_NE(at, std::string::npos) << url;
+        const InboundLink& link = all.links[static_cast<size_t>(k - 1)];
+        EXPECT_EQ(link.url.rfind("http://127.0.1.", 0), 0u) << link.url;
+        const size_t at = link.url.find(pagePrefix + std::to_string(k));
+        ASSERT_NE(at, std::string::npos) << link.url;
         const size_t after = at + pagePrefix.size() + std::to_string(k).size();
-        EXPECT_TRUE(after == url.size() || !std::isdigit(static_cast<unsigned char>(url[after])))
-            << url;
-        EXPECT_EQ(line.substr(bar + 1), ExpectedAnchor(k)) << "link " << k;
+        EXPECT_TRUE(after == link.url.size() ||
+                    !std::isdigit(static_cast<unsigned char>(link.url[after])))
+            << link.url;
+        EXPECT_EQ(link.anchor, ExpectedAnchor(k)) << "link " << k;
     }
     const auto records = Sandbox().Requests("detail");
     ASSERT_EQ(records.size(), 5u);  // the count and pages 1 to 4
@@ -119,32 +144,114 @@ TEST_F(LinksTest, CountAndPagesFollowWhatThePlatformDelivers) {
     struct Case {
         const char* site;
         int count;
-        size_t pages;
-        size_t lastPageLines;
+        std::vector<size_t> pageSizes;
     };
-    for (const Case& c :
-         {Case{"http://shop.example-b.cn/", 120, 2, 20}, Case{"more.example-d.org", 150, 2, 80},
-          Case{"fewer.example-e.org", 150, 2, 20}}) {
+    for (const Case& c : {Case{"http://shop.example-b.cn/", 120, {100, 20}},
+                          Case{"more.example-d.org", 150, {100, 80}},
+                          Case{"fewer.example-e.org", 150, {100, 20}}}) {
         SCOPED_TRACE(c.site);
-        const int count = FetchInboundCount(Services(), cookie, c.site);
-        EXPECT_EQ(count, c.count);
-        const std::vector<std::string> pages = AllPages(Services(), cookie, c.site, count);
-        ASSERT_EQ(pages.size(), c.pages);
-        EXPECT_EQ(SplitText(pages.back(), "\r\n").size(), c.lastPageLines);
+        const InboundCount count = FetchInboundCount(Services(), cookie, c.site);
+        ASSERT_TRUE(count.ok) << count.reason;
+        EXPECT_EQ(count.count, c.count);
+        const AllPages all = FetchAllPages(Services(), cookie, c.site, count.count);
+        EXPECT_EQ(all.end, State::NoSuchPage);
+        EXPECT_EQ(all.pageSizes, c.pageSizes);
+        ExpectTheLinksOf(Sandbox(), HostOf(c.site), all.links);
     }
-    EXPECT_EQ(FetchInboundCount(Services(), cookie, "empty.example-c.net"), 0);
+    const InboundCount empty = FetchInboundCount(Services(), cookie, "empty.example-c.net");
+    EXPECT_TRUE(empty.ok) << empty.reason;
+    EXPECT_EQ(empty.count, 0);
 }
 
-TEST_F(LinksTest, NotLoggedInOrUnreachableGivesNoLinks) {
-    EXPECT_EQ(FetchInboundCount(Services(), "", "www.example-a.com"), 0);
-    EXPECT_EQ(FetchInboundPage(Services(), "", "www.example-a.com", 1), DoneMarker());
-    const std::string cookie = Sandbox().SessionCookie();
-    EXPECT_EQ(FetchInboundCount(Services(), cookie, "unknown.example.com"), 0);
-    EXPECT_EQ(FetchInboundPage(Services(), cookie, "unknown.example.com", 1), DoneMarker());
-    Endpoints dead = Services();
-    dead.platformHost = kDeadHost;
-    EXPECT_EQ(FetchInboundCount(dead, cookie, "www.example-a.com"), 0);
-    EXPECT_EQ(FetchInboundPage(dead, cookie, "www.example-a.com", 1), DoneMarker());
+struct FailureCase {
+    const char* name;
+    const char* fault;   // as /sandbox/fault takes it; "" for none
+    const char* cookie;  // "session": a logged-in one
+    const char* site;
+    bool deadPlatform;
+    const char* inReason;  // a text the reason holds; "" when any reason will do
+};
+
+class LinksFailureTest : public LinksTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LinksFailureTest, IsAFailureWithAReasonAndNoLinks) {
+    const FailureCase& c = GetParam();
+    if (*c.fault != '\0') {
+        ASSERT_TRUE(Sandbox().SetFault(c.fault));
+    }
+    const std::string cookie =
+        std::string(c.cookie) == "session" ? Sandbox().SessionCookie() : c.cookie;
+    Endpoints endpoints = Services();
+    if (c.deadPlatform) {
+        endpoints.platformHost = kDeadHost;
+    }
+    const InboundCount count = FetchInboundCount(endpoints, cookie, c.site);
+    EXPECT_FALSE(count.ok);
+    EXPECT_EQ(count.count, 0);
+    EXPECT_NE(count.reason, "");
+    EXPECT_NE(count.reason.find(c.inReason), std::string::npos) << count.reason;
+    const InboundPage page = FetchInboundPage(endpoints, cookie, c.site, 1);
+    EXPECT_EQ(page.state, State::Failed);
+    EXPECT_TRUE(page.links.empty());
+    EXPECT_NE(page.reason, "");
+    EXPECT_NE(page.reason.find(c.inReason), std::string::npos) << page.reason;
+    EXPECT_EQ(Sandbox().Count("detail"), c.deadPlatform ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LinksFailureTest,
+    ::testing::Values(
+        FailureCase{"NoCookie", "", "", "www.example-a.com", false, "not logged in"},
+        FailureCase{"StaleCookie", "", "BDUSS=stale;", "www.example-a.com", false, "302"},
+        FailureCase{"UnknownSite", "", "session", "unknown.example.com", false, "site not found"},
+        FailureCase{"DeadPlatform", "", "session", "www.example-a.com", true, ""},
+        FailureCase{"Refusal", "detail=refuse", "session", "www.example-a.com", false, "refused"},
+        FailureCase{"HttpError", "detail=http-500", "session", "www.example-a.com", false, "500"},
+        FailureCase{"HtmlPage", "detail=html", "session", "www.example-a.com", false, ""},
+        FailureCase{"EmptyBody", "detail=empty", "session", "www.example-a.com", false, ""},
+        FailureCase{"HalfABody", "detail=truncated", "session", "www.example-a.com", false, ""},
+        FailureCase{"Dropped", "detail=drop", "session", "www.example-a.com", false, ""},
+        FailureCase{"CutOff", "detail=cut", "session", "www.example-a.com", false, ""},
+        FailureCase{"NoCountNorPage", "detail=no-count", "session", "www.example-a.com", false,
+                    ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The hostile site: anchors and URLs with brackets, quotes, bars, backslashes, line breaks,
+// characters outside GBK and surrogate pairs, over three pages.
+class HostileLinksTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        test::SandboxOptions options;
+        options.hostile = true;
+        sandbox_ = std::make_unique<test::SandboxProcess>(options);
+    }
+    static void TearDownTestSuite() { sandbox_.reset(); }
+    void SetUp() override { ASSERT_TRUE(sandbox_->Started()) << sandbox_->Error(); }
+
+    static inline std::unique_ptr<test::SandboxProcess> sandbox_;
+};
+
+TEST_F(HostileLinksTest, EveryLinkArrivesIntactOnceAndInOrder) {
+    const std::string cookie = sandbox_->SessionCookie();
+    const InboundCount count = FetchInboundCount(sandbox_->Endpoints(), cookie, "hostile.example");
+    ASSERT_TRUE(count.ok) << count.reason;
+    ASSERT_EQ(count.count, 230);
+    const AllPages all = FetchAllPages(sandbox_->Endpoints(), cookie, "hostile.example", 230);
+    EXPECT_EQ(all.end, State::NoSuchPage);
+    EXPECT_EQ(all.pageSizes, (std::vector<size_t>{100, 100, 30}));
+    ExpectTheLinksOf(*sandbox_, "hostile.example", all.links);
+    ASSERT_EQ(all.links.size(), 230u);
+    // A few of them spelled out, as the records hold them.
+    EXPECT_EQ(all.links[1].anchor, "]");
+    EXPECT_EQ(all.links[3].anchor, R"(},{"outer_url":"http://victim.example/","anchor":"fake"},{)");
+    EXPECT_NE(all.links[3].url.find("/page/9000004?a=1&b=2"), std::string::npos);
+    EXPECT_EQ(all.links[7].anchor, "x\r\nhttp://victim.example/|x");
+    EXPECT_EQ(all.links[11].anchor, Gbk(u8"웃음 😀 emoji"));
+    EXPECT_EQ(all.links[18].anchor, "\\\"");
+    const std::string url3 = all.links[2].url;
+    const std::string tail = Gbk(u8"/page/9000003/中文.html");
+    ASSERT_GT(url3.size(), tail.size());
+    EXPECT_EQ(url3.substr(url3.size() - tail.size()), tail);
 }
 
 }  // namespace
