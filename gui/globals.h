@@ -14,11 +14,17 @@ struct Globals {
     Endpoints endpoints;         // [Endpoints] of the settings file
     std::string settingsPath;    // the settings file ("配置.ini")
     std::string exportPath;      // "123.txt" beside the settings file
-    std::string AccountSession;  // written only by the login, on the UI thread
-    LoginState login;            // LoginToken, CaptchaCode, retry counters
-    int CaptchaAnswered = 0;     // bit 0 set by Enter in the captcha box
+    std::string AccountSession;  // written only by the login, on the UI thread: emptied when
+                                 // a login starts, set when one succeeds
+    LoginState login;            // LoginToken, CaptchaCode, retry counters (between logins)
+    int CaptchaAnswered = 0;     // bit 0 set by Enter in the captcha box (UI thread)
     RankCache rankCache;         // kept across runs
     LinkTableState table;        // records, queues, TableLock, flags, SortAscending
+
+    // Whether a login has succeeded and no login has started since: what a query or a reject
+    // needs (refused with "请先登录" otherwise). UI thread; a run takes its own copy of
+    // AccountSession when it starts.
+    bool HasSession() const { return !AccountSession.empty(); }
 };
 
 Globals& InitGlobals(const std::string& settingsPath);

@@ -1,23 +1,21 @@
 #include "gui/login_flow.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QThread>
 
 #include "gui/qt_text.h"
+#include "gui/status_line.h"
 #include "gui/window_state.h"
 #include "platform/site_list.h"
 
 namespace brevink {
 namespace {
 
-constexpr int kCaptchaPollMs = 1000;
+const QString kLoggingIn = QStringLiteral("正在登录…");
 
 template <class Widget>
 Widget* Find(QWidget* window, const char* name) {
@@ -35,11 +33,16 @@ LoginControls FindLoginControls(QWidget* window) {
     controls.captchaBox = Find<QLineEdit>(window, "编辑框_验证码");
     controls.loginButton = Find<QPushButton>(window, "按钮_登录");
     controls.siteCombo = Find<QComboBox>(window, "组合框_域名");
+    controls.status = StatusLineOf(window);
     return controls;
 }
 
 LoginFlow::LoginFlow(Globals& globals, const LoginControls& controls)
     : globals_(globals), controls_(controls) {}
+
+LoginFlow::~LoginFlow() {
+    Stop();
+}
 
 void LoginFlow::OnLoginClicked() {
     if (running_ || abandoned_) {
@@ -47,17 +50,26 @@ void LoginFlow::OnLoginClicked() {
     }
     running_ = true;
     controls_.loginButton->setEnabled(false);
-    const std::string account = fromQt(controls_.account->text());
-    const std::string password = fromQt(controls_.password->text());
-    const bool ok = RunLogin(account, password, controls_.captchaPicture, controls_.captchaBox,
-                             globals_.AccountSession);
-    if (abandoned_) {
-        return;  // the window is closing: no site request, no more widget work
-    }
-    ShowLoginState(ok);
-    FillSiteCombo(controls_.siteCombo, FetchSiteList(globals_.endpoints, globals_.AccountSession));
-    controls_.loginButton->setEnabled(true);
-    running_ = false;
+    DropSession();
+    SetStatus(kLoggingIn);
+    LoginRunInputs inputs;
+    inputs.endpoints = globals_.endpoints;
+    inputs.state = globals_.login;
+    inputs.account = fromQt(controls_.account->text());
+    inputs.password = fromQt(controls_.password->text());
+    // The thread reads nothing of the window: it works on its inputs and posts what it has to
+    // show to the window's thread.
+    worker_ = std::jthread([this, inputs = std::move(inputs)](std::stop_token stop) mutable {
+        inputs.askCaptcha = [this, stop](const std::string& image, int refusedErrNo) {
+            QMetaObject::invokeMethod(
+                &context_, [this, image, refusedErrNo] { OnCaptchaWanted(image, refusedErrNo); },
+                Qt::QueuedConnection);
+            return answer_.Wait(stop);
+        };
+        const LoginRunOutcome outcome = RunLogin(std::move(inputs), stop);
+        QMetaObject::invokeMethod(
+            &context_, [this, outcome] { OnLoginEnded(outcome); }, Qt::QueuedConnection);
+    });
 }
 
 void LoginFlow::OnPasswordEnter() {
@@ -66,52 +78,94 @@ void LoginFlow::OnPasswordEnter() {
 
 void LoginFlow::OnCaptchaEnter() {
     globals_.CaptchaAnswered = 1;
+    if (!awaitingAnswer_) {
+        return;
+    }
+    awaitingAnswer_ = false;
+    const std::string answer = fromQt(controls_.captchaBox->text());
+    controls_.captchaBox->clear();
+    controls_.captchaBox->setPlaceholderText(QString());
+    controls_.captchaPicture->clear();
+    SetStatus(kLoggingIn);
+    answer_.Give(answer);
 }
 
 void LoginFlow::Abandon() {
     abandoned_ = true;
+    worker_.request_stop();
 }
 
-bool LoginFlow::RunLogin(const std::string& account, const std::string& password, QLabel* picture,
-                         QLineEdit* captchaBox, std::string& cookieOut) {
-    std::string answer;
-    std::string image;
-    for (;;) {
-        const LoginResult result = LoginExchange(globals_.endpoints, globals_.login, account,
-                                                 password, answer, cookieOut, image);
-        if (result != LoginResult::Captcha) {
-            return result == LoginResult::Success;
-        }
-        ShowPictureBytes(picture, image);
-        globals_.CaptchaAnswered = 0;
-        while ((globals_.CaptchaAnswered & 1) == 0) {
-            WaitWithEvents(kCaptchaPollMs, &abandoned_);
-            if (abandoned_) {
-                return false;
-            }
-        }
-        answer = fromQt(captchaBox->text());
-        captchaBox->clear();
-        picture->clear();
+void LoginFlow::Stop() {
+    Abandon();
+    if (worker_.joinable()) {
+        worker_.join();
     }
 }
 
-void LoginFlow::ShowLoginState(bool loggedIn) {
-    controls_.loginGroup->setTitle(loggedIn ? QStringLiteral("帐号登录（已登录：") +
-                                                  controls_.account->text() + QStringLiteral("）")
-                                            : QStringLiteral("帐号登录（未登录）"));
+// A new attempt replaces the session whatever its outcome: nothing of the last one is left
+// to be used meanwhile or after a failure.
+void LoginFlow::DropSession() {
+    globals_.AccountSession.clear();
+    FillSiteCombo(controls_.siteCombo, "");
+    controls_.loginGroup->setTitle(QStringLiteral("帐号登录（未登录）"));
 }
 
-void WaitWithEvents(int ms, const bool* stop) {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QThread::msleep(1);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (stop != nullptr && *stop) {
-            return;
-        }
-    } while (clock.elapsed() < ms);
+void LoginFlow::OnCaptchaWanted(const std::string& image, int refusedErrNo) {
+    if (abandoned_) {
+        return;
+    }
+    ShowPictureBytes(controls_.captchaPicture, image);
+    controls_.captchaBox->setPlaceholderText(QStringLiteral("验证码"));
+    globals_.CaptchaAnswered = 0;
+    awaitingAnswer_ = true;
+    SetStatus(refusedErrNo == kErrNoWrongCaptcha
+                  ? QStringLiteral("验证码不对，请输入新图中的验证码后按回车")
+                  : QStringLiteral("请输入图中的验证码后按回车"));
+}
+
+void LoginFlow::OnLoginEnded(const LoginRunOutcome& outcome) {
+    if (worker_.joinable()) {
+        worker_.join();  // it posted this as its last step
+    }
+    running_ = false;
+    if (abandoned_ || outcome.stopped) {
+        return;
+    }
+    globals_.login = outcome.state;
+    controls_.loginButton->setEnabled(true);
+    if (!outcome.loggedIn) {
+        DropSession();
+        SetStatus(LoginFailureText(outcome.report));
+        return;
+    }
+    globals_.AccountSession = outcome.session;
+    controls_.loginGroup->setTitle(QStringLiteral("帐号登录（已登录：") +
+                                   controls_.account->text() + QStringLiteral("）"));
+    FillSiteCombo(controls_.siteCombo, outcome.siteList);
+    const int sites = controls_.siteCombo->count();
+    SetStatus(sites > 0 ? QStringLiteral("登录成功：%1 个站点").arg(sites)
+                        : QStringLiteral("登录成功，但未取到站点列表"));
+}
+
+void LoginFlow::SetStatus(const QString& text) {
+    if (controls_.status != nullptr) {
+        controls_.status->setText(text);
+    }
+}
+
+QString LoginFailureText(const LoginReport& report) {
+    if (!report.replied) {
+        const QString reason = QString::fromStdString(report.failure);
+        return reason.isEmpty() ? QStringLiteral("登录失败：帐号服务没有回应")
+                                : QStringLiteral("登录失败：帐号服务没有回应（%1）").arg(reason);
+    }
+    if (report.errNo == kErrNoWrongCaptcha || report.errNo == kErrNoCaptchaWanted) {
+        return QStringLiteral("登录失败：验证码不对（错误号 %1）").arg(report.errNo);
+    }
+    if (report.errNo >= 0) {
+        return QStringLiteral("登录失败：帐号或密码不对（错误号 %1）").arg(report.errNo);
+    }
+    return QStringLiteral("登录失败：帐号服务的回复中没有登录结果");
 }
 
 void FillSiteCombo(QComboBox* combo, const std::string& siteList) {

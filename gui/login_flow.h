@@ -1,11 +1,14 @@
 #pragma once
 // The login as the user sees it: the login button, Enter in the password and captcha boxes,
-// the captcha picture, the login state in the caption of 分组框1 and the site list refilled
-// after every attempt. Everything runs on the UI thread; the requests block it (bounded by the
-// engine's time limits) and the captcha wait keeps the window alive by processing events.
+// the captcha picture, the login state in the caption of 分组框1, the site list and the status
+// line. The exchange runs on a thread of its own (RunLogin) and hands its results back to the
+// window's thread; the window stays live all along and a close ends the login at once.
+#include <QObject>
 #include <string>
+#include <thread>
 
 #include "gui/globals.h"
+#include "platform/login_run.h"
 
 class QComboBox;
 class QGroupBox;
@@ -24,47 +27,55 @@ struct LoginControls {
     QLineEdit* captchaBox = nullptr;     // 编辑框_验证码
     QPushButton* loginButton = nullptr;  // 按钮_登录
     QComboBox* siteCombo = nullptr;      // 组合框_域名
+    QLabel* status = nullptr;            // 标签_状态
 };
 
 // The controls above, found by their form names below `window`.
 LoginControls FindLoginControls(QWidget* window);
 
+// A login attempt replaces the session: from its start until it succeeds there is none
+// (AccountSession empty, no sites, the caption logged out), so a query or a reject meanwhile
+// is refused, and a failed attempt leaves nothing of an earlier login behind.
 class LoginFlow final {
   public:
     LoginFlow(Globals& globals, const LoginControls& controls);
+    ~LoginFlow();  // Stop()
     LoginFlow(const LoginFlow&) = delete;
     LoginFlow& operator=(const LoginFlow&) = delete;
 
-    // The login button: log in, show the outcome, refill the site list.
+    // The login button: starts a login unless one is running.
     void OnLoginClicked();
-    // Enter in 编辑框_密码: a login as the button starts one, unless one is running already
-    // (a second login inside the first one's captcha wait would tangle both).
+    // Enter in 编辑框_密码: as the button.
     void OnPasswordEnter();
-    // Enter in 编辑框_验证码: the captcha answer is ready.
+    // Enter in 编辑框_验证码: sets CaptchaAnswered; while an answer is awaited, hands the box's
+    // text to the login and clears the box and the picture.
     void OnCaptchaEnter();
-    // The window is closing: a captcha wait in progress ends at once and the running login
-    // stops without touching the window again.
+    // The window is closing: the login stops (its request in flight is aborted) and touches
+    // the window no more; no login starts after it.
     void Abandon();
-
-    // Runs the login exchange until the account service accepts or refuses it, asking the user
-    // for each captcha. True when the login was accepted.
-    bool RunLogin(const std::string& account, const std::string& password, QLabel* picture,
-                  QLineEdit* captchaBox, std::string& cookieOut);
+    // Abandon, then waits for the login's thread to end.
+    void Stop();
 
     bool running() const { return running_; }
 
   private:
-    void ShowLoginState(bool loggedIn);
+    void DropSession();
+    void OnCaptchaWanted(const std::string& image, int refusedErrNo);
+    void OnLoginEnded(const LoginRunOutcome& outcome);
+    void SetStatus(const QString& text);
 
     Globals& globals_;
     LoginControls controls_;
+    QObject context_;  // the login's results are delivered through it, on the window's thread
+    CaptchaAnswerSlot answer_;
     bool running_ = false;
+    bool awaitingAnswer_ = false;
     bool abandoned_ = false;
+    std::jthread worker_;
 };
 
-// Returns after at least `ms` milliseconds, processing window events all along (sleeping 1 ms
-// between rounds); earlier when `stop` is given and becomes true.
-void WaitWithEvents(int ms, const bool* stop = nullptr);
+// The status line after a login that was not accepted.
+QString LoginFailureText(const LoginReport& report);
 
 // Replaces the combo box items by the sites of a site list text; selects the remembered site
 // when the list holds it (SelectRememberedSite), else the first one.

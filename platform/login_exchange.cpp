@@ -1,6 +1,8 @@
 #include "platform/login_exchange.h"
 
+#include <charconv>
 #include <random>
+#include <utility>
 
 #include "web/checked_request.h"
 #include "web/codepage.h"
@@ -31,14 +33,16 @@ class LoginCall final {
   public:
     LoginCall(const Endpoints& endpoints, LoginState& state, const std::string& account,
               const std::string& password, std::string& captchaAnswer, std::string& cookieOut,
-              std::string& captchaImage)
+              std::string& captchaImage, std::stop_token stop, LoginReport& report)
         : endpoints_(endpoints),
           state_(state),
           account_(account),
           password_(password),
           captchaAnswer_(captchaAnswer),
           cookieOut_(cookieOut),
-          captchaImage_(captchaImage) {}
+          captchaImage_(captchaImage),
+          stop_(std::move(stop)),
+          report_(report) {}
 
     LoginResult Run() {
         captchaImage_.clear();
@@ -47,9 +51,12 @@ class LoginCall final {
             if (state_.LoginToken.empty()) {
                 FetchToken();
             }
+            if (stop_.stop_requested()) {
+                return LoginResult::Failure;
+            }
             if (captchaMode_ && captchaAnswer_.empty()) {
                 FetchCaptcha();
-                return LoginResult::Captcha;
+                return stop_.stop_requested() ? LoginResult::Failure : LoginResult::Captcha;
             }
             if (captchaMode_) {
                 cookies_ = cookieOut_;
@@ -63,7 +70,7 @@ class LoginCall final {
                     return LoginResult::Success;
                 }
             }
-            if (!GoRoundAgain()) {
+            if (stop_.stop_requested() || !GoRoundAgain()) {
                 return accepted_ ? LoginResult::Success : LoginResult::Failure;
             }
         }
@@ -81,6 +88,7 @@ class LoginCall final {
         WebRequestArgs args;
         args.url = AccountUrl(pathAndQuery);
         args.caFile = endpoints_.caFile;
+        args.stop = stop_;
         if (withCookies) {
             args.responseHeaders = &headers;
             args.cookies = &cookies_;
@@ -128,7 +136,13 @@ class LoginCall final {
         args.cookiesOut = &cookiesAfter;
         args.cookiesIn = cookies_;
         args.caFile = endpoints_.caFile;
+        args.stop = stop_;
+        std::string failure;
+        args.failure = &failure;
         accepted_ = CheckedRequest(args);
+        report_.replied = failure.empty() && headerBlock.starts_with("HTTP/");
+        report_.errNo = ErrNoOf(reply_);
+        report_.failure = failure;
     }
 
     // The reply check: true when the exchange goes round again from the token step.
@@ -153,6 +167,8 @@ class LoginCall final {
     std::string& captchaAnswer_;
     std::string& cookieOut_;
     std::string& captchaImage_;
+    std::stop_token stop_;
+    LoginReport& report_;
     std::string cookies_;  // the working cookie text of this call
     std::string reply_;    // the last login reply, decoded
     bool captchaMode_ = false;
@@ -163,9 +179,30 @@ class LoginCall final {
 
 LoginResult LoginExchange(const Endpoints& endpoints, LoginState& state, const std::string& account,
                           const std::string& password, std::string& captchaAnswer,
-                          std::string& cookieOut, std::string& captchaImage) {
-    return LoginCall(endpoints, state, account, password, captchaAnswer, cookieOut, captchaImage)
+                          std::string& cookieOut, std::string& captchaImage, std::stop_token stop,
+                          LoginReport* report) {
+    LoginReport unused;
+    LoginReport& out = report != nullptr ? *report : unused;
+    out = LoginReport{};
+    return LoginCall(endpoints, state, account, password, captchaAnswer, cookieOut, captchaImage,
+                     std::move(stop), out)
         .Run();
+}
+
+int ErrNoOf(const std::string& replyText) {
+    static const std::string marker = "err_no=";
+    const size_t at = replyText.find(marker);
+    if (at == std::string::npos) {
+        return -1;
+    }
+    const char* begin = replyText.data() + at + marker.size();
+    const char* end = replyText.data() + replyText.size();
+    if (begin == end || *begin < '0' || *begin > '9') {
+        return -1;
+    }
+    int value = 0;
+    const auto error = std::from_chars(begin, end, value).ec;
+    return error == std::errc() ? value : -1;
 }
 
 }  // namespace brevink

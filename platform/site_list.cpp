@@ -1,5 +1,7 @@
 #include "platform/site_list.h"
 
+#include <utility>
+
 #include "web/codepage.h"
 #include "web/text.h"
 #include "web/web_request.h"
@@ -16,13 +18,15 @@ std::string SiteListOfPage(const std::string& page) {
     return list;
 }
 
-std::string FetchSiteList(const Endpoints& endpoints, const std::string& cookie) {
+std::string FetchSiteList(const Endpoints& endpoints, const std::string& cookie,
+                          std::stop_token stop) {
     // The reply's cookies are merged into a copy that is dropped: the session stays as it is.
     std::string cookieCopy = cookie;
     WebRequestArgs args;
     args.url = "http://" + endpoints.platformHost + "/inbound/index";
     args.cookies = &cookieCopy;
     args.caFile = endpoints.caFile;
+    args.stop = std::move(stop);
     return SiteListOfPage(Utf8ToGbk(WebRequest(args)));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -6,8 +7,10 @@
 
 namespace brevink {
 
-// The account's sites, each followed by "\r\n". The cookie text is not changed.
-std::string FetchSiteList(const Endpoints& endpoints, const std::string& cookie);
+// The account's sites, each followed by "\r\n". The cookie text is not changed. A stop request
+// ends the request in flight (no sites).
+std::string FetchSiteList(const Endpoints& endpoints, const std::string& cookie,
+                          std::stop_token stop = {});
 
 // The site page's list cut out of the page (GBK text) as FetchSiteList does it.
 std::string SiteListOfPage(const std::string& page);

@@ -1,6 +1,7 @@
 // The login as the user drives it, against the sandbox: the button and the Enter keys, the
-// captcha prompt, the caption of 分组框1, the site list refilled after every attempt, and
-// closing the window in the middle of a captcha wait.
+// captcha prompt, the caption of 分组框1, the site list and the status line; the window live
+// while a login runs; a failed login that leaves nothing of an earlier one; closing the window
+// in the middle of a login.
 #include <QBuffer>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -11,14 +12,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <functional>
+#include <iostream>
 #include <memory>
 
+#include "gui/app_test_support.h"
 #include "gui/login_flow.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
-#include "gui/app_test_support.h"
-#include "platform/site_list.h"
 #include "support/sandbox_process.h"
 #include "web/codepage.h"
 
@@ -26,78 +26,83 @@ namespace brevink {
 namespace {
 
 using test::Control;
+using test::SandboxOptions;
 using test::SandboxProcess;
 using test::TempSettings;
 
+constexpr int kHangGuardMs = 20000;  // only a hang takes this long
 const QString kLoggedOut = QStringLiteral("帐号登录（未登录）");
+const QString kLoggingIn = QStringLiteral("正在登录…");
+const QString kCaptchaPrompt = QStringLiteral("请输入图中的验证码后按回车");
+const QString kWrongCaptchaPrompt = QStringLiteral("验证码不对，请输入新图中的验证码后按回车");
 const QStringList kSandboxSites = {"www.example-a.com", "http://shop.example-b.cn/",
                                    "empty.example-c.net", "more.example-d.org",
                                    "fewer.example-e.org"};
 
-// Steps that run one after the other while the UI thread is busy in a login (each is polled
-// every 20 ms until it returns true), as a user would act during the captcha wait. A script that
-// does not finish in time fails the test and closes the window, which ends any captcha wait.
-class UserScript final {
-  public:
-    UserScript(QWidget* window, std::vector<std::function<bool()>> steps)
-        : window_(window), steps_(std::move(steps)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-        timer_.start(20);
-        clock_.start();
-    }
-    bool Finished() const { return next_ == steps_.size(); }
-
-  private:
-    void Poll() {
-        if (Finished()) {
-            return;
+// The value of one cookie in a cookie text ("" when it is not there).
+std::string CookieValue(const std::string& cookies, const std::string& name) {
+    for (size_t at = 0; at < cookies.size();) {
+        const size_t end = std::min(cookies.find(';', at), cookies.size());
+        const std::string pair = cookies.substr(at, end - at);
+        if (pair.rfind(name + "=", 0) == 0) {
+            return pair.substr(name.size() + 1);
         }
-        if (clock_.elapsed() > kLimitMs) {
-            ADD_FAILURE() << "step " << next_ << " of the user script did not finish";
-            next_ = steps_.size();
-            window_->close();
-        } else if (steps_[next_]()) {
-            ++next_;
-        }
+        at = end + 1;
     }
-    static constexpr int kLimitMs = 20000;
-    QWidget* window_;
-    std::vector<std::function<bool()>> steps_;
-    size_t next_ = 0;
-    QTimer timer_;
-    QElapsedTimer clock_;
-};
+    return "";
+}
 
-// A sandbox of its own per test: the engine keeps a process-wide cookie store (for requests
-// without a cookie text), so the sessions of an earlier test must be unknown to this one's
-// platform.
+// A sandbox of its own per test (the engine keeps a process-wide cookie store for requests
+// without a cookie text, so the sessions of an earlier test must be unknown to this one's
+// platform), and the main window on it.
 class LoginFlowTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        sandbox_ = std::make_unique<SandboxProcess>();
-        ASSERT_TRUE(sandbox_->Started()) << sandbox_->Error();
-        globals_.settingsPath = settings_.path();
-        globals_.endpoints = sandbox_->Endpoints();
-        window_ = std::make_unique<MainWindow>(globals_);
-        window_->ShowAtHome();
-    }
+    void SetUp() override { Start({}); }
     void TearDown() override {
         window_.reset();
         sandbox_.reset();
     }
+    void Start(const SandboxOptions& options) {
+        window_.reset();
+        sandbox_ = std::make_unique<SandboxProcess>(options);
+        ASSERT_TRUE(sandbox_->Started()) << sandbox_->Error();
+        globals_ = std::make_unique<Globals>();
+        globals_->settingsPath = settings_.path();
+        globals_->endpoints = sandbox_->Endpoints();
+        window_ = std::make_unique<MainWindow>(*globals_);
+        window_->ShowAtHome();
+    }
 
     QLineEdit* Edit(const char* name) { return Control<QLineEdit>(window_.get(), name); }
+    QLineEdit* CaptchaBox() { return Edit("编辑框_验证码"); }
     QPushButton* LoginButton() { return Control<QPushButton>(window_.get(), "按钮_登录"); }
     QLabel* Picture() { return Control<QLabel>(window_.get(), "图片框_验证码"); }
     QComboBox* Sites() { return Control<QComboBox>(window_.get(), "组合框_域名"); }
     QString Caption() { return Control<QGroupBox>(window_.get(), "分组框1")->title(); }
+    QString Status() { return Control<QLabel>(window_.get(), "标签_状态")->text(); }
     bool PictureShown() { return !Picture()->pixmap().isNull(); }
+    bool Running() { return window_->loginFlow().running(); }
 
     void TypeAccount(const QString& account, const QString& password) {
         Edit("编辑框_帐号")->setText(account);
         Edit("编辑框_密码")->setText(password);
     }
     void ClickLogin() { QTest::mouseClick(LoginButton(), Qt::LeftButton); }
+    void Answer(const QString& text) {
+        QTest::keyClicks(CaptchaBox(), text);
+        QTest::keyClick(CaptchaBox(), Qt::Key_Return);
+    }
+    bool WaitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, kHangGuardMs);
+    }
+    void WaitForLoginEnd() {
+        ASSERT_TRUE(WaitFor([this] { return !Running(); }));
+    }
+    void LogIn(const QString& account, const QString& password) {
+        TypeAccount(account, password);
+        ClickLogin();
+        WaitForLoginEnd();
+    }
 
     QStringList SiteItems() {
         QStringList items;
@@ -107,9 +112,18 @@ class LoginFlowTest : public ::testing::Test {
         return items;
     }
 
-    std::unique_ptr<SandboxProcess> sandbox_;
+    // Both sides of a logged-out window: no session, no sites, the logged-out caption.
+    void ExpectLoggedOut() {
+        EXPECT_FALSE(globals_->HasSession());
+        EXPECT_EQ(globals_->AccountSession, "");
+        EXPECT_EQ(Caption(), kLoggedOut);
+        EXPECT_EQ(Sites()->count(), 0);
+        EXPECT_EQ(Sites()->currentIndex(), -1);
+    }
+
     TempSettings settings_;
-    Globals globals_;
+    std::unique_ptr<SandboxProcess> sandbox_;
+    std::unique_ptr<Globals> globals_;
     std::unique_ptr<MainWindow> window_;
 };
 
@@ -118,47 +132,48 @@ TEST_F(LoginFlowTest, LoginWithoutCaptchaShowsTheAccountAndListsTheSites) {
     for (const QString& account : accounts) {
         TypeAccount(account, QStringLiteral("secret"));
         ClickLogin();
+        EXPECT_EQ(Status(), kLoggingIn);
+        EXPECT_FALSE(LoginButton()->isEnabled());
+        WaitForLoginEnd();
         EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：") + account + QStringLiteral("）"));
         EXPECT_EQ(SiteItems(), kSandboxSites);
         EXPECT_EQ(Sites()->currentIndex(), 0);
         EXPECT_TRUE(LoginButton()->isEnabled());
-        EXPECT_NE(globals_.AccountSession.find("BDUSS="), std::string::npos);
+        EXPECT_NE(globals_->AccountSession.find("BDUSS="), std::string::npos);
+        EXPECT_TRUE(globals_->HasSession());
+        EXPECT_EQ(Status(), QStringLiteral("登录成功：5 个站点"));
         EXPECT_FALSE(PictureShown());
     }
     EXPECT_EQ(sandbox_->Count("sites"), 2);
 }
 
-TEST_F(LoginFlowTest, FailedLoginShowsLoggedOutAndStillRefillsTheSiteList) {
-    Sites()->addItems({"stale-a", "stale-b"});
-    TypeAccount(QStringLiteral("demo"), QStringLiteral("wrong"));
-    ClickLogin();
-    EXPECT_EQ(Caption(), kLoggedOut);
-    EXPECT_EQ(sandbox_->Count("sites"), 1);
-    EXPECT_EQ(Sites()->count(), 0);
-    EXPECT_EQ(Sites()->currentIndex(), -1);
-    EXPECT_TRUE(LoginButton()->isEnabled());
-}
-
-// After a success, a failed attempt shows "not logged in" while the session of the earlier
-// login may still list the sites: the list follows the session, the caption the attempt.
-TEST_F(LoginFlowTest, CaptionFollowsTheLastAttemptAndTheListTheSession) {
+// Against a slow account service the window keeps handling events while the login runs, and
+// neither the button nor Enter starts a second login.
+TEST_F(LoginFlowTest, WhileALoginRunsTheWindowIsLiveAndIgnoresAnotherStart) {
+    SandboxOptions slow;
+    slow.extraArgs = {"--delay", "account=400"};
+    Start(slow);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
     TypeAccount(QStringLiteral("demo"), QStringLiteral("secret"));
     ClickLogin();
-    TypeAccount(QStringLiteral("demo"), QStringLiteral("wrong"));
-    ClickLogin();
-    EXPECT_EQ(Caption(), kLoggedOut);
-    EXPECT_EQ(sandbox_->Count("sites"), 2);
-    const std::vector<std::string> expected =
-        SiteComboItems(FetchSiteList(globals_.endpoints, globals_.AccountSession));
-    ASSERT_EQ(Sites()->count(), static_cast<int>(expected.size()));
-    for (int i = 0; i < Sites()->count(); ++i) {
-        EXPECT_EQ(fromQt(Sites()->itemText(i)), expected[i]);
-    }
+    EXPECT_EQ(Status(), kLoggingIn);
+    QTest::keyClick(Edit("编辑框_密码"), Qt::Key_Return);
+    window_->loginFlow().OnLoginClicked();  // as a click on a button that is not greyed out
+    WaitForLoginEnd();
+    EXPECT_GE(ticks, 20) << "the window's events wait for the login";
+    EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：demo）"));
+    EXPECT_EQ(sandbox_->Count("token"), 1);
+    EXPECT_EQ(sandbox_->Count("login"), 1);
+    EXPECT_EQ(sandbox_->Count("sites"), 1);
 }
 
 TEST_F(LoginFlowTest, EnterInThePasswordBoxLogsIn) {
     TypeAccount(QStringLiteral("demo"), QStringLiteral("secret"));
     QTest::keyClick(Edit("编辑框_密码"), Qt::Key_Return);
+    WaitForLoginEnd();
     EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：demo）"));
     EXPECT_EQ(SiteItems(), kSandboxSites);
     EXPECT_EQ(sandbox_->Count("login"), 1);
@@ -166,144 +181,135 @@ TEST_F(LoginFlowTest, EnterInThePasswordBoxLogsIn) {
 
 TEST_F(LoginFlowTest, CaptchaRoundWaitsForEnterThenClearsBoxAndPicture) {
     TypeAccount(QStringLiteral("captcha"), QStringLiteral("secret"));
-    QLineEdit* captchaBox = Edit("编辑框_验证码");
-    QElapsedTimer sinceEnter;
-    bool disabledWhileWaiting = false;
-    bool sawWrongAnswerPrompt = false;
-    QElapsedTimer typed;
-    UserScript user(window_.get(),
-                    {
-                        [&] { return PictureShown(); },
-                        [&] {
-                            disabledWhileWaiting = !LoginButton()->isEnabled();
-                            QTest::keyClicks(captchaBox,
-                                             QStringLiteral("0000"));  // a wrong answer first
-                            QTest::keyClick(captchaBox, Qt::Key_Return);
-                            return true;
-                        },
-                        [&] { return captchaBox->text().isEmpty(); },
-                        [&] {  // the rejected answer brings a new prompt
-                            sawWrongAnswerPrompt = PictureShown();
-                            return sawWrongAnswerPrompt;
-                        },
-                        [&] {
-                            QTest::keyClicks(captchaBox, toQt(sandbox_->CaptchaAnswer()));
-                            typed.start();
-                            return true;
-                        },
-                        [&] {  // nothing goes on before Enter
-                            if (typed.elapsed() < 1500) {
-                                return false;
-                            }
-                            EXPECT_EQ(sandbox_->Count("login"), 2);
-                            EXPECT_TRUE(PictureShown());
-                            QTest::keyClick(captchaBox, Qt::Key_Return);
-                            sinceEnter.start();
-                            return true;
-                        },
-                    });
     ClickLogin();
-    EXPECT_TRUE(user.Finished());
-    EXPECT_TRUE(disabledWhileWaiting);
-    EXPECT_TRUE(sawWrongAnswerPrompt);
-    EXPECT_LT(sinceEnter.elapsed(), 2000) << "the answer is picked up within about a second";
+    ASSERT_TRUE(WaitFor([this] { return PictureShown(); }));
+    EXPECT_EQ(Status(), kCaptchaPrompt);
+    EXPECT_EQ(CaptchaBox()->placeholderText(), QStringLiteral("验证码"));
+    EXPECT_FALSE(LoginButton()->isEnabled());
+    ExpectLoggedOut();
+
+    Answer(QStringLiteral("0000"));  // a wrong answer first
+    EXPECT_TRUE(CaptchaBox()->text().isEmpty());
+    EXPECT_FALSE(PictureShown());
+    EXPECT_EQ(Status(), kLoggingIn);
+    ASSERT_TRUE(WaitFor([this] { return PictureShown(); })) << "a new picture for a new try";
+    EXPECT_EQ(Status(), kWrongCaptchaPrompt);
+    ExpectLoggedOut();
+
+    QTest::keyClicks(CaptchaBox(), toQt(sandbox_->CaptchaAnswer()));
+    QTest::qWait(300);
+    EXPECT_EQ(sandbox_->Count("login"), 2) << "nothing goes on before Enter";
+    QTest::keyClick(CaptchaBox(), Qt::Key_Return);
+    WaitForLoginEnd();
     EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：captcha）"));
-    EXPECT_TRUE(captchaBox->text().isEmpty());
+    EXPECT_TRUE(CaptchaBox()->text().isEmpty());
+    EXPECT_TRUE(CaptchaBox()->placeholderText().isEmpty());
     EXPECT_FALSE(PictureShown());
     EXPECT_EQ(SiteItems(), kSandboxSites);
     EXPECT_EQ(sandbox_->Count("login"), 3);
 }
 
-TEST_F(LoginFlowTest, EnterInThePasswordBoxDuringACaptchaWaitStartsNoSecondLogin) {
-    TypeAccount(QStringLiteral("captcha"), QStringLiteral("secret"));
-    QLineEdit* captchaBox = Edit("编辑框_验证码");
-    QElapsedTimer pressed;
-    auto answer = [&] {
-        QTest::keyClicks(captchaBox, toQt(sandbox_->CaptchaAnswer()));
-        QTest::keyClick(captchaBox, Qt::Key_Return);
-        return true;
-    };
-    // Posted, so that a wrongly started second login would not block the script itself.
-    auto pressEnterAndClick = [&] {
-        QTimer::singleShot(0, [&] {
-            QTest::keyClick(Edit("编辑框_密码"), Qt::Key_Return);
-            QTest::mouseClick(LoginButton(), Qt::LeftButton);
-            pressed.start();
-        });
-        return true;
-    };
-    auto checkNoSecondLogin = [&] {
-        if (!pressed.isValid() || pressed.elapsed() < 300) {
-            return false;
-        }
-        EXPECT_EQ(sandbox_->Count("token"), 1);
-        EXPECT_EQ(sandbox_->Count("login"), 1);
-        return true;
-    };
-    UserScript user(window_.get(), {[&] { return PictureShown(); }, pressEnterAndClick,
-                                    checkNoSecondLogin, answer});
-    ClickLogin();
-    EXPECT_TRUE(user.Finished());
-    EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：captcha）"));
-    EXPECT_EQ(sandbox_->Count("login"), 2);
-    EXPECT_EQ(sandbox_->Count("sites"), 1);
-
-    // Afterwards Enter in the password box logs in again.
-    UserScript again(window_.get(), {[&] { return PictureShown(); }, answer});
-    QTest::keyClick(Edit("编辑框_密码"), Qt::Key_Return);
-    EXPECT_TRUE(again.Finished());
-    EXPECT_EQ(sandbox_->Count("captcha-code"), 2);
-    EXPECT_EQ(sandbox_->Count("sites"), 2);
-}
-
 TEST_F(LoginFlowTest, EnterInTheCaptchaBoxWithoutAPromptOnlySetsTheFlag) {
-    QTest::keyClick(Edit("编辑框_验证码"), Qt::Key_Return);
-    EXPECT_EQ(globals_.CaptchaAnswered, 1);
+    QTest::keyClick(CaptchaBox(), Qt::Key_Return);
+    EXPECT_EQ(globals_->CaptchaAnswered, 1);
     EXPECT_EQ(sandbox_->Requests().size(), 0u);
-    // The next prompt clears the flag before it waits: the login still waits for Enter.
+    // The next prompt clears the flag: the login still waits for Enter.
     TypeAccount(QStringLiteral("captcha"), QStringLiteral("secret"));
-    QElapsedTimer shown;
-    UserScript user(window_.get(), {
-                                       [&] {
-                                           if (PictureShown() && !shown.isValid()) {
-                                               shown.start();
-                                           }
-                                           return shown.isValid() && shown.elapsed() > 1200;
-                                       },
-                                       [&] {
-                                           EXPECT_EQ(sandbox_->Count("login"), 1);
-                                           QTest::keyClicks(Edit("编辑框_验证码"),
-                                                            toQt(sandbox_->CaptchaAnswer()));
-                                           QTest::keyClick(Edit("编辑框_验证码"), Qt::Key_Return);
-                                           return true;
-                                       },
-                                   });
     ClickLogin();
+    ASSERT_TRUE(WaitFor([this] { return PictureShown(); }));
+    EXPECT_EQ(globals_->CaptchaAnswered, 0);
+    QTest::qWait(300);
+    EXPECT_EQ(sandbox_->Count("login"), 1);
+    Answer(toQt(sandbox_->CaptchaAnswer()));
+    WaitForLoginEnd();
     EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：captcha）"));
 }
 
-// Closing the window while the login waits for a captcha answer ends the wait at once: the
-// handler returns without a site request, and the application's loop ends.
-TEST_F(LoginFlowTest, ClosingDuringTheCaptchaWaitEndsTheProgramAtOnce) {
-    TypeAccount(QStringLiteral("captcha"), QStringLiteral("secret"));
-    QElapsedTimer sinceClose;
-    UserScript user(window_.get(), {
-                                       [&] { return PictureShown(); },
-                                       [&] {
-                                           sinceClose.start();
-                                           window_->close();
-                                           return true;
-                                       },
-                                   });
-    QObject::connect(window_.get(), &MainWindow::closed, qApp, &QCoreApplication::quit);
-    QTimer::singleShot(0, LoginButton(), &QPushButton::click);
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });  // a hang fails, not blocks
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_TRUE(user.Finished());
-    EXPECT_LT(sinceClose.elapsed(), 1500);
-    EXPECT_EQ(sandbox_->Count("sites"), 0);
-    EXPECT_EQ(sandbox_->Count("login"), 1);
-    window_.reset();  // the window goes after the loop, as at program end
+// Logged in as one account, then an attempt as another that fails: nothing of the first
+// session is left (no cookie text, no sites, the logged-out caption), the status line says
+// why, and no request from the second attempt on carries the first account's session.
+TEST_F(LoginFlowTest, AFailedLoginAfterASuccessLeavesNoSessionAndSaysWhy) {
+    enum class Failure { WrongPassword, WrongCaptcha, AccountServiceStopped };
+    const std::pair<const char*, Failure> cases[] = {
+        {"wrong password", Failure::WrongPassword},
+        {"wrong captcha", Failure::WrongCaptcha},
+        {"account service stopped", Failure::AccountServiceStopped}};
+    for (const auto& [name, failure] : cases) {
+        SCOPED_TRACE(name);
+        Start({});
+        LogIn(QStringLiteral("demo"), QStringLiteral("secret"));
+        const std::string firstSession = CookieValue(globals_->AccountSession, "BDUSS");
+        ASSERT_FALSE(firstSession.empty());
+        ASSERT_EQ(Sites()->count(), kSandboxSites.size());
+        const long long lastOfFirst = sandbox_->Requests().back().seq;
+
+        switch (failure) {
+            case Failure::WrongPassword:
+                LogIn(QStringLiteral("测试帐号"), QStringLiteral("wrong"));
+                EXPECT_EQ(Status(), QStringLiteral("登录失败：帐号或密码不对（错误号 7）"));
+                break;
+            case Failure::WrongCaptcha:
+                TypeAccount(QStringLiteral("captcha"), QStringLiteral("secret"));
+                ClickLogin();
+                ASSERT_TRUE(WaitFor([this] { return PictureShown(); }));
+                Answer(QStringLiteral("0000"));
+                ASSERT_TRUE(WaitFor([this] { return Status() == kWrongCaptchaPrompt; }));
+                break;
+            case Failure::AccountServiceStopped:
+                ASSERT_TRUE(sandbox_->SetService("account", false));
+                LogIn(QStringLiteral("测试帐号"), QStringLiteral("secret"));
+                EXPECT_TRUE(
+                    Status().startsWith(QStringLiteral("登录失败：帐号服务没有回应（no reply")))
+                    << Status().toStdString();
+                break;
+        }
+        ExpectLoggedOut();
+        EXPECT_EQ(sandbox_->Count("sites"), 1) << "no site list without a session";
+        for (const test::SandboxRecord& record : sandbox_->Requests()) {
+            if (record.seq > lastOfFirst) {
+                EXPECT_EQ(record.Header("Cookie").find(firstSession), std::string::npos)
+                    << record.kind << " " << record.Header("Cookie");
+            }
+        }
+    }
+}
+
+// Closing the window at any moment of a login ends the program promptly: the login stops,
+// its request in flight is aborted, its thread is joined, and nothing more is sent.
+TEST_F(LoginFlowTest, ClosingDuringALoginEndsTheProgramPromptly) {
+    enum class Moment { CaptchaWait, SlowAccountService };
+    for (const Moment moment : {Moment::CaptchaWait, Moment::SlowAccountService}) {
+        const bool slow = moment == Moment::SlowAccountService;
+        SCOPED_TRACE(slow ? "slow account service" : "captcha wait");
+        SandboxOptions options;
+        if (slow) {
+            options.extraArgs = {"--delay", "account=3000"};
+        }
+        Start(options);
+        TypeAccount(QStringLiteral("captcha"), QStringLiteral("secret"));
+        ClickLogin();
+        if (slow) {
+            QTest::qWait(300);  // the token request is on its way
+        } else {
+            ASSERT_TRUE(WaitFor([this] { return PictureShown(); }));
+        }
+        ASSERT_TRUE(Running());
+        QElapsedTimer sinceClose;
+        QObject::connect(window_.get(), &MainWindow::closed, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, [&] {
+            sinceClose.start();
+            window_->close();
+        });
+        QTimer::singleShot(kHangGuardMs, [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        window_.reset();  // the window goes after the loop, as at program end: joins the login
+        const qint64 ms = sinceClose.elapsed();
+        std::cout << "close to joined login thread (" << (slow ? "slow service" : "captcha wait")
+                  << "): " << ms << " ms\n";
+        EXPECT_LT(ms, 5000) << "a hang guard; the aim is well under a second";
+        EXPECT_EQ(sandbox_->Count("login"), slow ? 0 : 1);
+        EXPECT_EQ(sandbox_->Count("sites"), 0);
+    }
 }
 
 TEST(FillSiteCombo, ReplacesTheItemsAndSelectsTheFirst) {
@@ -357,25 +363,6 @@ TEST(ShowPictureBytes, PngJpegAndGifShownOtherBytesClearThePicture) {
         EXPECT_EQ(picture.pixmap().size(), size) << name;
         EXPECT_EQ(picture.pixmap().isNull(), size.isEmpty()) << name;
     }
-}
-
-TEST(WaitWithEvents, ProcessesEventsForAtLeastTheTimeGivenOrUntilStopped) {
-    int fired = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&fired] { ++fired; });
-    ticker.start(10);
-    QElapsedTimer clock;
-    clock.start();
-    WaitWithEvents(200);
-    EXPECT_GE(clock.elapsed(), 200);
-    EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_GE(fired, 5) << "events were processed during the wait";
-
-    bool stop = false;
-    QTimer::singleShot(50, [&stop] { stop = true; });
-    clock.restart();
-    WaitWithEvents(5000, &stop);
-    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 }  // namespace

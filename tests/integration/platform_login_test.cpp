@@ -1,7 +1,13 @@
 // The login exchange against the sandbox's account service.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
 #include "platform/login_exchange.h"
+#include "platform/login_run.h"
 #include "support/sandbox_suite.h"
 #include "web/codepage.h"
 
@@ -149,6 +155,154 @@ TEST(LoginUnreachable, FailsWithoutAToken) {
     EXPECT_TRUE(state.LoginToken.empty());
     EXPECT_EQ(session, "before=1;");
     EXPECT_TRUE(image.empty());
+}
+
+TEST_F(LoginTest, ReportSaysHowTheLastLoginRequestWent) {
+    struct Case {
+        const char* account;
+        const char* password;
+        LoginResult result;
+        int errNo;
+    };
+    const Case cases[] = {{"demo", "secret", LoginResult::Success, 0},
+                          {"demo", "wrong", LoginResult::Failure, 7},
+                          {"retry5", "secret", LoginResult::Failure, 5},
+                          {"captcha", "secret", LoginResult::Captcha, kErrNoCaptchaWanted}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        state = LoginState{};
+        LoginReport report;
+        report.failure = "left over";
+        EXPECT_EQ(LoginExchange(Services(), state, c.account, c.password, answer, session, image,
+                                {}, &report),
+                  c.result);
+        EXPECT_TRUE(report.replied);
+        EXPECT_EQ(report.errNo, c.errNo);
+        EXPECT_EQ(report.failure, "");
+    }
+}
+
+TEST(LoginUnreachable, ReportGivesTheEnginesReason) {
+    Endpoints endpoints;
+    endpoints.accountHost = kDeadHost;
+    LoginState state;
+    std::string answer, session, image;
+    LoginReport report;
+    EXPECT_EQ(
+        LoginExchange(endpoints, state, "demo", "secret", answer, session, image, {}, &report),
+        LoginResult::Failure);
+    EXPECT_FALSE(report.replied);
+    EXPECT_EQ(report.errNo, -1);
+    EXPECT_EQ(report.failure.rfind("no reply", 0), 0u) << report.failure;
+}
+
+TEST_F(LoginTest, AStoppedExchangeSendsNothing) {
+    std::stop_source source;
+    source.request_stop();
+    LoginReport report;
+    EXPECT_EQ(LoginExchange(Services(), state, "demo", "secret", answer, session, image,
+                            source.get_token(), &report),
+              LoginResult::Failure);
+    EXPECT_TRUE(Sandbox().Requests().empty());
+    EXPECT_TRUE(session.empty());
+    EXPECT_FALSE(report.replied);
+}
+
+TEST(ErrNoOf, TheNumberAfterTheFirstMarker) {
+    const std::pair<std::string, int> cases[] = {
+        {"x err_no=7&callback", 7}, {"err_no=257&", 257},      {"err_no=0", 0},
+        {"no marker", -1},          {"err_no=&x", -1},         {"err_no=-3&", -1},
+        {"err_no=6&err_no=7&", 6},  {"err_no=99999999999", -1}};
+    for (const auto& [reply, errNo] : cases) {
+        EXPECT_EQ(ErrNoOf(reply), errNo) << reply;
+    }
+}
+
+// RunLogin: the user's part played by a callback that answers each captcha from a list.
+class LoginRunTest : public SandboxSuiteTest {
+  protected:
+    LoginRunOutcome Run(const std::string& account, std::vector<std::string> answers,
+                        std::stop_source* stopper = nullptr) {
+        LoginRunInputs inputs;
+        inputs.endpoints = Services();
+        inputs.account = account;
+        inputs.password = "secret";
+        inputs.askCaptcha = [&, answers](const std::string& image,
+                                         int refusedErrNo) mutable -> std::optional<std::string> {
+            asked.push_back(refusedErrNo);
+            EXPECT_TRUE(IsPng(image));
+            if (asked.size() > answers.size()) {
+                if (stopper != nullptr) {
+                    stopper->request_stop();
+                }
+                return std::nullopt;
+            }
+            const std::string given = answers[asked.size() - 1];
+            return given == "right" ? Sandbox().CaptchaAnswer() : given;
+        };
+        std::stop_source own;
+        return RunLogin(std::move(inputs), (stopper != nullptr ? *stopper : own).get_token());
+    }
+    std::vector<int> asked;
+};
+
+TEST_F(LoginRunTest, SuccessGivesTheSessionAndItsSites) {
+    const LoginRunOutcome outcome = Run("demo", {});
+    EXPECT_TRUE(outcome.loggedIn);
+    EXPECT_FALSE(outcome.stopped);
+    EXPECT_TRUE(HoldsCookie(outcome.session, "BDUSS"));
+    EXPECT_EQ(outcome.siteList.rfind("www.example-a.com\r\n", 0), 0u) << outcome.siteList;
+    EXPECT_FALSE(outcome.state.LoginToken.empty());
+    EXPECT_TRUE(asked.empty());
+    const auto sites = Sandbox().Requests("sites");
+    ASSERT_EQ(sites.size(), 1u);
+    EXPECT_EQ(sites[0].key, "demo");
+}
+
+TEST_F(LoginRunTest, CaptchaRoundsTellAWrongAnswerFromAFirstPrompt) {
+    const LoginRunOutcome outcome = Run("captcha", {"0000", "right"});
+    EXPECT_TRUE(outcome.loggedIn);
+    EXPECT_EQ(asked, (std::vector<int>{kErrNoCaptchaWanted, kErrNoWrongCaptcha}));
+    EXPECT_EQ(Sandbox().Count("login"), 3);
+    EXPECT_EQ(Sandbox().Count("sites"), 1);
+}
+
+TEST_F(LoginRunTest, AFailureSendsNoSiteRequestAndLeavesNoSession) {
+    LoginRunInputs inputs;
+    inputs.endpoints = Services();
+    inputs.account = "demo";
+    inputs.password = "wrong";
+    const LoginRunOutcome outcome = RunLogin(std::move(inputs), {});
+    EXPECT_FALSE(outcome.loggedIn);
+    EXPECT_TRUE(outcome.session.empty());
+    EXPECT_TRUE(outcome.siteList.empty());
+    EXPECT_EQ(outcome.report.errNo, 7);
+    EXPECT_EQ(Sandbox().Count("sites"), 0);
+}
+
+TEST_F(LoginRunTest, AStopDuringTheCaptchaWaitEndsTheRunWithoutAnotherRequest) {
+    std::stop_source stopper;
+    const LoginRunOutcome outcome = Run("captcha", {}, &stopper);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_FALSE(outcome.loggedIn);
+    EXPECT_EQ(Sandbox().Count("login"), 1);
+    EXPECT_EQ(Sandbox().Count("sites"), 0);
+}
+
+TEST(CaptchaAnswerSlot, AnAnswerGivenBeforeOrDuringTheWaitIsTakenOnce) {
+    CaptchaAnswerSlot slot;
+    slot.Give("1234");
+    EXPECT_EQ(slot.Wait({}), std::optional<std::string>("1234"));
+    std::optional<std::string> taken;
+    std::thread waiter([&] { taken = slot.Wait({}); });
+    slot.Give("5678");
+    waiter.join();
+    EXPECT_EQ(taken, std::optional<std::string>("5678"));
+
+    std::jthread stopped([&](std::stop_token stop) { taken = slot.Wait(stop); });
+    stopped.request_stop();
+    stopped.join();
+    EXPECT_EQ(taken, std::nullopt);
 }
 
 }  // namespace
