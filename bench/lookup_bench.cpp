@@ -11,7 +11,6 @@
 
 #include "bench/bench_sandbox.h"
 #include "platform/inbound_links.h"
-#include "table/memory_link_list.h"
 #include "table/query_run.h"
 
 using namespace brevink;
@@ -26,7 +25,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the sandbox did not start\n");
         return 1;
     }
-    MemoryLinkList list;
     LinkTableState state;
     RankCache cache;
     state.TitlesDone = state.RanksDone = state.PagePhase = state.QueryRunning = true;
@@ -42,19 +40,23 @@ int main(int argc, char** argv) {
     };
     inputs.ranksTicked = [] { return true; };
     const auto start = Clock::now();
-    RunQuery(list, state, cache, inputs);
+    RunQuery(state, cache, inputs);
     const auto end = Clock::now();
 
     std::set<std::string> hosts;
     int titled = 0;
-    for (const LinkRecord& record : state.LinkRecords) {
-        hosts.insert(HostOf(record.url));
-        titled += record.title.empty() ? 0 : 1;
-    }
+    state.LinkRecords.Read([&](const LinkTable& rows) {
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            const LinkRow row = rows.Row(position);
+            hosts.insert(HostOf(std::string(row.url)));
+            titled += row.title.empty() ? 0 : 1;
+        }
+    });
     const double pageSeconds = std::chrono::duration<double>(lookupsFrom - start).count();
     const double lookupSeconds = std::chrono::duration<double>(end - lookupsFrom).count();
     const double floorSeconds = links * (delayMs / 1000.0) / kTitleWorkers;
-    std::printf("links %d, delay %d ms, page hosts %zu\n", list.RowCount(), delayMs, hosts.size());
+    std::printf("links %zu, delay %d ms, page hosts %zu\n", state.LinkRecords.RowCount(), delayMs,
+                hosts.size());
     std::printf("page phase         %.2f s\n", pageSeconds);
     std::printf("lookup phase       %.2f s (floor %.2f s, ratio %.3f, target <= 1.25)\n",
                 lookupSeconds, floorSeconds, lookupSeconds / floorSeconds);

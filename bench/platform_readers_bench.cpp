@@ -78,7 +78,7 @@ void Report(const char* what, const char* unit, double size,
 int main() {
     const std::string reply1 = InboundReply(50000), reply2 = InboundReply(100000);
     Report("inbound page (50k/100k items)", "MB", reply1.size() / 1e6,
-           [&](int k) { return InboundPageOfReply(k == 1 ? reply1 : reply2, 1).size(); });
+           [&](int k) { return InboundPageOfReply(k == 1 ? reply1 : reply2, 1).links.size(); });
     const std::string page1 = Utf8Page(5000000), page2 = Utf8Page(10000000);
     Report("page title, UTF-8 page", "MB", page1.size() / 1e6,
            [&](int k) { return TitleOfPage(k == 1 ? page1 : page2, "").size(); });
