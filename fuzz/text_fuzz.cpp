@@ -134,15 +134,35 @@ void CheckTextToInt(std::string_view text) {
     Check(TextToInt(text) == clamped);
 }
 
+// With the switch on, each byte 0x01..0x0F stands for a four-byte code (second and fourth
+// bytes are digits), so that texts and markers hold many of them next to digits and letters.
+std::string WithFourByteCodes(const std::string& bytes, bool on) {
+    if (!on) {
+        return bytes;
+    }
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x01 && b <= 0x0F) {
+            out += {static_cast<char>(0x80 + b), static_cast<char>('0' + b % 10),
+                    static_cast<char>(0xFF - b), static_cast<char>('9' - b % 10)};
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     const size_t from = input.ConsumeIntegralInRange<size_t>(0, 64);
     const bool ignoreCase = input.ConsumeBool();
-    const std::string left = input.ConsumeRandomLengthString(16);
-    const std::string right = input.ConsumeRandomLengthString(16);
-    const std::string text = input.ConsumeRemainingBytesAsString();
+    const bool fourByte = input.ConsumeBool();
+    const std::string left = WithFourByteCodes(input.ConsumeRandomLengthString(16), fourByte);
+    const std::string right = WithFourByteCodes(input.ConsumeRandomLengthString(16), fourByte);
+    const std::string text = WithFourByteCodes(input.ConsumeRemainingBytesAsString(), fourByte);
 
     CheckFind(text, left, from, ignoreCase);
     CheckFind(text, right, 1, true);
