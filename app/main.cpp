@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gui/close_on_signal.h"
 #include "gui/globals.h"
 #include "gui/main_window.h"
 #include "gui/query_controller.h"
@@ -58,6 +59,15 @@ void AddQtOptions(QCommandLineParser& parser) {
     }
 }
 
+QString QtOptionsText() {
+    QString text = QStringLiteral("\nQt's own options, as QApplication documents them:\n ");
+    for (const QtOption& qt : kQtOptions) {
+        text += QStringLiteral(" -%1%2").arg(QLatin1String(qt.name),
+                                             qt.hasValue ? QStringLiteral(" <value>") : QString());
+    }
+    return text + QLatin1Char('\n');
+}
+
 // Reads the command line with a plain QCoreApplication, so that --help, --version and a wrong
 // option are answered without a display.
 CommandLine ReadCommandLine(int argc, char** argv) {
@@ -87,8 +97,11 @@ CommandLine ReadCommandLine(int argc, char** argv) {
                      qPrintable(error));
         return {kUsageError, false, {}};
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        if (parser.isSet(QStringLiteral("help-all"))) {
+            std::fputs(qPrintable(QtOptionsText()), stdout);
+        }
         return {0, false, {}};
     }
     if (parser.isSet(version)) {
@@ -123,6 +136,7 @@ int RunWindow(int argc, char** argv, const CommandLine& line) {
         AttachQueryRun(&window, globals);
         AttachTableCommands(&window, globals);  // uses the link model installed above
         QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
+        CloseOnTerminationSignals(&window);  // a logout or Ctrl+C saves the settings too
         window.ShowAtHome();
         QApplication::exec();
         // No thread may outlive the window and the globals it works on; requests still in
