@@ -11,6 +11,7 @@
 #include "gui/status_line.h"
 #include "gui/window_state.h"
 #include "platform/site_list.h"
+#include "web/engine_cookies.h"
 
 namespace brevink {
 namespace {
@@ -103,9 +104,11 @@ void LoginFlow::Stop() {
 }
 
 // A new attempt replaces the session whatever its outcome: nothing of the last one is left
-// to be used meanwhile or after a failure.
+// to be used meanwhile or after a failure, also not in the engine's own cookie store (a
+// login that reuses its token goes without a cookie text, so its reply's cookies land there).
 void LoginFlow::DropSession() {
     globals_.AccountSession.clear();
+    ForgetEngineCookies();
     FillSiteCombo(controls_.siteCombo, "");
     controls_.loginGroup->setTitle(QStringLiteral("帐号登录（未登录）"));
 }

@@ -237,11 +237,15 @@ TEST_F(LoginFlowTest, AFailedLoginAfterASuccessLeavesNoSessionAndSaysWhy) {
     for (const auto& [name, failure] : cases) {
         SCOPED_TRACE(name);
         Start({});
+        // Twice: the second login reuses the token and goes without a cookie text of its own,
+        // so the engine's own cookie store takes the session's cookies too.
+        LogIn(QStringLiteral("demo"), QStringLiteral("secret"));
         LogIn(QStringLiteral("demo"), QStringLiteral("secret"));
         const std::string firstSession = CookieValue(globals_->AccountSession, "BDUSS");
         ASSERT_FALSE(firstSession.empty());
         ASSERT_EQ(Sites()->count(), kSandboxSites.size());
         const long long lastOfFirst = sandbox_->Requests().back().seq;
+        const long long siteRequests = sandbox_->Count("sites");
 
         switch (failure) {
             case Failure::WrongPassword:
@@ -264,7 +268,7 @@ TEST_F(LoginFlowTest, AFailedLoginAfterASuccessLeavesNoSessionAndSaysWhy) {
                 break;
         }
         ExpectLoggedOut();
-        EXPECT_EQ(sandbox_->Count("sites"), 1) << "no site list without a session";
+        EXPECT_EQ(sandbox_->Count("sites"), siteRequests) << "no site list without a session";
         for (const test::SandboxRecord& record : sandbox_->Requests()) {
             if (record.seq > lastOfFirst) {
                 EXPECT_EQ(record.Header("Cookie").find(firstSession), std::string::npos)
