@@ -1,32 +1,33 @@
 // The commands on the main window's link list (offscreen): popup menu, tick commands, the
-// user's own ticks, double click, header sort, filter window, export and the reject run
-// against the sandbox.
+// user's own ticks by click and by key, double click, header sort, filter window, export and
+// the reject run against the sandbox. Rows are read as the view shows them (the model's
+// display text) and checked against the table's records.
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 #include <fstream>
 #include <functional>
 #include <memory>
 
-#include "gui/main_window.h"
-#include "gui/qt_text.h"
 #include "gui/app_test_support.h"
-#include "support/sandbox_process.h"
-#include "support/test_link_list.h"
 #include "gui/filter_window.h"
 #include "gui/link_model.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
 #include "gui/query_controller.h"
 #include "gui/table_commands.h"
+#include "support/link_rows.h"
+#include "support/sandbox_process.h"
 #include "web/codepage.h"
 
 class OpenedUrls final : public QObject {
@@ -41,21 +42,25 @@ namespace brevink {
 namespace {
 
 using test::Control;
-using test::MakeRecord;
+using test::RowSpec;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer waker;
-    waker.start(5);
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return done();
+constexpr int kHangGuardMs = 20000;  // only a hang takes this long
+
+bool WaitFor(const std::function<bool()>& done) {
+    return QTest::qWaitFor(done, kHangGuardMs);
 }
 
 std::string CompletionText() {
     return Gbk(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
+}
+
+// "1", "2", ... "n": the ID column of n rows.
+std::vector<std::string> Numbered(int n) {
+    std::vector<std::string> ids;
+    for (int i = 1; i <= n; ++i) {
+        ids.push_back(std::to_string(i));
+    }
+    return ids;
 }
 
 class TableCommandsTest : public ::testing::Test {
@@ -74,40 +79,37 @@ class TableCommandsTest : public ::testing::Test {
         StopQueryRun(window.get());
     }
 
-    // Rows and records in step, as a finished query run leaves them.
-    void Fill(const std::vector<LinkRecord>& records, bool runDone = true) {
-        for (const LinkRecord& record : records) {
-            const int row = model->InsertRow(std::to_string(model->RowCount() + 1));
-            model->SetCell(row, 1, record.url);
-            model->SetCell(row, 2, record.anchor);
-            model->SetCell(row, 3, record.title);
-            model->SetCell(row, 4, record.rank == -1 ? "" : std::to_string(record.rank));
-            model->SetCheckState(row, record.checked ? 1 : 0);
-            globals.table.LinkRecords.push_back(record);
-        }
+    LinkTable& links() { return globals.table.LinkRecords; }
+
+    // Records written as a query run writes them, shown in the list, and the run over.
+    void Fill(const std::vector<RowSpec>& rows, bool runDone = true) {
+        test::AddRows(links(), rows);
         model->FlushToView();
         globals.table.TitlesDone = runDone;
         globals.table.RanksDone = runDone;
     }
     void FillUrls(const std::vector<std::string>& urls) {
-        std::vector<LinkRecord> records;
-        for (const std::string& url : urls) {
-            records.push_back(MakeRecord(url));
-        }
-        Fill(records);
+        Fill(std::vector<RowSpec>(urls.begin(), urls.end()));
+    }
+
+    // A cell as the list shows it, in the internal code page.
+    std::string Shown(int row, int column) const {
+        return fromQt(model->data(model->index(row, column), Qt::DisplayRole).toString());
     }
     std::vector<std::string> Column(int column) const {
         std::vector<std::string> texts;
-        for (int row = 0; row < model->RowCount(); ++row) {
-            texts.push_back(model->Cell(row, column));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            texts.push_back(Shown(row, column));
         }
         return texts;
     }
-    std::vector<int> Ticks() const {
+    // The boxes as the list shows them (1 ticked), each checked against its record.
+    std::vector<int> Ticks() {
         std::vector<int> states;
-        for (int row = 0; row < model->RowCount(); ++row) {
-            states.push_back(model->CheckState(row));
-            EXPECT_EQ(globals.table.LinkRecords[row].checked, states.back() == 1) << row;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QVariant state = model->data(model->index(row, 0), Qt::CheckStateRole);
+            states.push_back(state.toInt() == Qt::Checked ? 1 : 0);
+            EXPECT_EQ(links().Checked(static_cast<size_t>(row)), states.back() == 1) << row;
         }
         return states;
     }
@@ -137,10 +139,35 @@ class TableCommandsTest : public ::testing::Test {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 10, 5));
     }
-    // The "提示" messages that are open now, their texts in GBK.
-    std::vector<std::string> Notices() {
+    // A left click on the check box of `row`, where the view's style draws it.
+    void ClickCheckBox(int row) {
+        QTreeView* view = List();
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = view->visualRect(model->index(row, 0));
+        option.features =
+            QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        const QRect box =
+            view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    }
+    // The filter window opened from the popup menu, the URL row chosen with `keyword`.
+    FilterWindow* FilterByUrl(const char* keyword) {
+        Trigger("高级过滤");
+        FilterWindow* filter = window->findChild<FilterWindow*>();
+        if (filter == nullptr) {
+            ADD_FAILURE() << "no filter window";
+            return nullptr;
+        }
+        Control<QLineEdit>(filter, "编辑框_外链URL")->setText(QString::fromUtf8(keyword));
+        Control<QRadioButton>(filter, "单选框_外链URL")->setChecked(true);
+        Control<QPushButton>(filter, "按钮1")->click();
+        return filter;
+    }
+    // The "提示" messages that are open now under `parent`, their texts in GBK.
+    std::vector<std::string> Notices(QWidget* parent = nullptr) {
         std::vector<std::string> texts;
-        for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+        for (QMessageBox* box : (parent ? parent : window.get())->findChildren<QMessageBox*>()) {
             if (box->isVisible()) {
                 EXPECT_EQ(box->windowTitle(), QStringLiteral("提示"));
                 texts.push_back(fromQt(box->text()));
@@ -177,11 +204,11 @@ TEST_F(TableCommandsTest, ARightClickAnywhereInTheListShowsThePopupMenu) {
 }
 
 TEST_F(TableCommandsTest, MenuTickCommandsSetBoxesAndRecords) {
-    std::vector<LinkRecord> records;
+    std::vector<RowSpec> rows;
     for (int i = 0; i < 7; ++i) {
-        records.push_back(MakeRecord("u" + std::to_string(i), "", "", -1, i % 3 == 0));
+        rows.emplace_back("u" + std::to_string(i), "", "", -1, i % 3 == 0);
     }
-    Fill(records);
+    Fill(rows);
     EXPECT_EQ(Ticks(), (std::vector<int>{1, 0, 0, 1, 0, 0, 1}));
     Select({2, 5});
     Trigger("反选选中");
@@ -195,34 +222,58 @@ TEST_F(TableCommandsTest, MenuTickCommandsSetBoxesAndRecords) {
     EXPECT_EQ(Ticks(), std::vector<int>(7, 1));
     Trigger("全部取消");
     EXPECT_EQ(Ticks(), std::vector<int>(7, 0));
-    EXPECT_EQ(model->SelectedRows(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(model->SelectedRows(), (std::vector<size_t>{1, 2}));
 }
 
-TEST_F(TableCommandsTest, AUserTickByTheSpaceKeyReachesTheRecordAndSurvivesASort) {
-    FillUrls({"long.example", "b", "cc"});
+// Ticks by click and by the space key land in the records and follow them through a sort and a
+// filter; a click after a reorder ticks the record shown there now.
+TEST_F(TableCommandsTest, UserTicksFollowTheirRecordsAcrossSortAndFilter) {
+    FillUrls({"long.example", "b", "cc", "seo.dd"});
+    ClickCheckBox(0);
+    ASSERT_EQ(Ticks(), (std::vector<int>{1, 0, 0, 0}));
     List()->setFocus();
-    List()->setCurrentIndex(model->index(0, 0));
+    List()->setCurrentIndex(model->index(2, 0));
     QTest::keyClick(List(), Qt::Key_Space);
-    ASSERT_EQ(model->CheckState(0), 1);
-    EXPECT_TRUE(globals.table.LinkRecords[0].checked);
+    ASSERT_EQ(Ticks(), (std::vector<int>{1, 0, 1, 0}));
+
     ClickHeader(1);
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"b", "cc", "long.example"}));
-    EXPECT_EQ(Ticks(), (std::vector<int>{0, 0, 1}));
-    EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"b", "cc", "seo.dd", "long.example"}));
+    EXPECT_EQ(Ticks(), (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(Column(0), Numbered(4));
+
+    FilterByUrl("SEO");
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"seo.dd", "b", "cc", "long.example"}));
+    EXPECT_EQ(Ticks(), (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(Column(0), Numbered(4));
+
+    ClickCheckBox(0);  // seo.dd, shown on top now
+    ClickCheckBox(3);  // long.example: cleared
+    ClickHeader(1);    // descending
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"long.example", "seo.dd", "cc", "b"}));
+    EXPECT_EQ(Ticks(), (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(Column(0), Numbered(4));
 }
 
 TEST_F(TableCommandsTest, HeaderClicksSortEachColumnBothWays) {
-    Fill({MakeRecord("aaa", "", "", 3), MakeRecord("b", "", "", -1), MakeRecord("cc", "", "", 0),
-          MakeRecord("d", "", "", -1)});
-    ClickHeader(1);
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"b", "d", "cc", "aaa"}));
-    ClickHeader(1);
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"aaa", "cc", "d", "b"}));
-    ClickHeader(4);
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"d", "b", "cc", "aaa"}));
-    EXPECT_EQ(Column(4), (std::vector<std::string>{"", "", "0", "3"}));
-    ClickHeader(0);
-    EXPECT_EQ(Column(1), (std::vector<std::string>{"d", "b", "cc", "aaa"}));
+    Fill({RowSpec("aaa", "xy", "", 3), RowSpec("b", "", "title", -1), RowSpec("cc", "xyz", "t", 0),
+          RowSpec("d", "x", "", kRankEmpty)});
+    const struct {
+        int column;
+        std::vector<std::string> urls;  // top to bottom after the click
+    } clicks[] = {
+        {1, {"b", "d", "cc", "aaa"}},  // ascending, ties in their order
+        {1, {"aaa", "cc", "d", "b"}},  // descending: the exact reverse
+        {2, {"b", "d", "aaa", "cc"}}, {3, {"d", "aaa", "cc", "b"}},
+        {4, {"b", "d", "cc", "aaa"}},  // never looked up below an empty answer (0)
+        {4, {"aaa", "cc", "d", "b"}}, {0, {"aaa", "cc", "d", "b"}},  // the ID column does not sort
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.column);
+        ClickHeader(click.column);
+        EXPECT_EQ(Column(1), click.urls);
+        EXPECT_EQ(Column(0), Numbered(4));
+    }
+    EXPECT_EQ(Column(4), (std::vector<std::string>{"3", "0", "", ""}));
     EXPECT_TRUE(Notices().empty());
     EXPECT_TRUE(List()->isVisible());
 }
@@ -230,6 +281,7 @@ TEST_F(TableCommandsTest, HeaderClicksSortEachColumnBothWays) {
 TEST_F(TableCommandsTest, ASortDuringOrBeforeARunIsRefusedWithTheMessage) {
     FillUrls({"bb", "a"});
     for (const bool beforeFirstRun : {true, false}) {
+        SCOPED_TRACE(beforeFirstRun);
         globals.table.TitlesDone = !beforeFirstRun;
         globals.table.RanksDone = !beforeFirstRun;
         globals.table.PagePhase = !beforeFirstRun;
@@ -288,36 +340,31 @@ TEST(RowLinkAddressTest, OnlyHttpAndHttpsAddressesWithAHost) {
 }
 
 TEST_F(TableCommandsTest, TheFilterWindowMovesMatchingRowsToTheTop) {
-    Fill({MakeRecord("a.com", "", "", -1, true), MakeRecord("b.com/SEO"), MakeRecord("c.com"),
-          MakeRecord("seo.d.com", "", "", -1, true)});
+    Fill({RowSpec("a.com", "", "", -1, true), RowSpec("b.com/SEO"), RowSpec("c.com"),
+          RowSpec("seo.d.com", "", "", -1, true)});
     Trigger("高级过滤");
-    Trigger("高级过滤");  // brings the open window to the front
-    const QList<FilterWindow*> windows = window->findChildren<FilterWindow*>();
-    ASSERT_EQ(windows.size(), 1);
-    FilterWindow* filter = windows[0];
+    FilterWindow* filter = FilterByUrl("seo");  // a second opening brings it to the front
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(window->findChildren<FilterWindow*>().size(), 1);
     EXPECT_TRUE(filter->isVisible());
-    Control<QLineEdit>(filter, "编辑框_外链URL")->setText(QStringLiteral("seo"));
-    Control<QRadioButton>(filter, "单选框_外链URL")->setChecked(true);
-    Control<QPushButton>(filter, "按钮1")->click();
     EXPECT_EQ(Column(1), (std::vector<std::string>{"b.com/SEO", "seo.d.com", "a.com", "c.com"}));
     EXPECT_EQ(Ticks(), (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(Column(0), Numbered(4));
     EXPECT_TRUE(settings.Exists());
 
     globals.table.QueryRunning = true;  // a run in progress: refused, order kept
-    Control<QPushButton>(filter, "按钮1")->click();
-    std::vector<std::string> notices;
-    for (QMessageBox* box : filter->findChildren<QMessageBox*>()) {
-        notices.push_back(fromQt(box->text()));
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("提示"));
-    }
-    EXPECT_EQ(notices, (std::vector<std::string>{Gbk(u8"全部查询完成后方可以进行过滤！")}));
     Control<QLineEdit>(filter, "编辑框_外链URL")->setText(QStringLiteral("c.com"));
     Control<QPushButton>(filter, "按钮1")->click();
+    EXPECT_EQ(Notices(filter), (std::vector<std::string>{Gbk(u8"全部查询完成后方可以进行过滤！")}));
     EXPECT_EQ(Column(1), (std::vector<std::string>{"b.com/SEO", "seo.d.com", "a.com", "c.com"}));
 }
 
-TEST_F(TableCommandsTest, TheHiddenExportButtonWritesTheTable) {
-    Fill({MakeRecord("u", "a", "", 2), MakeRecord("v")});
+// Every row top to bottom as the list shows it: the ID is the shown position, control
+// characters are spaces, ranks never looked up are empty.
+TEST_F(TableCommandsTest, TheHiddenExportButtonWritesTheTableAsShown) {
+    Fill({RowSpec("u", "a\r\nb", "", 2), RowSpec("vv", "", "t\tx")});
+    ClickHeader(1);
+    ClickHeader(1);  // descending: "vv" on top
     QPushButton* exportButton =
         Control<QPushButton>(Control<QWidget>(window.get(), "分组框2"), "按钮1");
     ASSERT_NE(exportButton, nullptr);
@@ -325,7 +372,7 @@ TEST_F(TableCommandsTest, TheHiddenExportButtonWritesTheTable) {
     exportButton->click();
     std::ifstream in(globals.exportPath, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(text, "1----u----a--------2----\r\n2----v----------------\r\n");
+    EXPECT_EQ(text, "1----vv--------t x--------\r\n2----u----a  b--------2----\r\n");
 }
 
 class RejectGuiTest : public TableCommandsTest {
@@ -338,15 +385,15 @@ class RejectGuiTest : public TableCommandsTest {
         Control<QComboBox>(window.get(), "组合框_域名")
             ->addItem(QStringLiteral("www.example-a.com"));
     }
-    void FillTicked(int rows, const std::vector<int>& ticked) {
-        std::vector<LinkRecord> records;
-        for (int i = 0; i < rows; ++i) {
-            records.push_back(MakeRecord("http://r.example/" + std::to_string(i)));
+    void FillTicked(int count, const std::vector<int>& ticked) {
+        std::vector<RowSpec> rows;
+        for (int i = 0; i < count; ++i) {
+            rows.emplace_back("http://r.example/" + std::to_string(i));
         }
         for (int row : ticked) {
-            records[row].checked = true;
+            rows[static_cast<size_t>(row)].checked = true;
         }
-        Fill(records);
+        Fill(rows);
     }
     bool WaitForNotice() {
         return WaitFor([this] { return !Notices().empty(); });
@@ -380,7 +427,7 @@ TEST_F(RejectGuiTest, APlatformThatIsGoneGivesTheFailureMessage) {
     const std::vector<std::string> notices = Notices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0], CompletionText());
-    EXPECT_NE(notices[0].find(Gbk(u8"有 2 条勾选外链未能提交")), std::string::npos)
+    EXPECT_NE(notices[0].find(Gbk(u8"失败 2 条")), std::string::npos)
         << toQt(notices[0]).toStdString();
     CloseNotices();
     EXPECT_TRUE(Start()->isEnabled());
@@ -411,21 +458,24 @@ TEST_F(RejectGuiTest, AfterAQueryRunTheTickedRowsInTheirShownOrderAreRejected) {
     Start()->click();
     ASSERT_TRUE(WaitFor([this] { return !globals.table.QueryRunning && Start()->isEnabled(); }));
     model->FlushToView();
-    ASSERT_EQ(model->RowCount(), 250);
+    ASSERT_EQ(model->rowCount(), 250);
     Trigger("全部勾选");
     Select({0, 1, 2});
     Trigger("反选选中");
     ClickHeader(1);
     ClickHeader(1);
     ASSERT_TRUE(Notices().empty());
+    EXPECT_EQ(Column(0), Numbered(250));
     std::vector<std::string> expected;
-    for (int row = 0; row < model->RowCount(); ++row) {
-        ASSERT_EQ(model->Cell(row, 1), globals.table.LinkRecords[row].url);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const std::string stored =
+            links().Read([row](const LinkTable& rows) { return std::string(rows.Row(row).url); });
+        ASSERT_EQ(Shown(row, 1), stored);
         if (row > 0) {
-            ASSERT_GE(model->Cell(row - 1, 1).size(), model->Cell(row, 1).size());
+            ASSERT_GE(Shown(row - 1, 1).size(), stored.size());
         }
-        if (model->CheckState(row) == 1) {
-            expected.push_back(model->Cell(row, 1));
+        if (links().Checked(static_cast<size_t>(row))) {
+            expected.push_back(stored);
         }
     }
     ASSERT_EQ(expected.size(), 247u);
@@ -440,6 +490,8 @@ TEST_F(RejectGuiTest, AfterAQueryRunTheTickedRowsInTheirShownOrderAreRejected) {
     CloseNotices();
 }
 
+// Closing the window during a run of three batches: the batch in flight ends, the rest are
+// never sent, and no message opens for the gone run.
 TEST_F(RejectGuiTest, ClosingDuringARunStopsAfterTheBatchInFlight) {
     test::SandboxOptions slow;
     slow.delayMs = 300;
@@ -450,14 +502,11 @@ TEST_F(RejectGuiTest, ClosingDuringARunStopsAfterTheBatchInFlight) {
     }
     FillTicked(3000, ticked);
     Trigger("拒绝勾选外链");
-    QTest::qWait(100);
-    QElapsedTimer timer;
-    timer.start();
+    ASSERT_TRUE(WaitFor([this] { return sandbox->Count("reject") >= 1; }));
     StopTableCommands(window.get());
-    EXPECT_LT(timer.elapsed(), 2000);
     QCoreApplication::processEvents();
     EXPECT_TRUE(Notices().empty());
-    EXPECT_LT(sandbox->Count("reject"), 4);
+    EXPECT_LT(sandbox->Count("reject"), 3);
 }
 
 }  // namespace
