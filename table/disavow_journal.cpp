@@ -158,22 +158,27 @@ std::unordered_map<std::string, std::string> DisavowJournal::SubmittedUrls(
     // the URL index in one join: about half the time of a prepared look-up per URL.
     sqlite3* db = db_.Handle();
     if (sqlite3_exec(db,
-                     "CREATE TEMP TABLE IF NOT EXISTS wanted(pos INTEGER, url TEXT);"
+                     "CREATE TEMP TABLE IF NOT EXISTS wanted(url TEXT);"
                      " BEGIN; DELETE FROM temp.wanted;",
                      nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(db)) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         return submitted;
     }
     {
-        Statement insert(db_, "INSERT INTO temp.wanted(pos, url) VALUES(?1, ?2)");
+        // The row id is the URL's position: the join then runs in position order and groups
+        // without a sort.
+        Statement insert(db_, "INSERT INTO temp.wanted(rowid, url) VALUES(?1, ?2)");
         for (size_t pos = 0; pos < urls.size() && insert.Ok(); ++pos) {
             insert.Bind(1, static_cast<int64_t>(pos)).Bind(2, ToJournalText(urls[pos])).Run();
         }
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     Statement first(db_,
-                    "SELECT w.pos, MIN(b.finished_at) FROM temp.wanted w"
+                    "SELECT w.rowid, MIN(b.finished_at) FROM temp.wanted w"
                     " JOIN batch_link l ON l.url = w.url JOIN batch b ON b.id = l.batch_id"
-                    " WHERE b.site = ?1 AND b.state = 'sent' GROUP BY w.pos");
+                    " WHERE b.site = ?1 AND b.state = 'sent' GROUP BY w.rowid");
     first.Bind(1, ToJournalText(site));
     while (first.Step() == SQLITE_ROW) {
         const auto pos = static_cast<size_t>(first.Int(0));
