@@ -48,9 +48,13 @@ include(CPack)
 # The desktop entry and the AppStream file as the desktop's own tools read them.
 add_test(NAME desktop_files
          COMMAND bash ${packaging}/validate_desktop_files.sh ${packaging} ${BREVINK_APP_ID})
-# Builds the package, unpacks it into a temporary root and starts the program from there.
-add_test(NAME package
-         COMMAND bash ${packaging}/package_test.sh ${CMAKE_BINARY_DIR} ${BREVINK_APP_ID}
-                 ${PROJECT_VERSION})
-set_tests_properties(desktop_files package PROPERTIES LABELS integration)
-set_tests_properties(package PROPERTIES TIMEOUT 900 ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+set_tests_properties(desktop_files PROPERTIES LABELS integration)
+# Builds the package, unpacks it into a temporary root and starts the program from there. A
+# sanitizer build makes no package anyone would ship.
+if(NOT BREVINK_SANITIZE)
+    add_test(NAME package
+             COMMAND bash ${packaging}/package_test.sh ${CMAKE_BINARY_DIR} ${BREVINK_APP_ID}
+                     ${PROJECT_VERSION})
+    set_tests_properties(package PROPERTIES LABELS integration TIMEOUT 900
+                         ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endif()
