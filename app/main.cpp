@@ -124,7 +124,8 @@ std::string SettingsPathOf(const CommandLine& line) {
 int RunWindow(int argc, char** argv, const CommandLine& line) {
     QApplication app(argc, argv);
     InitProgramResources();
-    QGuiApplication::setDesktopFileName(QStringLiteral("brevink"));
+    QGuiApplication::setDesktopFileName(
+        QStringLiteral("example.brevink.Brevink"));  // its menu entry
     QIcon icon;
     for (const char* size : {"32", "64", "256"}) {
         icon.addFile(QStringLiteral(":/brevink/brevink-%1.png").arg(QLatin1String(size)));
