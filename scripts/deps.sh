@@ -7,9 +7,12 @@ packages=(build-essential cmake ninja-build pkg-config
           libgtest-dev clang clang-format
           xvfb xauth imagemagick fonts-wqy-microhei
           dpkg-dev desktop-file-utils appstream librsvg2-bin)
+# One query for all of them: this runs before every start of scripts/run.sh.
+installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null |
+              sed -n 's/:install ok installed$//p' | tr '\n' ' ' || true) "
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    [[ $installed == *" $p "* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
     echo "installing: ${missing[*]}"
