@@ -1,10 +1,9 @@
-// Page phase of a 100,000-link site into the real link list of the main window (offscreen),
-// against fetching and parsing the same pages in a plain loop, in the same run. Prints the
-// ratio (target <= 1.3), the longest gap between ticks of a 10 ms timer on the UI thread
-// (target <= 50 ms) and the resident-size growth for the rows with their records (target
-// <= 60 MB).
+// Page phase of a sandbox site into the real link list of the main window (offscreen): the
+// time from the click on "开始查询" to the last row shown, the longest gap between ticks of a
+// 10 ms timer on the UI thread, and the resident size (growth and peak). Round 1 is the first
+// query of a fresh process; bench/page_phase.sh runs it against page_floor, interleaved.
 //
-//   build-xxx/bench/query_run_bench_gui [links] [rounds]
+//   build/bench/query_run_bench_gui [links] [rounds]
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "gui/main_window.h"
 #include "bench/bench_sandbox.h"
-#include "platform/inbound_links.h"
 #include "gui/link_model.h"
+#include "gui/main_window.h"
 #include "gui/query_controller.h"
+#include "platform/inbound_links.h"
 #include "web/text.h"
 
 using namespace brevink;
@@ -40,30 +39,20 @@ long ResidentKb() {
     return 0;
 }
 
+long PeakKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return 0;
+}
+
 double ThreadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
-// The same requests and the same line splitting as the run, without any table.
-double FetchAndParseSeconds(const Endpoints& endpoints, const std::string& cookie,
-                            const std::string& site, int& linksSeen) {
-    QElapsedTimer timer;
-    timer.start();
-    const int count = FetchInboundCount(endpoints, cookie, site);
-    linksSeen = 0;
-    for (int page = 1; page <= count; ++page) {
-        const std::string result = FetchInboundPage(endpoints, cookie, site, page);
-        if (result == DoneMarker()) {
-            break;
-        }
-        for (const std::string& line : SplitText(result, "\r\n")) {
-            const std::vector<std::string> fields = SplitText(line, "|");
-            linksSeen += fields.empty() ? 0 : 1;
-        }
-    }
-    return timer.elapsed() / 1000.0;
 }
 
 struct RunFigures {
@@ -103,7 +92,7 @@ RunFigures ClickAndWait(MainWindow& window, Globals& globals) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // the ticker wakes it
     }
     figures.seconds = clock.elapsed() / 1000.0;
-    while (model->rowCount() < model->RowCount()) {
+    while (static_cast<size_t>(model->rowCount()) < globals.table.LinkRecords.RowCount()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // the ticker wakes it
     }
     figures.shownAt = clock.elapsed() / 1000.0;
@@ -121,7 +110,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const int links = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
     bench::BenchSandbox sandbox({"--links", std::to_string(links)});
     if (!sandbox.Started()) {
         std::fprintf(stderr, "the sandbox did not start\n");
@@ -143,32 +132,22 @@ int main(int argc, char** argv) {
     window.show();
     QCoreApplication::processEvents();
 
-    std::vector<double> ratios;
     qint64 worstGap = 0;
     for (int round = 1; round <= rounds; ++round) {
-        int parsed = 0;
-        const double baseline =
-            FetchAndParseSeconds(globals.endpoints, globals.AccountSession, site, parsed);
         const long before = ResidentKb();
         const RunFigures run = ClickAndWait(window, globals);
         const long after = ResidentKb();
-        ratios.push_back(run.seconds / baseline);
         worstGap = std::max(worstGap, run.longestGap);
         std::printf(
-            "round %d: loop %.2f s (%d links), run %.2f s (%d rows, shown at %.2f s), "
-            "ratio %.3f; longest UI gap %lld ms (%lld ms after the click, %d rows "
-            "shown); UI thread CPU %.2f s; click handler %lld ms; resident %+.1f MB (%ld -> %ld "
-            "kB)\n",
-            round, baseline, parsed, run.seconds, run.rows, run.shownAt, ratios.back(),
-            static_cast<long long>(run.longestGap), static_cast<long long>(run.longestGapEnd),
-            run.rowsAtLongestGap, run.uiCpu, static_cast<long long>(run.clickHandler),
-            (after - before) / 1024.0, before, after);
+            "round %d: shown %.3f s (%d rows; run ended at %.3f s); longest UI gap %lld ms "
+            "(%lld ms after the click, %d rows shown); UI thread CPU %.2f s; click handler %lld "
+            "ms; resident %+.1f MB (%ld -> %ld kB), peak %ld kB\n",
+            round, run.shownAt, run.rows, run.seconds, static_cast<long long>(run.longestGap),
+            static_cast<long long>(run.longestGapEnd), run.rowsAtLongestGap, run.uiCpu,
+            static_cast<long long>(run.clickHandler), (after - before) / 1024.0, before, after,
+            PeakKb());
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf(
-        "median ratio %.3f (target <= 1.3); longest UI gap %lld ms (target <= 50); "
-        "resident growth: round 1 (target <= 60 MB)\n",
-        ratios[ratios.size() / 2], static_cast<long long>(worstGap));
+    std::printf("longest UI gap %lld ms (target <= 50)\n", static_cast<long long>(worstGap));
     StopQueryRun(&window);
     std::fflush(stdout);
     return 0;

@@ -74,9 +74,13 @@ class QueryController final : public QObject {
     QueryController& operator=(const QueryController&) = delete;
 
     LinkModel* model() const { return model_; }
+    void SetEndListener(std::function<void(const std::string&)> listener) {
+        endListener_ = std::move(listener);
+    }
 
     void Stop() {
-        globals_.table.StopRequested.store(true);
+        stopping_ = true;
+        thread_.request_stop();
         if (thread_.joinable()) {
             thread_.join();
         }
@@ -109,15 +113,18 @@ class QueryController final : public QObject {
 
     void OnStartClicked() {
         LinkTableState& table = globals_.table;
-        if (table.QueryRunning.load() || table.StopRequested.load()) {
+        if (table.QueryRunning.load() || stopping_) {
             return;
         }
-        if (globals_.AccountSession.empty()) {
+        if (!globals_.HasSession()) {
             SetStatus(QStringLiteral("请先登录"));
             return;
         }
-        SetStatus(QStringLiteral("正在查询…"));
-        SaveWindowSettings(parentWidget(), globals_.settingsPath, "");
+        // A save that fails says so on the status line; that text then stays until the run
+        // reports.
+        if (SaveWindowSettings(parentWidget(), globals_.settingsPath, "")) {
+            SetStatus(QStringLiteral("正在查询…"));
+        }
         table.TitlesDone.store(true);
         table.RanksDone.store(true);
         table.PagePhase.store(true);
@@ -125,11 +132,9 @@ class QueryController final : public QObject {
         if (thread_.joinable()) {
             thread_.join();  // the last run has already ended or is about to
         }
-        if (startButton_) {
-            startButton_->setEnabled(false);
-        }
-        thread_ = std::thread([this, inputs = MakeInputs()] {
-            RunQuery(globals_.table, globals_.rankCache, inputs);
+        UpdateStartButton(startButton_, table);
+        thread_ = std::jthread([this, inputs = MakeInputs()](std::stop_token stop) {
+            RunQuery(globals_.table, globals_.rankCache, inputs, std::move(stop));
         });
     }
 
@@ -145,19 +150,26 @@ class QueryController final : public QObject {
         }
         inputs.titlesTicked = [this] { return titles_.load(); };
         inputs.ranksTicked = [this] { return ranks_.load(); };
-        inputs.setStartEnabled = [this](bool enabled) {
+        inputs.setStartEnabled = [this](bool) {
             QMetaObject::invokeMethod(
-                this,
-                [this, enabled] {
-                    if (startButton_) {
-                        startButton_->setEnabled(enabled);
-                    }
-                },
+                this, [this] { UpdateStartButton(startButton_, globals_.table); },
                 Qt::QueuedConnection);
         };
         lastStatus_ = {};
         lastPagePhase_ = true;
-        inputs.progress = [this](const QueryProgress& progress) { PostStatus(progress); };
+        inputs.progress = [this, site = inputs.site](const QueryProgress& progress) {
+            PostStatus(progress);
+            if (progress.finished && !progress.failed) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, site] {
+                        if (endListener_) {
+                            endListener_(site);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        };
         return inputs;
     }
 
@@ -190,7 +202,9 @@ class QueryController final : public QObject {
     std::atomic<bool> ranks_{false};
     std::chrono::steady_clock::time_point lastStatus_{};  // the query thread's
     bool lastPagePhase_ = true;                           // the query thread's
-    std::thread thread_;
+    bool stopping_ = false;
+    std::jthread thread_;
+    std::function<void(const std::string&)> endListener_;  // UI thread
 };
 
 QueryController* ControllerOf(QWidget* mainWindow) {
@@ -203,9 +217,21 @@ QueryController* ControllerOf(QWidget* mainWindow) {
 
 }  // namespace
 
+void UpdateStartButton(QPushButton* button, const LinkTableState& table) {
+    if (button != nullptr) {
+        button->setEnabled(!table.QueryRunning.load() && table.RejectRuns.load() == 0);
+    }
+}
+
 void AttachQueryRun(QWidget* mainWindow, Globals& globals) {
     if (mainWindow != nullptr && ControllerOf(mainWindow) == nullptr) {
         new QueryController(mainWindow, globals);
+    }
+}
+
+void SetQueryEndListener(QWidget* mainWindow, std::function<void(const std::string&)> listener) {
+    if (QueryController* controller = ControllerOf(mainWindow)) {
+        controller->SetEndListener(std::move(listener));
     }
 }
 

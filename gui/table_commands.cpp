@@ -1,7 +1,6 @@
 #include "gui/table_commands.h"
 
 #include <QAbstractItemView>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -10,17 +9,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
-#include <atomic>
 #include <functional>
-#include <map>
-#include <thread>
 
+#include "gui/disavow_commands.h"
 #include "gui/filter_window.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "gui/query_controller.h"
 #include "table/export_table.h"
-#include "table/reject_run.h"
 #include "table/sort_table.h"
 #include "table/tick_commands.h"
 
@@ -44,16 +40,6 @@ QAction* MenuEntry(const QMenu* menu, const char* caption) {
     return nullptr;
 }
 
-// A "提示" message that does not block: the caller returns at once; the box tells when it is
-// closed (finished).
-QMessageBox* ShowNotice(QWidget* parent, const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"), text,
-                                QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-    return box;
-}
-
 class TableCommands final : public QObject {
   public:
     TableCommands(QWidget* mainWindow, Globals& globals)
@@ -61,25 +47,14 @@ class TableCommands final : public QObject {
         setObjectName(QLatin1String(kCommandsName));
         model_ = LinkModelOf(mainWindow);
         view_ = Child<QTreeView>(mainWindow, "超级列表框1");
-        startButton_ = Child<QPushButton>(mainWindow, "按钮_开始查询");
-        siteBox_ = Child<QComboBox>(mainWindow, "组合框_域名");
         if (model_ != nullptr && view_ != nullptr) {
             ConnectList();
             ConnectMenu(Child<QMenu>(mainWindow, "菜单_超列右键菜单"));
             ConnectExport(Child<QPushButton>(Child<QGroupBox>(mainWindow, "分组框2"), "按钮1"));
         }
     }
-    ~TableCommands() override { Stop(); }
     TableCommands(const TableCommands&) = delete;
     TableCommands& operator=(const TableCommands&) = delete;
-
-    void Stop() {
-        stop_.store(true);
-        for (auto& [id, thread] : rejectThreads_) {
-            thread.join();
-        }
-        rejectThreads_.clear();
-    }
 
   private:
     LinkTableState& table() { return globals_.table; }
@@ -105,7 +80,7 @@ class TableCommands final : public QObject {
         OnEntry(menu, "全部勾选", [this] { Ticked(CheckAll); });
         OnEntry(menu, "全部取消", [this] { Ticked(UncheckAll); });
         OnEntry(menu, "全部反选", [this] { Ticked(InvertAll); });
-        OnEntry(menu, "拒绝勾选外链", [this] { StartRejectRun(); });
+        AttachDisavowCommands(window_, globals_, menu);  // "拒绝勾选外链" and what it journals
     }
 
     // A tick command on the rows the view shows, then the view told at once.
@@ -174,61 +149,11 @@ class TableCommands final : public QObject {
         };
     }
 
-    // The ticked links are read here, on the UI thread, so the run's thread holds nothing
-    // but its own copies and never outlives what it reads.
-    void StartRejectRun() {
-        if (stop_.load()) {
-            return;
-        }
-        if (!table().QueryRunning.load() && startButton_) {
-            startButton_->setEnabled(false);
-        }
-        ++rejectRuns_;
-        std::string site;
-        if (siteBox_ && siteBox_->currentIndex() >= 0) {
-            site = fromQt(siteBox_->itemText(siteBox_->currentIndex()));
-        }
-        const int id = nextRejectId_++;
-        rejectThreads_[id] =
-            std::thread([this, id, urls = TickedUrls(links()), site, endpoints = globals_.endpoints,
-                         cookie = globals_.AccountSession] {
-                const RejectOutcome outcome = SubmitRejects(urls, endpoints, site, cookie, stop_);
-                QMetaObject::invokeMethod(
-                    this, [this, id, outcome] { OnRejectDone(id, outcome); }, Qt::QueuedConnection);
-            });
-    }
-
-    // On the UI thread, when run `id` has sent its last batch (its thread is ending).
-    void OnRejectDone(int id, const RejectOutcome& outcome) {
-        auto done = rejectThreads_.find(id);
-        if (done == rejectThreads_.end()) {
-            return;  // already joined by Stop
-        }
-        done->second.join();
-        rejectThreads_.erase(done);
-        QMessageBox* box = ShowNotice(window_, toQt(RejectMessage(outcome)));
-        connect(box, &QMessageBox::finished, this, [this] { EndRejectRun(); });
-    }
-
-    // After the user closed the run's message. A query run in progress keeps the button as
-    // it set it.
-    void EndRejectRun() {
-        if (--rejectRuns_ == 0 && !table().QueryRunning.load() && startButton_) {
-            startButton_->setEnabled(true);
-        }
-    }
-
     QWidget* window_;
     Globals& globals_;
     LinkModel* model_ = nullptr;
     QPointer<QTreeView> view_;
-    QPointer<QPushButton> startButton_;
-    QPointer<QComboBox> siteBox_;
     QPointer<FilterWindow> filterWindow_;
-    std::atomic<bool> stop_{false};
-    int rejectRuns_ = 0;  // started and not yet ended by their message
-    int nextRejectId_ = 0;
-    std::map<int, std::thread> rejectThreads_;
 };
 
 TableCommands* CommandsOf(QWidget* mainWindow) {
@@ -253,9 +178,15 @@ void AttachTableCommands(QWidget* mainWindow, Globals& globals) {
 }
 
 void StopTableCommands(QWidget* mainWindow) {
-    if (TableCommands* commands = CommandsOf(mainWindow)) {
-        commands->Stop();
-    }
+    StopDisavowCommands(mainWindow);
+}
+
+QMessageBox* ShowNotice(QWidget* parent, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"), text,
+                                QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
 }
 
 QUrl RowLinkAddress(const QString& urlText) {

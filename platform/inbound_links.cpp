@@ -23,37 +23,30 @@ std::string_view UpToSlash(std::string_view text, size_t start) {
     return text.substr(start, slash == std::string_view::npos ? text.npos : slash - start);
 }
 
-// The status of the header block's first line ("HTTP/1.1 200 OK"); 0 when there is none.
-int StatusOfHeaders(std::string_view headers) {
-    const size_t space = headers.find(' ');
-    if (headers.substr(0, 5) != "HTTP/" || space == std::string_view::npos) {
-        return 0;
-    }
-    return TextToInt(headers.substr(space + 1, 3));
-}
-
 // The reply of the platform's link list for one page, as bytes. The POST carries no body; the
 // reply's cookies land in a private copy, so the caller's cookie text stays as it is. Empty with
-// a reason when no reply came or the platform answered with an error status.
+// a reason when no reply came, it was too large, or the platform answered with an error status.
 std::string InboundReply(const Endpoints& endpoints, const std::string& cookie,
-                         const std::string& site, int page, std::string& reason) {
+                         const std::string& site, int page, std::stop_token stop,
+                         std::string& reason) {
     std::string cookieCopy = cookie;
-    std::string headers;
+    std::string failure;
+    int status = 0;
     WebRequestArgs args;
     args.url = InboundDetailUrl(endpoints, site, page);
     args.method = "post";
     args.cookies = &cookieCopy;
     args.caFile = endpoints.caFile;
-    args.responseHeaders = &headers;
+    args.bounds = {kPlatformReplyLimit, OverLimit::Fail, {}};
+    args.stop = std::move(stop);
+    args.failure = &failure;
+    args.status = &status;
     std::string body = WebRequest(args);
-    const int status = StatusOfHeaders(headers);
-    if (status == 0) {
-        reason = Gbk(u8"平台无应答");
+    if (!failure.empty()) {
+        reason = Gbk(u8"平台无应答或回复不完整：") + failure;
     } else if (status >= 400) {
         reason = Gbk(u8"平台答复 HTTP ") + std::to_string(status);
         body.clear();
-    } else if (body.empty()) {
-        reason = Gbk(u8"平台的回复没有完整到达");
     }
     return body;
 }
@@ -86,9 +79,9 @@ std::string InboundDetailUrl(const Endpoints& endpoints, const std::string& site
 }
 
 InboundCount FetchInboundCount(const Endpoints& endpoints, const std::string& cookie,
-                               const std::string& site) {
+                               const std::string& site, std::stop_token stop) {
     std::string reason;
-    const std::string reply = InboundReply(endpoints, cookie, site, 1, reason);
+    const std::string reply = InboundReply(endpoints, cookie, site, 1, std::move(stop), reason);
     if (!reason.empty()) {
         return {false, 0, reason};
     }
@@ -96,9 +89,9 @@ InboundCount FetchInboundCount(const Endpoints& endpoints, const std::string& co
 }
 
 InboundPage FetchInboundPage(const Endpoints& endpoints, const std::string& cookie,
-                             const std::string& site, int page) {
+                             const std::string& site, int page, std::stop_token stop) {
     std::string reason;
-    const std::string reply = InboundReply(endpoints, cookie, site, page, reason);
+    const std::string reply = InboundReply(endpoints, cookie, site, page, std::move(stop), reason);
     if (!reason.empty()) {
         InboundPage failed;
         failed.reason = reason;

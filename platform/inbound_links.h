@@ -1,6 +1,7 @@
 #pragma once
 // The platform's inbound-link list of a site: the count of links it reports and its pages of
 // links, each link a record of its own (URL and anchor as the platform reported them).
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +38,11 @@ std::string HostOf(const std::string& text);
 // The request URL for a page of the site's links.
 std::string InboundDetailUrl(const Endpoints& endpoints, const std::string& site, int page);
 
+// `stop`: the run's token; a stop request ends the request in flight as failed.
 InboundCount FetchInboundCount(const Endpoints& endpoints, const std::string& cookie,
-                               const std::string& site);
+                               const std::string& site, std::stop_token stop = {});
 InboundPage FetchInboundPage(const Endpoints& endpoints, const std::string& cookie,
-                             const std::string& site, int page);
+                             const std::string& site, int page, std::stop_token stop = {});
 
 // The reading halves of the two fetches, over the reply's bytes as they arrived (UTF-8 JSON).
 InboundCount InboundCountOfReply(std::string_view reply);

@@ -2,6 +2,7 @@
 // Title and rank lookups of one link.
 #include <map>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "platform/endpoints.h"
@@ -21,7 +22,9 @@ class RankCache final {
     std::map<std::string, std::string> ranks_;
 };
 
-std::string FetchPageTitle(const Endpoints& endpoints, const std::string& url);
+// `stop`: the run's token; a stop request ends the fetch (and its retries) at once.
+std::string FetchPageTitle(const Endpoints& endpoints, const std::string& url,
+                           std::stop_token stop = {});
 std::string DetectPageCharset(const std::string& pageBytes);  // "UTF8", "GB2312" or ""
 // The charset a page is read with ("UTF8", "GB2312" or ""): a UTF-8 byte-order mark, else the
 // charset that the reply headers or the page declare (when it is one we read), else detection.
@@ -29,7 +32,8 @@ std::string PageCharset(const std::string& body, const std::string& responseHead
 // The title of a page body (charset from the reply headers, the page, or detection).
 std::string TitleOfPage(const std::string& body, const std::string& responseHeaders);
 
-std::string FetchSiteRank(const Endpoints& endpoints, RankCache& cache, const std::string& url);
+std::string FetchSiteRank(const Endpoints& endpoints, RankCache& cache, const std::string& url,
+                          std::stop_token stop = {});
 std::string RankOfReply(const std::string& replyText);  // the text before the first "#"
 
 }  // namespace brevink

@@ -12,7 +12,8 @@ std::string TitleOfPage(const std::string& body, const std::string& responseHead
 
 // The page is read up to its title's end tag, and at most its first MiB: a title that does
 // not end within it is what arrived.
-std::string FetchPageTitle(const Endpoints& endpoints, const std::string& url) {
+std::string FetchPageTitle(const Endpoints& endpoints, const std::string& url,
+                           std::stop_token stop) {
     static const EnoughTest titleEnded = EnoughOnceContains("</title>");
     WebRequestArgs args;
     args.url = url;
@@ -20,8 +21,9 @@ std::string FetchPageTitle(const Endpoints& endpoints, const std::string& url) {
     args.bounds = {kTitleReadLimit, OverLimit::KeepPart, titleEnded};
     std::string headers;
     args.responseHeaders = &headers;
+    args.stop = stop;
     std::string body;
-    for (int attempt = 0; attempt < 5 && body.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 5 && body.empty() && !stop.stop_requested(); ++attempt) {
         body = WebRequest(args);
     }
     return TitleOfPage(body, headers);

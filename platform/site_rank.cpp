@@ -30,7 +30,8 @@ std::string RankOfReply(const std::string& replyText) {
     return hash == std::string::npos ? std::string() : replyText.substr(0, hash);
 }
 
-std::string FetchSiteRank(const Endpoints& endpoints, RankCache& cache, const std::string& url) {
+std::string FetchSiteRank(const Endpoints& endpoints, RankCache& cache, const std::string& url,
+                          std::stop_token stop) {
     const std::string host = HostOf(url);
     std::string rank;
     if (cache.Lookup(host, rank)) {
@@ -40,9 +41,13 @@ std::string FetchSiteRank(const Endpoints& endpoints, RankCache& cache, const st
     args.url = "http://" + endpoints.rankHost + "/ajaxAction/baidurank.php?queryurl=" + host;
     args.caFile = endpoints.caFile;
     args.bounds.limit = kRankReplyLimit;  // a longer reply fails
+    args.stop = stop;
     std::string reply;
-    for (int attempt = 0; attempt < 3 && reply.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 3 && reply.empty() && !stop.stop_requested(); ++attempt) {
         reply = BytesToText(WebRequest(args));
+    }
+    if (stop.stop_requested()) {
+        return {};  // not stored: the host was not really asked
     }
     rank = RankOfReply(reply);
     // An empty answer is kept too, so that the host is not asked for again.

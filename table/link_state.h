@@ -32,8 +32,8 @@ struct LinkTableState {
     // Our own flags: a run is adding rows (page phase) / a run is in progress at all.
     std::atomic<bool> PagePhase{false};
     std::atomic<bool> QueryRunning{false};
-    // Set when the program is closing: every run and worker stops at its next step.
-    std::atomic<bool> StopRequested{false};
+    // Reject runs started and not yet ended by their message (UI thread writes it).
+    std::atomic<int> RejectRuns{0};
     std::array<bool, 4> SortAscending{};  // columns 1 to 4
 };
 

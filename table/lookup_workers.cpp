@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/inbound_links.h"
+#include "table/thread_priority.h"
 #include "web/text.h"
 
 namespace brevink {
@@ -50,10 +51,10 @@ class HostFlight final {
 
 std::string FetchResult(LookupContext& context, LookupKind kind, const std::string& url) {
     if (kind == LookupKind::Title) {
-        return FetchPageTitle(context.endpoints, url);
+        return FetchPageTitle(context.endpoints, url, context.stop);
     }
     const HostFlight flight(context, HostOf(url));
-    return FetchSiteRank(context.endpoints, context.rankCache, url);
+    return FetchSiteRank(context.endpoints, context.rankCache, url, context.stop);
 }
 
 // Called under TableLock. The last worker of the pool sets its flag and wakes the run.
@@ -73,7 +74,7 @@ bool TakeTask(LookupContext& context, const PoolParts& parts, LookupTask& task, 
     LinkTableState& state = context.state;
     std::lock_guard lock(state.TableLock);
     auto& queue = state.*parts.queue;
-    while (!queue.empty() && !state.StopRequested.load()) {
+    while (!queue.empty() && !context.stop.stop_requested()) {
         task = queue.front();
         queue.pop_front();
         url = state.LinkRecords.UrlOf(task.id);
@@ -98,6 +99,7 @@ void WriteResult(LookupContext& context, LookupKind kind, const PoolParts& parts
 }
 
 void WorkerLoop(LookupContext& context, LookupKind kind) {
+    LowerThisThreadsPriority();
     const PoolParts parts = PartsOf(kind);
     LookupTask task;
     std::string url;
@@ -116,8 +118,9 @@ void RankWorker(LookupContext& context) {
     WorkerLoop(context, LookupKind::Rank);
 }
 
-LookupPools::LookupPools(LinkTableState& state, const Endpoints& endpoints, RankCache& rankCache)
-    : context_(state, endpoints, rankCache) {}
+LookupPools::LookupPools(LinkTableState& state, const Endpoints& endpoints, RankCache& rankCache,
+                         std::stop_token stop)
+    : context_(state, endpoints, rankCache, std::move(stop)) {}
 
 LookupPools::~LookupPools() {
     Join();

@@ -4,13 +4,14 @@
 // the last worker of a pool to find the queue empty sets the pool's done flag.
 //
 // The pools own their threads: the destructor joins them, so no worker outlives the run that
-// started it. StopRequested makes each worker count itself out at its next task instead of
-// taking it (a fetch in progress still runs to the engine's time limit).
+// started it. A stop request on the run's token makes each worker count itself out at its next
+// task instead of taking it, and ends a fetch in progress at once.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,11 +26,13 @@ enum class LookupKind { Title, Rank };
 
 // What the workers of one run share. Lives in LookupPools, which outlives every worker.
 struct LookupContext {
-    LookupContext(LinkTableState& tableState, const Endpoints& services, RankCache& cache)
-        : state(tableState), endpoints(services), rankCache(cache) {}
+    LookupContext(LinkTableState& tableState, const Endpoints& services, RankCache& cache,
+                  std::stop_token runStop)
+        : state(tableState), endpoints(services), rankCache(cache), stop(std::move(runStop)) {}
     LinkTableState& state;
     const Endpoints& endpoints;
     RankCache& rankCache;
+    std::stop_token stop;  // the run's
     std::atomic<int> titlesWritten{0};
     std::atomic<int> ranksWritten{0};
     // Wakes the run's wait when a pool's flag is set.
@@ -55,7 +58,8 @@ struct LookupProgress {
 
 class LookupPools final {
   public:
-    LookupPools(LinkTableState& state, const Endpoints& endpoints, RankCache& rankCache);
+    LookupPools(LinkTableState& state, const Endpoints& endpoints, RankCache& rankCache,
+                std::stop_token stop);
     ~LookupPools();
     LookupPools(const LookupPools&) = delete;
     LookupPools& operator=(const LookupPools&) = delete;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/inbound_links.h"
+#include "table/thread_priority.h"
 
 namespace brevink {
 namespace {
@@ -34,8 +35,10 @@ void AddLinks(LinkTableState& state, const std::vector<InboundLink>& links) {
 }
 
 // False when no count arrived: the table is left as it was.
-bool FetchCount(LinkTableState& state, const QueryRunInputs& inputs, QueryProgress& progress) {
-    const InboundCount count = FetchInboundCount(inputs.endpoints, inputs.cookie, inputs.site);
+bool FetchCount(LinkTableState& state, const QueryRunInputs& inputs, QueryProgress& progress,
+                std::stop_token stop) {
+    const InboundCount count =
+        FetchInboundCount(inputs.endpoints, inputs.cookie, inputs.site, std::move(stop));
     if (!count.ok) {
         progress.failed = true;
         progress.reason = count.reason;
@@ -47,10 +50,11 @@ bool FetchCount(LinkTableState& state, const QueryRunInputs& inputs, QueryProgre
     return true;
 }
 
-void FetchAllPages(LinkTableState& state, const QueryRunInputs& inputs, QueryProgress& progress) {
-    for (int page = 1; page <= progress.count && !state.StopRequested.load(); ++page) {
+void FetchAllPages(LinkTableState& state, const QueryRunInputs& inputs, QueryProgress& progress,
+                   const std::stop_token& stop) {
+    for (int page = 1; page <= progress.count && !stop.stop_requested(); ++page) {
         const InboundPage result =
-            FetchInboundPage(inputs.endpoints, inputs.cookie, inputs.site, page);
+            FetchInboundPage(inputs.endpoints, inputs.cookie, inputs.site, page, stop);
         if (result.state == InboundPage::State::NoSuchPage) {
             break;
         }
@@ -66,8 +70,8 @@ void FetchAllPages(LinkTableState& state, const QueryRunInputs& inputs, QueryPro
     }
 }
 
-void StartLookups(LookupPools& pools, const LinkTableState& state, const QueryRunInputs& inputs) {
-    if (state.StopRequested.load()) {
+void StartLookups(LookupPools& pools, const QueryRunInputs& inputs, const std::stop_token& stop) {
+    if (stop.stop_requested()) {
         return;
     }
     if (inputs.titlesTicked && inputs.titlesTicked()) {
@@ -78,10 +82,10 @@ void StartLookups(LookupPools& pools, const LinkTableState& state, const QueryRu
     }
 }
 
-void AwaitLookups(LookupPools& pools, const LinkTableState& state, const QueryRunInputs& inputs,
-                  QueryProgress& progress) {
+void AwaitLookups(LookupPools& pools, const QueryRunInputs& inputs, QueryProgress& progress,
+                  const std::stop_token& stop) {
     while (!pools.WaitUntilDone(kProgressInterval)) {
-        if (state.StopRequested.load() && !pools.Started()) {
+        if (stop.stop_requested() && !pools.Started()) {
             break;  // flags left false by the caller; nothing to wait for
         }
         progress.lookups = pools.Progress();
@@ -93,21 +97,23 @@ void AwaitLookups(LookupPools& pools, const LinkTableState& state, const QueryRu
 
 }  // namespace
 
-void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs) {
+void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
+              std::stop_token stop) {
+    LowerThisThreadsPriority();
     if (inputs.setStartEnabled) {
         inputs.setStartEnabled(false);
     }
     QueryProgress progress;
-    if (FetchCount(state, inputs, progress)) {
-        FetchAllPages(state, inputs, progress);
+    if (FetchCount(state, inputs, progress, stop)) {
+        FetchAllPages(state, inputs, progress, stop);
     }
     state.PagePhase.store(false);
     progress.pagePhase = false;
     Report(inputs, progress);
     if (!progress.failed) {
-        LookupPools pools(state, inputs.endpoints, rankCache);
-        StartLookups(pools, state, inputs);
-        AwaitLookups(pools, state, inputs, progress);
+        LookupPools pools(state, inputs.endpoints, rankCache, stop);
+        StartLookups(pools, inputs, stop);
+        AwaitLookups(pools, inputs, progress, stop);
     }
     state.QueryRunning.store(false);
     progress.finished = true;

@@ -4,6 +4,7 @@
 // and against a list in memory.
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "platform/endpoints.h"
@@ -43,8 +44,10 @@ struct QueryRunInputs {
 // The body of the query thread. Expects TitlesDone and RanksDone true and PagePhase and
 // QueryRunning set (the click sets them); clears PagePhase after the last page and
 // QueryRunning at the end. The table is emptied only once the count has arrived. Returns only
-// when every worker it started has ended; with StopRequested set it stops at its next step.
-void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs);
+// when every worker it started has ended; a stop request on `stop` (the run's token, shared with
+// its workers and requests) ends it at its next step.
+void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
+              std::stop_token stop = {});
 
 // How often the run's wait reports progress; a pool's flag ends the wait at once.
 inline constexpr std::chrono::milliseconds kProgressInterval{250};
