@@ -143,12 +143,14 @@ TEST(ThreadHandles, ThreadsThatEndLeaveNoDescriptorsBehind) {
     for (int batch = 0; batch < 5; ++batch) {
         requestsOnThreads(10);
     }
-    // The server closes its side of each connection a moment after the client has the reply.
+    // The server closes its side of each connection a moment after the client has the reply
+    // (so `before` may still count the warm-up's); a handle left by each thread would leave
+    // 50 or more.
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (OpenDescriptors() != before && std::chrono::steady_clock::now() < guard) {
+    while (OpenDescriptors() > before && std::chrono::steady_clock::now() < guard) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_LE(OpenDescriptors(), before);
 }
 
 }  // namespace
