@@ -189,6 +189,21 @@ void LinkTable::SetMark(size_t position, LinkMark mark, bool on) {
     }
 }
 
+void LinkTable::SetMark(const std::vector<size_t>& positions, LinkMark mark, bool on,
+                        uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) {
+        return;
+    }
+    for (size_t position : positions) {
+        if (position < order_.size()) {
+            uint8_t& marks = RecordOf(order_[position]).marks;
+            marks = static_cast<uint8_t>(on ? marks | mark : marks & ~mark);
+            MarkChanged(position);
+        }
+    }
+}
+
 bool LinkTable::ApplyOrder(std::vector<uint32_t> order, uint64_t generation) {
     std::lock_guard lock(mutex_);
     if (generation != generation_ || order.size() != order_.size()) {

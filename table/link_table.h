@@ -86,6 +86,8 @@ class LinkTable final {
     // it has changed since: the positions belong to an emptied table).
     void Tick(TickOp op, const std::vector<size_t>* positions, uint64_t generation);
     void SetMark(size_t position, LinkMark mark, bool on);
+    // `mark` of the rows at `positions` in the generation given (none when it has changed since).
+    void SetMark(const std::vector<size_t>& positions, LinkMark mark, bool on, uint64_t generation);
     // A new display order: a permutation of the ids, for the generation given. False (and
     // nothing changed) when the table changed size or generation since it was computed.
     bool ApplyOrder(std::vector<uint32_t> order, uint64_t generation);

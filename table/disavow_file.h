@@ -1,0 +1,42 @@
+#pragma once
+// The ticked links as a disavow file in the format search engines take (Google's): UTF-8, "#"
+// comment lines, one URL per line or "domain:host" for a whole host.
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+
+#include "table/link_table.h"
+
+namespace brevink {
+
+// The format's limits: longer URLs are refused, and so are files beyond these sizes.
+inline constexpr size_t kDisavowMaxUrlChars = 2048;
+inline constexpr size_t kDisavowMaxLines = 100000;
+inline constexpr size_t kDisavowMaxBytes = 2 * 1024 * 1024;
+
+struct DisavowFileOptions {
+    std::string site;  // for the header (internal code page)
+    std::string date;  // for the header, e.g. "2026-12-12"
+    // "domain:host" for each host all of whose rows are ticked, instead of its URLs.
+    bool wholeHosts = false;
+    // Hosts on the keep-list: their rows are never written.
+    const std::unordered_set<std::string>* kept = nullptr;
+};
+
+struct DisavowFile {
+    std::string text;        // UTF-8
+    size_t urlLines = 0;     // URL lines written
+    size_t domainLines = 0;  // "domain:" lines written
+    size_t tooLong = 0;      // ticked URLs over kDisavowMaxUrlChars characters, left out
+    size_t broken = 0;       // ticked URLs that are empty or hold a line break, left out
+    size_t kept = 0;         // ticked rows of kept hosts, left out
+    size_t lines = 0;        // every line of the file, comments included
+    // Beyond the format's limits (kDisavowMaxLines lines or kDisavowMaxBytes bytes).
+    bool OverLimits() const { return lines > kDisavowMaxLines || text.size() > kDisavowMaxBytes; }
+};
+
+// The file for the ticked rows, in display order (a host's "domain:" line where its first row
+// stands). A header of comments names the site, the date and the counts.
+DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& options);
+
+}  // namespace brevink

@@ -1,0 +1,15 @@
+#pragma once
+// Rows of the link table as text for the clipboard: one line per row, the five columns as the
+// list shows them, separated by tabs, so that a spreadsheet pastes them into cells.
+#include <string>
+#include <vector>
+
+#include "table/link_table.h"
+
+namespace brevink {
+
+// The rows at `positions` (display positions, in the order given), each line ended by "\n".
+// Cells are display texts, so no tab or line break of a page splits a cell.
+std::string RowsAsTabText(const LinkTable& table, const std::vector<size_t>& positions);
+
+}  // namespace brevink

@@ -1,0 +1,139 @@
+// The CSV export read back by a CSV reader of the test's own (RFC 4180): every field comes
+// back, in display order, and no cell starts as a formula.
+#include "table/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include "support/link_rows.h"
+#include "web/codepage.h"
+
+namespace brevink {
+namespace {
+
+using test::AddRows;
+using test::RowSpec;
+using Record = std::vector<std::string>;
+
+// RFC 4180, strictly: quoted fields may hold commas, doubled quotes and line breaks; records
+// end with CR LF.
+std::vector<Record> ReadCsv(std::string_view text) {
+    std::vector<Record> records;
+    Record record;
+    std::string field;
+    size_t at = 0;
+    auto endField = [&] {
+        record.push_back(std::move(field));
+        field.clear();
+    };
+    while (at < text.size()) {
+        if (text[at] == '"') {
+            for (++at; at < text.size(); ++at) {
+                if (text[at] == '"' && at + 1 < text.size() && text[at + 1] == '"') {
+                    field += '"';
+                    ++at;
+                } else if (text[at] == '"') {
+                    ++at;
+                    break;
+                } else {
+                    field += text[at];
+                }
+            }
+        }
+        if (at >= text.size()) {
+            break;
+        }
+        if (text[at] == ',') {
+            endField();
+            ++at;
+        } else if (text.substr(at, 2) == "\r\n") {
+            endField();
+            records.push_back(std::move(record));
+            record.clear();
+            at += 2;
+        } else {
+            field += text[at++];
+        }
+    }
+    if (!field.empty() || !record.empty()) {
+        endField();
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::string Utf8(const std::string& gbk) {
+    return GbkToUtf8(gbk);
+}
+
+std::string S(std::u8string_view utf8) {
+    return std::string(utf8.begin(), utf8.end());
+}
+
+TEST(CsvExport, EveryFieldComesBackInDisplayOrder) {
+    const std::string anchor = Gbk(u8"锚文本，中文 \"引号\", 逗号");
+    const std::string title = Gbk(u8"标题 🔥 emoji\r\nsecond line");
+    LinkTable table;
+    AddRows(table, {RowSpec("http://a.example/p?x=1,2", anchor, title, 3, true),
+                    RowSpec("b.example/\"q\"", "", "", -1),
+                    RowSpec(Gbk(u8"http://中文.example/路径"), "a\tb", "t", kRankEmpty, true)});
+    ASSERT_TRUE(table.ApplyOrder({2, 0, 1}, table.Generation()));
+
+    const std::string file = ExportCsv(table);
+    ASSERT_TRUE(file.starts_with("\xEF\xBB\xBF"));
+    const std::vector<Record> records = ReadCsv(file.substr(3));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0], (Record{"ID", "URL", S(u8"锚文本"), S(u8"网页标题"), S(u8"权重"),
+                                  S(u8"已勾选"), S(u8"域名")}));
+    EXPECT_EQ(records[1], (Record{"1", S(u8"http://中文.example/路径"), "a\tb", "t", "", "1",
+                                  S(u8"中文.example")}));
+    EXPECT_EQ(records[2], (Record{"2", "http://a.example/p?x=1,2", Utf8(anchor), Utf8(title), "3",
+                                  "1", "a.example"}));
+    EXPECT_EQ(records[3], (Record{"3", "b.example/\"q\"", "", "", "", "0", "b.example"}));
+}
+
+// A hostile page or anchor must not make a spreadsheet run a formula; the cell keeps its text
+// behind a "'".
+TEST(CsvExport, FormulaLikeCellsGetALeadingQuote) {
+    const struct {
+        std::string text;
+        std::string cell;
+    } cases[] = {
+        {"=HYPERLINK(\"http://evil\")", "\"'=HYPERLINK(\"\"http://evil\"\")\""},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tcmd", "'\tcmd"},
+        {"\rcmd", "\"'\rcmd\""},
+        {"a=b", "a=b"},
+        {" =spaced", " =spaced"},
+        {"", ""},
+        {"plain, with comma", "\"plain, with comma\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CsvCell(c.text), c.cell) << c.text;
+    }
+    LinkTable table;
+    AddRows(table, {RowSpec("=cmd|' /C calc'!A0", "-anchor", "@title")});
+    const std::vector<Record> records = ReadCsv(ExportCsv(table).substr(3));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1][1], "'=cmd|' /C calc'!A0");
+    EXPECT_EQ(records[1][2], "'-anchor");
+    EXPECT_EQ(records[1][3], "'@title");
+}
+
+TEST(CsvExport, TextThatIsNotValidInTheCodePageKeepsTheRestOfTheFile) {
+    LinkTable table;
+    AddRows(table, {RowSpec("http://a.example/", "cut \xD6", Gbk(u8"好"))});
+    const std::vector<Record> records = ReadCsv(ExportCsv(table).substr(3));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1][2], "cut \xEF\xBF\xBD");
+    EXPECT_EQ(records[1][3], S(u8"好"));
+}
+
+TEST(CsvExport, AnEmptyTableGivesTheHeaderOnly) {
+    EXPECT_EQ(ExportCsv(LinkTable{}),
+              std::string("\xEF\xBB\xBF") + S(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"));
+}
+
+}  // namespace
+}  // namespace brevink

@@ -1,0 +1,128 @@
+// Work by host on the link table: ticking the rows of the selected rows' hosts, the keep-list's
+// mark and what it keeps out of a disavow, the keep-list as a file, and rows for the clipboard.
+#include "table/host_marks.h"
+
+#include <gtest/gtest.h>
+
+#include "support/link_rows.h"
+#include "table/keep_list_file.h"
+#include "table/row_copy.h"
+#include "table/tick_commands.h"
+#include "web/codepage.h"
+
+namespace brevink {
+namespace {
+
+using test::AddRows;
+using test::RowSpec;
+using test::TicksOf;
+using Rows = std::vector<size_t>;
+
+// Rows of the hosts a, b, c (and one without a host), shown in another order than they came.
+class HostMarksTest : public ::testing::Test {
+  protected:
+    HostMarksTest() {
+        AddRows(table,
+                {RowSpec("http://a.example/1"), RowSpec("http://b.example/1"),
+                 RowSpec("https://A.example:81/2"), RowSpec("c.example/x"),
+                 RowSpec("http://sub.a.example/3"), RowSpec("nohost"), RowSpec("b.example")});
+        table.ApplyOrder({6, 5, 4, 3, 2, 1, 0}, table.Generation());
+    }
+
+    std::vector<int> KeptMarks() const {
+        std::vector<int> marks;
+        table.Read([&](const LinkTable& rows) {
+            for (size_t position = 0; position < rows.Size(); ++position) {
+                marks.push_back((rows.Row(position).marks & kMarkKept) ? 1 : 0);
+            }
+        });
+        return marks;
+    }
+
+    LinkTable table;
+};
+
+TEST_F(HostMarksTest, TickSameHostsTicksEveryRowOfTheSelectedRowsHosts) {
+    // Shown: b.example, nohost, sub.a, c, A.example:81, b/1, a/1.
+    EXPECT_EQ(TickSameHosts(table, {4, 1}, table.Generation()), 2u);  // a.example; no host
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{0, 0, 0, 0, 1, 0, 1}));
+    EXPECT_EQ(TickSameHosts(table, {0}, table.Generation()), 2u);
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{1, 0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(TickSameHosts(table, {}, table.Generation()), 0u);
+    EXPECT_EQ(TickSameHosts(table, {3}, table.Generation() + 1), 0u);  // an emptied table's rows
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{1, 0, 0, 0, 1, 1, 1}));
+    EXPECT_EQ(HostsOfRows(table, {0, 1, 6, 99}),
+              (std::unordered_set<std::string>{"b.example", "a.example"}));
+}
+
+TEST_F(HostMarksTest, KeptMarksFollowTheListAndOnlyChangedRowsAreWritten) {
+    table.TakeChanges();
+    EXPECT_EQ(MarkKeptRows(table, {"a.example"}, table.Generation()), 2u);
+    EXPECT_EQ(KeptMarks(), (std::vector<int>{0, 0, 0, 0, 1, 0, 1}));
+    TableChanges changes = table.TakeChanges();
+    EXPECT_EQ(changes.firstChanged, 4);
+    EXPECT_EQ(changes.lastChanged, 6);
+
+    EXPECT_EQ(MarkKeptRows(table, {"b.example", "sub.a.example"}, table.Generation()), 3u);
+    EXPECT_EQ(KeptMarks(), (std::vector<int>{1, 0, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(MarkKeptRows(table, {"b.example", "sub.a.example"}, table.Generation()), 3u);
+    table.TakeChanges();
+    EXPECT_EQ(MarkKeptRows(table, {"b.example", "sub.a.example"}, table.Generation()), 3u);
+    EXPECT_EQ(table.TakeChanges().firstChanged, -1);  // nothing to change, nothing written
+
+    // A range: the rows a query run has just added.
+    EXPECT_EQ(MarkKeptRows(table, {}, table.Generation(), 0, 3), 0u);
+    EXPECT_EQ(KeptMarks(), (std::vector<int>{0, 0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(MarkKeptRows(table, {"a.example"}, table.Generation() + 1), 0u);
+    EXPECT_EQ(KeptMarks(), (std::vector<int>{0, 0, 0, 0, 0, 1, 0}));
+}
+
+// The disavow takes the ticked links less those of kept hosts: the ticked rows of kept hosts are
+// exactly what WithoutKeptHosts leaves out.
+TEST_F(HostMarksTest, TickedRowsOfKeptHostsAreLeftOutOfADisavow) {
+    table.Tick(TickOp::Check, nullptr, table.Generation());
+    const std::unordered_set<std::string> kept{"a.example", "c.example"};
+    EXPECT_EQ(MarkKeptRows(table, kept, table.Generation()), 3u);
+    size_t skipped = 0;
+    const std::vector<std::string> sent = WithoutKeptHosts(TickedUrls(table), kept, &skipped);
+    EXPECT_EQ(sent, (std::vector<std::string>{"b.example", "nohost", "http://sub.a.example/3",
+                                              "http://b.example/1"}));
+    EXPECT_EQ(skipped, 3u);
+    std::vector<std::string> keptRows;
+    table.Read([&](const LinkTable& rows) {
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            if (rows.Row(position).marks & kMarkKept) {
+                keptRows.emplace_back(rows.Row(position).url);
+            }
+        }
+    });
+    EXPECT_EQ(keptRows, (std::vector<std::string>{"c.example/x", "https://A.example:81/2",
+                                                  "http://a.example/1"}));
+}
+
+TEST(KeepListFile, HostsOutOneALineAndBackFromListsOfHostsOrUrls) {
+    const std::string chinese = Gbk(u8"中文.example");
+    EXPECT_EQ(HostListFile({{"a.example", "t"}, {chinese, "t"}}),
+              "a.example\n" + GbkToUtf8(chinese) + "\n");
+    const HostList list = ReadHostList(
+        "\xEF\xBB\xBF# kept\r\n A.Example "
+        "\r\nhttp://WWW.b.example:8080/path\r\ndomain:c.example\r\n" +
+        GbkToUtf8(chinese) + "\r\n\r\nhttp://\r\nhas space.example\r\n");
+    EXPECT_EQ(list.hosts,
+              (std::vector<std::string>{"a.example", "www.b.example", "c.example", chinese}));
+    EXPECT_EQ(list.unreadable, 2u);
+    EXPECT_EQ(ReadHostList(Gbk(u8"中文.example\n")).hosts, std::vector<std::string>{chinese});
+}
+
+TEST(RowCopy, SelectedRowsAsTabSeparatedLinesOfTheFiveColumns) {
+    LinkTable table;
+    AddRows(table, {RowSpec("http://a.example/", "anchor\twith tab", Gbk(u8"标题\r\n"), 3),
+                    RowSpec("b", "", "", kRankEmpty), RowSpec("c", "x", "y", 0)});
+    EXPECT_EQ(RowsAsTabText(table, {0, 2, 7}),
+              "1\thttp://a.example/\tanchor with tab\t" + Gbk(u8"标题  ") + "\t3\n3\tc\tx\ty\t0\n");
+    EXPECT_EQ(RowsAsTabText(table, {1}), "2\tb\t\t\t\n");
+    EXPECT_EQ(RowsAsTabText(table, {}), "");
+}
+
+}  // namespace
+}  // namespace brevink
