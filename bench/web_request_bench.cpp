@@ -1,10 +1,17 @@
-// WebRequest against the curl command: 10,000 small GET requests from 100 threads to pages on
-// 50 loopback addresses (127.0.0.2 ... 127.0.0.51), and the same 10,000 URLs fetched by
-// `xargs -P 100 curl` in the same run. Prints both wall times, their ratio and the CPU time
-// per request of each side. The page server runs in a child process of its own.
-//   web_request_bench [urls per curl process]   (default 1: one process per URL)
+// The request engine against two references, in rounds (floor, engine, curl, floor, ...):
+// - CPU: a minimal libcurl multi loop in this process (one thread, 100 transfers at once,
+//   easy handles reused, nothing but the body kept) fetching the same URLs;
+// - wall: one `curl --parallel --parallel-max 100` process fetching the same URLs.
+// The engine side is 100 threads calling WebRequest, as the title workers do (fewer, and as
+// many transfers at once on the other sides, with the third argument). Every side
+// fetches N small pages (a 460-byte reply that closes its connection) from a page server on
+// 50 loopback addresses (127.0.0.2 ... 127.0.0.51), one epoll loop in a child process whose
+// CPU counts for no side. The first round is the first fetch of the fresh process.
+//   web_request_bench [rounds] [requests] [at once]   (default 5 rounds of 10,000, 100)
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
@@ -27,8 +34,7 @@
 
 namespace {
 
-constexpr int kRequests = 10000;
-constexpr int kThreads = 100;
+int parallel = 100;  // threads of the engine side, transfers at once of the others
 constexpr int kAddresses = 50;
 
 const std::string kPage =
@@ -113,17 +119,26 @@ struct Run {
     int failures = 0;
 };
 
-Run RunEngine(const std::vector<std::string>& urls, int count) {
-    std::atomic<int> next{0};
-    std::atomic<int> failures{0};
-    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+// Times `fetch` (which returns its failures) by the wall clock and by the CPU of `who`.
+template <typename Fetch>
+Run Measure(int who, Fetch fetch) {
+    const double cpuBefore = CpuSeconds(who);
     const auto start = std::chrono::steady_clock::now();
+    const int failures = fetch();
+    return {Seconds(std::chrono::steady_clock::now() - start), CpuSeconds(who) - cpuBefore,
+            failures};
+}
+
+int EngineFetch(const std::vector<std::string>& urls) {
+    std::atomic<size_t> next{0};
+    std::atomic<int> failures{0};
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < parallel; ++t) {
         threads.emplace_back([&] {
-            for (int i; (i = next++) < count;) {
+            pthread_setname_np(pthread_self(), "engine-worker");  // for profilers
+            for (size_t i; (i = next++) < urls.size();) {
                 brevink::WebRequestArgs args;
-                args.url = urls[static_cast<size_t>(i)];
+                args.url = urls[i];
                 if (brevink::WebRequest(args) != kPage) {
                     ++failures;
                 }
@@ -133,34 +148,100 @@ Run RunEngine(const std::vector<std::string>& urls, int count) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    return {Seconds(std::chrono::steady_clock::now() - start), CpuSeconds(RUSAGE_SELF) - cpuBefore,
-            failures.load()};
+    return failures.load();
 }
 
-Run RunCurlCommand(const std::vector<std::string>& urls, int perProcess) {
-    const std::string list = "/tmp/web_request_bench_urls.txt";
-    {
-        std::ofstream out(list);
-        for (const std::string& url : urls) {
-            out << url << "\n";
+size_t KeepBody(char* data, size_t size, size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+// The least a libcurl program does for the same fetches: one multi handle, `parallel` easy
+// handles set up once and given the next URL as each transfer ends.
+int FloorFetch(const std::vector<std::string>& urls) {
+    struct Slot {
+        CURL* easy = nullptr;
+        std::string body;
+    };
+    CURLM* multi = curl_multi_init();
+    std::vector<Slot> slots(parallel);
+    size_t next = 0;
+    int active = 0;
+    int failures = 0;
+    auto startNext = [&](Slot& slot) {
+        if (next < urls.size()) {
+            slot.body.clear();
+            curl_easy_setopt(slot.easy, CURLOPT_URL, urls[next++].c_str());
+            curl_multi_add_handle(multi, slot.easy);
+            ++active;
         }
+    };
+    for (Slot& slot : slots) {
+        slot.easy = curl_easy_init();
+        curl_easy_setopt(slot.easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(slot.easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(slot.easy, CURLOPT_WRITEFUNCTION, KeepBody);
+        curl_easy_setopt(slot.easy, CURLOPT_WRITEDATA, &slot.body);
+        curl_easy_setopt(slot.easy, CURLOPT_PRIVATE, &slot);
+        startNext(slot);
     }
-    const std::string command = "xargs -P " + std::to_string(kThreads) + " -n " +
-                                std::to_string(perProcess) + " curl -sf --noproxy '*' < " + list +
-                                " > /dev/null";
-    const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(command.c_str());
-    Run run{Seconds(std::chrono::steady_clock::now() - start),
-            CpuSeconds(RUSAGE_CHILDREN) - cpuBefore, status == 0 ? 0 : -1};
-    std::remove(list.c_str());
-    return run;
+    while (active > 0) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            Slot* slot = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &slot);
+            failures += message->data.result != CURLE_OK || slot->body != kPage ? 1 : 0;
+            curl_multi_remove_handle(multi, slot->easy);
+            --active;
+            startNext(*slot);
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    for (Slot& slot : slots) {
+        curl_easy_cleanup(slot.easy);
+    }
+    curl_multi_cleanup(multi);
+    return failures;
+}
+
+int CurlParallelFetch(const std::string& configFile) {
+    const std::string command = "curl --parallel --parallel-max " + std::to_string(parallel) +
+                                " -sf --noproxy '*' -K " + configFile + " 2>/dev/null";
+    return std::system(command.c_str()) == 0 ? 0 : -1;
+}
+
+std::string WriteCurlConfig(const std::vector<std::string>& urls) {
+    const std::string path = "/tmp/web_request_bench_" + std::to_string(getpid()) + ".cfg";
+    std::ofstream out(path);
+    for (const std::string& url : urls) {
+        out << "url = \"" << url << "\"\noutput = \"/dev/null\"\n";
+    }
+    return path;
+}
+
+struct Spread {
+    double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+void PrintSpread(const char* what, const std::vector<double>& values, const char* unit) {
+    const Spread s = SpreadOf(values);
+    std::printf("%-34s min %8.3f  median %8.3f  max %8.3f %s\n", what, s.min, s.median, s.max,
+                unit);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int perProcess = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int requests = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000;
+    parallel = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
     std::vector<int> listeners;
     std::vector<std::string> bases;
     for (int a = 0; a < kAddresses; ++a) {
@@ -176,23 +257,44 @@ int main(int argc, char** argv) {
         close(fd);
     }
     std::vector<std::string> urls;
-    for (int i = 0; i < kRequests; ++i) {
+    for (int i = 0; i < requests; ++i) {
         urls.push_back(bases[static_cast<size_t>(i % kAddresses)] + "/page/" + std::to_string(i));
     }
-    RunEngine(urls, 500);  // warm-up
-    const Run curl = RunCurlCommand(urls, perProcess);
-    const Run engine = RunEngine(urls, kRequests);
+    const std::string config = WriteCurlConfig(urls);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+
+    std::printf("%d GET requests per side and round, %d at once, %d loopback addresses\n", requests,
+                parallel, kAddresses);
+    std::printf(
+        "round | floor CPU us/req | engine CPU us/req | CPU ratio | curl wall s | "
+        "engine wall s | wall ratio | failures f/e/c\n");
+    std::vector<double> floorCpu, engineCpu, cpuRatio, curlWall, engineWall, wallRatio;
+    int failed = 0;
+    for (int r = 1; r <= rounds; ++r) {
+        const Run floor = Measure(RUSAGE_SELF, [&] { return FloorFetch(urls); });
+        const Run engine = Measure(RUSAGE_SELF, [&] { return EngineFetch(urls); });
+        const Run curl = Measure(RUSAGE_CHILDREN, [&] { return CurlParallelFetch(config); });
+        floorCpu.push_back(floor.cpu / requests * 1e6);
+        engineCpu.push_back(engine.cpu / requests * 1e6);
+        cpuRatio.push_back(engine.cpu / floor.cpu);
+        curlWall.push_back(curl.wall);
+        engineWall.push_back(engine.wall);
+        wallRatio.push_back(engine.wall / curl.wall);
+        failed += floor.failures + engine.failures + (curl.failures != 0 ? 1 : 0);
+        std::printf("%5d | %16.1f | %17.1f | %9.3f | %11.3f | %13.3f | %10.3f | %d/%d/%d\n", r,
+                    floorCpu.back(), engineCpu.back(), cpuRatio.back(), curl.wall, engine.wall,
+                    wallRatio.back(), floor.failures, engine.failures, curl.failures);
+        std::fflush(stdout);
+    }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
+    std::remove(config.c_str());
 
-    std::printf("%d GET requests, %d threads / xargs -P %d -n %d, %d loopback addresses\n",
-                kRequests, kThreads, kThreads, perProcess, kAddresses);
-    std::printf("curl command: %.2f s wall, %.0f req/s, %.0f us CPU per request%s\n", curl.wall,
-                kRequests / curl.wall, curl.cpu / kRequests * 1e6,
-                curl.failures != 0 ? " (some fetches failed)" : "");
-    std::printf("WebRequest:   %.2f s wall, %.0f req/s, %.0f us CPU per request, %d failed\n",
-                engine.wall, kRequests / engine.wall, engine.cpu / kRequests * 1e6,
-                engine.failures);
-    std::printf("ratio engine/curl wall: %.3f\n", engine.wall / curl.wall);
-    return engine.failures == 0 ? 0 : 1;
+    PrintSpread("floor CPU per request", floorCpu, "us");
+    PrintSpread("engine CPU per request", engineCpu, "us");
+    PrintSpread("CPU ratio engine/floor (<= 1.3)", cpuRatio, "");
+    PrintSpread("curl --parallel wall", curlWall, "s");
+    PrintSpread("engine wall", engineWall, "s");
+    PrintSpread("wall ratio engine/curl (<= 1.0)", wallRatio, "");
+    return failed == 0 ? 0 : 1;
 }
