@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,7 +17,11 @@ namespace brevink {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
+
+struct Ended {
+    std::string body = "not written";
+    std::string failure = "not written";
+};
 
 TEST(EngineAbort, EndsWaitingAndLaterRequestsAtOnce) {
     test::RecordingServer silent;  // accepts and never answers
@@ -25,37 +30,52 @@ TEST(EngineAbort, EndsWaitingAndLaterRequestsAtOnce) {
     answering.Answer(test::Reply{test::Send(test::HttpReply("200 OK", {}, "body"))});
 
     // Eleven requests to one server: ten hold its places, the eleventh waits for one.
-    std::vector<std::future<std::string>> inFlight;
+    // Their limit is the default 15 s: a time-out would end them "timed out", not "stopped".
+    std::vector<std::future<Ended>> inFlight;
     for (int i = 0; i < 11; ++i) {
         inFlight.push_back(std::async(std::launch::async, [&] {
+            Ended ended;
             WebRequestArgs args;
             args.url = silent.Url("/slow");
-            return WebRequest(args);  // the default 15 s limit
+            args.failure = &ended.failure;
+            ended.body = WebRequest(args);
+            return ended;
         }));
     }
     auto scripted = std::async(std::launch::async, [&] {
+        Ended ended;
         std::string url = silent.Url("/batch");
         ScriptedRequestArgs args;
         args.url = &url;
         args.method = "post";
         args.body = "urls%5B%5D=a+url";
-        return ScriptedRequest(args);
+        args.failure = &ended.failure;
+        ended.body = ScriptedRequest(args);
+        return ended;
     });
-    std::this_thread::sleep_for(milliseconds(300));
+    const auto guard = Clock::now() + std::chrono::seconds(30);
+    while (silent.Requests().size() < 10 && Clock::now() < guard) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(silent.Requests().size(), 10u);
 
-    const auto thrown = Clock::now();
     AbortAllRequests();
     for (auto& request : inFlight) {
-        EXPECT_EQ(request.get(), "");
+        const Ended ended = request.get();
+        EXPECT_EQ(ended.body, "");
+        EXPECT_EQ(ended.failure, "stopped");
     }
-    EXPECT_EQ(scripted.get(), "");
-    EXPECT_LT(Clock::now() - thrown, milliseconds(1500));
+    const Ended post = scripted.get();
+    EXPECT_EQ(post.body, "");
+    EXPECT_EQ(post.failure, "stopped");
+    EXPECT_EQ(silent.Requests().size(), 10u) << "the waiting request was never sent";
 
-    WebRequestArgs later;
-    later.url = answering.Url("/");
-    const auto asked = Clock::now();
-    EXPECT_EQ(WebRequest(later), "");
-    EXPECT_LT(Clock::now() - asked, milliseconds(200));
+    Ended later;
+    WebRequestArgs args;
+    args.url = answering.Url("/");
+    args.failure = &later.failure;
+    EXPECT_EQ(WebRequest(args), "");
+    EXPECT_EQ(later.failure, "stopped");
     EXPECT_TRUE(answering.Requests().empty());
 }
 

@@ -365,20 +365,27 @@ TEST(SandboxLifeTest, DelaysRepliesOfTheChosenServices) {
     SandboxOptions slow;
     slow.pageHosts = 1;
     slow.delayMs = 400;
-    slow.extraArgs = {"--delay", "rank=0"};
     SandboxProcess sandbox(slow);
     ASSERT_TRUE(sandbox.Started()) << sandbox.Error();
-    const std::string rank =
-        "http://" + sandbox.Endpoints().rankHost + "/ajaxAction/baidurank.php?queryurl=a.b";
     EXPECT_GE(elapsed([&] { PlainGet(sandbox.PageUrl(1, 1)); }), milliseconds(400));
     EXPECT_GE(elapsed([&] {
                   sandbox.SessionCookie();
                   PlainGet("http://" + sandbox.Endpoints().platformHost + "/inbound/index");
               }),
               milliseconds(400));
-    EXPECT_LT(elapsed([&] { PlainGet(rank); }), milliseconds(400));
-    EXPECT_LT(elapsed([&] { sandbox.Count("page"); }), milliseconds(400));
-    EXPECT_EQ(sandbox.Count("rank"), 1);
+
+    // What is not delayed answers at all: a delay of a minute outlasts the client's 30 s limit.
+    SandboxOptions stalled;
+    stalled.pageHosts = 1;
+    stalled.delayMs = 60000;
+    stalled.extraArgs = {"--delay", "rank=0"};
+    SandboxProcess still(stalled);
+    ASSERT_TRUE(still.Started()) << still.Error();
+    const std::string rank =
+        "http://" + still.Endpoints().rankHost + "/ajaxAction/baidurank.php?queryurl=a.b";
+    EXPECT_EQ(PlainGet(rank).status, 200);
+    EXPECT_EQ(PlainGet("http://" + still.Endpoints().platformHost + "/sandbox/counts").status, 200);
+    EXPECT_EQ(still.Count("rank"), 1);
 }
 
 TEST(SandboxLifeTest, StopsCleanlyAndRemovesItsState) {

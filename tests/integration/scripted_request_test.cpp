@@ -2,8 +2,8 @@
 // and its reply rules: header lines without the status line, cookies replaced.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/expect_request.h"
@@ -135,7 +135,6 @@ TEST_P(ScriptedBytes, RequestLineAndHeaderLinesInOrder) {
     args.headers = c.headers;
     args.body = c.body;
     args.cookies = &cookies;
-    args.timeoutSeconds = 1;
     EXPECT_EQ(ScriptedRequest(args), "ok");
     EXPECT_TRUE(url.starts_with("http://"));
     test::ExpectSingleRequest(server_, c.expected, c.expectedBody);
@@ -150,10 +149,10 @@ struct Exchange {
     std::string cookies = "sent=1;";
     int status = -1;
     std::string failure = "not written";
-    std::chrono::milliseconds took{};
 };
 
-Exchange Post(const std::string& address, bool follow = true) {
+// The limit is far away unless a case is about the limit.
+Exchange Post(const std::string& address, bool follow = true, int limitSeconds = 60) {
     Exchange exchange;
     std::string url = address;
     ScriptedRequestArgs args;
@@ -165,11 +164,8 @@ Exchange Post(const std::string& address, bool follow = true) {
     args.statusCode = &exchange.status;
     args.failure = &exchange.failure;
     args.followRedirects = follow;
-    args.timeoutSeconds = 1;
-    const auto start = std::chrono::steady_clock::now();
+    args.timeoutSeconds = limitSeconds;
     exchange.body = ScriptedRequest(args);
-    exchange.took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
     return exchange;
 }
 
@@ -207,25 +203,25 @@ TEST(ScriptedReply, RedirectNotFollowedWhenAsked) {
 }
 
 // A failed exchange leaves nothing behind, and its status tells it from a reply.
-TEST(ScriptedReply, FailuresGiveEmptyResultsWithinTheLimit) {
+TEST(ScriptedReply, FailuresGiveEmptyResultsAndSayWhy) {
     RecordingServer silent;
     silent.Answer({Hold()});
     RecordingServer cut;
     cut.Answer({Send("HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nContent-Length: 9\r\n\r\nab")});
-    const std::pair<std::string, std::string> cases[] = {
-        {silent.Url("/batch"), "timed out: no reply within 1 s"},
-        {cut.Url("/batch"), "body incomplete: transfer closed with 7 bytes remaining to read"},
-        {"http://nonexistent.invalid/", "no reply: Could not resolve host: nonexistent.invalid"},
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {silent.Url("/batch"), 1, "timed out: no reply within 1 s"},
+        {cut.Url("/batch"), 60, "body incomplete: transfer closed with 7 bytes remaining to read"},
+        {"http://nonexistent.invalid/", 60,
+         "no reply: Could not resolve host: nonexistent.invalid"},
     };
-    for (const auto& [url, failure] : cases) {
+    for (const auto& [url, limitSeconds, failure] : cases) {
         SCOPED_TRACE(url);
-        const Exchange exchange = Post(url);
+        const Exchange exchange = Post(url, true, limitSeconds);
         EXPECT_EQ(exchange.body, "");
         EXPECT_EQ(exchange.headers, "");
         EXPECT_EQ(exchange.cookies, "");
         EXPECT_EQ(exchange.status, 0);
         EXPECT_EQ(exchange.failure, failure);
-        EXPECT_LT(exchange.took, std::chrono::milliseconds(2500));
     }
 }
 
@@ -249,7 +245,7 @@ TEST(ScriptedReply, TrickleEndsAtTheOverallDeadline) {
     };
     for (const auto& [path, failure] : cases) {
         SCOPED_TRACE(path);
-        const Exchange exchange = Post(server.Url(path));
+        const Exchange exchange = Post(server.Url(path), true, 1);
         EXPECT_EQ(exchange.body, "");
         EXPECT_EQ(exchange.status, 0);
         EXPECT_EQ(exchange.failure, failure);

@@ -66,15 +66,19 @@ TEST(LoginTimeStampOf, AppendsTheLastThreeDigitsOfTheUptime) {
 }
 
 TEST(LoginTimeStamp, IsLocalSecondsSinceTheBaseFollowedByThreeDigits) {
+    const auto localSecondsFromBase = [](std::time_t at) {
+        std::tm local{};
+        localtime_r(&at, &local);
+        return at + local.tm_gmtoff - 8 * 3600;
+    };
+    const std::time_t before = std::time(nullptr);
     const std::string stamp = LoginTimeStamp();
+    const std::time_t after = std::time(nullptr);
     ASSERT_GT(stamp.size(), 3u);
     EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << stamp;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const long long expected = now + local.tm_gmtoff - 8 * 3600;
     const long long seconds = std::stoll(stamp.substr(0, stamp.size() - 3));
-    EXPECT_LE(std::llabs(seconds - expected), 2) << stamp;
+    EXPECT_GE(seconds, localSecondsFromBase(before)) << stamp;
+    EXPECT_LE(seconds, localSecondsFromBase(after)) << stamp;
 }
 
 }  // namespace

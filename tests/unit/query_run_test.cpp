@@ -3,7 +3,6 @@
 // page leaves behind.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,8 +15,6 @@
 
 namespace brevink {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class QueryRunTest : public SandboxSuiteTest {
   protected:
@@ -39,16 +36,9 @@ class QueryRunTest : public SandboxSuiteTest {
         inputs.site = site;
         inputs.titlesTicked = [titles] { return titles; };
         inputs.ranksTicked = [ranks] { return ranks; };
-        inputs.setStartEnabled = [this](bool enabled) {
-            buttonStates.push_back(enabled);
-            if (enabled) {
-                enabledAt = Clock::now();
-            }
-        };
+        inputs.setStartEnabled = [this](bool enabled) { buttonStates.push_back(enabled); };
         inputs.progress = [this](const QueryProgress& progress) {
-            if (progress.pagePhase) {
-                lastPageAt = Clock::now();
-            }
+            reportsAfterPages += progress.pagePhase ? 0 : 1;
             last = progress;
         };
         RunQuery(state, cache, inputs);
@@ -108,8 +98,7 @@ class QueryRunTest : public SandboxSuiteTest {
     RankCache cache;
     std::vector<bool> buttonStates;
     QueryProgress last;
-    Clock::time_point lastPageAt;
-    Clock::time_point enabledAt;
+    int reportsAfterPages = 0;  // each wait for the lookups reports once more
 };
 
 TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsAndTasks) {
@@ -142,8 +131,9 @@ TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsAndTasks) {
     EXPECT_EQ(last.pages, 3);
     EXPECT_EQ(last.links, 250);
     EXPECT_EQ(last.count, 250);
-    // Without lookups the run ends right after the last page (no wait for a poll).
-    EXPECT_LT(enabledAt - lastPageAt, std::chrono::milliseconds(500));
+    // Without lookups the run ends right after the last page (no wait for a poll): the page
+    // phase's end and the finish are its only reports after the pages.
+    EXPECT_EQ(reportsAfterPages, 2);
 }
 
 TEST_F(QueryRunTest, OnlyTitlesTickedFillsTitlesAndLeavesTheRankQueue) {
