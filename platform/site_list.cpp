@@ -13,7 +13,10 @@ std::string SiteListOfPage(const std::string& page) {
     const std::string section = TextBetween(page, label, "</ul>");
     std::string list;
     for (const std::string& site : AllTextsBetween(section, "data-value=\"", "\"")) {
-        list += site + "\r\n";
+        // A value holding a line break would be split into sites the page never listed.
+        if (!HasControlByte(site)) {
+            list += site + "\r\n";
+        }
     }
     return list;
 }

@@ -7,8 +7,9 @@
 
 namespace brevink {
 
-// The account's sites, each followed by "\r\n". The cookie text is not changed. A stop request
-// ends the request in flight (no sites).
+// The account's sites, each followed by "\r\n"; a value holding a control byte (a line break,
+// a tab) is no site and is left out, so every site is one combo item. The cookie text is not
+// changed. A stop request ends the request in flight (no sites).
 std::string FetchSiteList(const Endpoints& endpoints, const std::string& cookie,
                           std::stop_token stop = {});
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "web/text.h"
 #include "web/web_request.h"
 
@@ -5,7 +7,7 @@ namespace brevink {
 
 namespace {
 
-constexpr std::string_view kSetCookie = "set-cookie: ";
+constexpr std::string_view kSetCookie = "set-cookie:";
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
@@ -53,8 +55,13 @@ std::string HarvestSetCookies(std::string_view headerBlock) {
             AsciiLower(std::string_view(line).substr(0, kSetCookie.size())) != kSetCookie) {
             continue;
         }
-        const std::string pair = CookiePairOf(std::string_view(line).substr(kSetCookie.size()));
-        if (!pair.empty()) {
+        // The value starts after the blanks (spaces, tabs) that may follow the colon.
+        std::string_view value = std::string_view(line).substr(kSetCookie.size());
+        value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+        // A pair holding a CR or another control byte would go out inside the next request's
+        // Cookie line: the reply gives no cookie then.
+        const std::string pair = CookiePairOf(value);
+        if (!pair.empty() && !HasControlByte(pair)) {
             pairs += pair + ";";
         }
     }

@@ -186,6 +186,11 @@ std::string TrimBlanks(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+bool HasControlByte(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
 std::string TextBetween(std::string_view text, std::string_view left, std::string_view right) {
     if (left.empty()) {
         const size_t end = right.empty() ? kNone : FindFrom(text, right, 0, true);

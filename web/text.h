@@ -35,6 +35,10 @@ std::string AsciiUpper(std::string_view text);
 // Blanks (space) removed at both ends.
 std::string TrimBlanks(std::string_view text);
 
+// True when `text` holds a control byte (0x00..0x1F or DEL). No byte of a multi-byte character
+// is one, so the answer is the same read as bytes or as characters.
+bool HasControlByte(std::string_view text);
+
 // The text between the first `left` and the first `right` after it, markers not included,
 // case ignored; empty when `right` does not follow. A missing left marker (when not empty)
 // gives the empty text. An empty `left`: the text before the first `right` (empty when there

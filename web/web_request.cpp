@@ -24,15 +24,6 @@ bool IsBlank(std::string_view text) {
     return TrimBlanks(text).empty();
 }
 
-bool HasControlByte(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The address that curl is given: the split parts with the path as passed.
 std::string CurlUrl(const UrlParts& parts) {
     return (parts.secure ? "https://" : "http://") + parts.host + ":" + std::to_string(parts.port) +
@@ -146,7 +137,7 @@ std::string WebRequest(const WebRequestArgs& args) {
     if (reply.outcome == TransferOutcome::NoReply || block.size() >= kHeaderBlockSize) {
         block.assign(kHeaderBlockSize, ' ');
     }
-    if (args.cookies != nullptr && ContainsText(block, "Set-Cookie: ")) {
+    if (args.cookies != nullptr && ContainsText(block, "Set-Cookie:")) {
         *args.cookies = MergeCookies(cookies, HarvestSetCookies(block));
     }
     if (args.responseHeaders != nullptr) {

@@ -265,6 +265,17 @@ TEST_F(WebRequestReply, ErrorStatusBodyReturnedAndCookiesMergedInPlace) {
     EXPECT_EQ(cookies, "BAIDUID=xyz;UBI= ;NEW=1;");
 }
 
+// Blanks and tabs (or none) after the colon; a pair holding a lone CR never reaches the cookie
+// text. No line has "Set-Cookie: " with a single blank.
+TEST_F(WebRequestReply, SetCookieWithOrWithoutBlanksMergedAndCrPairDropped) {
+    server_.Answer({Send(HttpReply(
+        "200 OK", {"Set-Cookie:a=2; path=/", "Set-Cookie:\t  b=3;", "Set-Cookie:c=4\rX: 1; path=/"},
+        "x"))});
+    std::string cookies = "a=1;c=0;";
+    Fetch(nullptr, &cookies);
+    EXPECT_EQ(cookies, "a=2;c=0;b=3;");
+}
+
 TEST_F(WebRequestReply, ExchangeWithoutSetCookieLeavesCookiesAlone) {
     server_.Answer({Send(HttpReply("200 OK", {}, "x"))});
     std::string cookies = "a=1;";

@@ -41,7 +41,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The words inside another header are no cookie.
         HarvestCase{"OnlySetCookieLinesCount",
                     "HTTP/1.1 200 OK\r\nX-Note: Set-Cookie: fake=1; path=/\r\n\r\n", ""},
-        HarvestCase{"EmptyBlock", "", ""}),
+        HarvestCase{"EmptyBlock", "", ""},
+        // The value starts after any blanks following the colon, none included.
+        HarvestCase{"NoBlankAfterColon", "HTTP/1.1 200 OK\r\nSet-Cookie:a=1; path=/\r\n\r\n",
+                    "a=1;"},
+        HarvestCase{"SeveralBlanksAfterColon",
+                    "HTTP/1.1 200 OK\r\nSet-Cookie:   a=1; path=/\r\n\r\n", "a=1;"},
+        HarvestCase{"TabAfterColon", "HTTP/1.1 200 OK\r\nSet-Cookie:\t a=1;\r\n\r\n", "a=1;"},
+        HarvestCase{"OnlyBlanksAfterColon", "HTTP/1.1 200 OK\r\nSet-Cookie:  \r\n\r\n", ""},
+        // A pair holding a control byte would go out inside the next Cookie line: left out,
+        // the other lines' pairs kept.
+        HarvestCase{"LoneCrInPairLeftOut",
+                    "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\rX-Evil: 2; path=/\r\n"
+                    "Set-Cookie: b=2;\r\n\r\n",
+                    "b=2;"},
+        HarvestCase{"LoneLfInPairLeftOut",
+                    "HTTP/1.1 200 OK\r\nSet-Cookie: a=1\nb=2; path=/\r\n\r\n", ""},
+        HarvestCase{"TabInPairLeftOut", "HTTP/1.1 200 OK\r\nSet-Cookie: a=\t1;\r\n\r\n", ""},
+        HarvestCase{"DelInPairLeftOut", "HTTP/1.1 200 OK\r\nSet-Cookie: a\x7F=1;\r\n\r\n", ""},
+        // What follows the pair's ";" is no part of it.
+        HarvestCase{"CrAfterPairKeepsIt", "HTTP/1.1 200 OK\r\nSet-Cookie: a=1;\rpath=/\r\n\r\n",
+                    "a=1;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MergeCase {
@@ -80,6 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"OccurrencesAmongLookalikes", "ID=1;BAIDUID=2;a=ID=3; ID=4;", "ID=5;",
                   "ID=5;BAIDUID=2;a=ID=3; ID=5;"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A harvested pair replaces the old one of its name, whatever blanks followed the colon.
+TEST(HarvestAndMerge, PairAfterBlanksReplacesOldPair) {
+    for (const char* line : {"Set-Cookie:a=1;", "Set-Cookie:   a=1;", "Set-Cookie:\ta=1;"}) {
+        const std::string block = std::string("HTTP/1.1 200 OK\r\n") + line + "\r\n\r\n";
+        EXPECT_EQ(MergeCookies("a=0;b=1;", HarvestSetCookies(block)), "a=1;b=1;") << line;
+    }
+}
 
 }  // namespace
 }  // namespace brevink

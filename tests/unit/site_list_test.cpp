@@ -46,7 +46,23 @@ INSTANTIATE_TEST_SUITE_P(
         SiteCase{"NeitherMarker", "<html><li data-value=\"x.com\"></li></html>", ""},
         SiteCase{"EmptyReply", "", ""},
         SiteCase{"ListNeverCloses", "<label>" + Label() + "<li data-value=\"x.com\">", ""},
-        SiteCase{"ValueNeverCloses", SitePage("<li data-value=\"x.com>"), ""}),
+        SiteCase{"ValueNeverCloses", SitePage("<li data-value=\"x.com>"), ""},
+        SiteCase{"SitesInTheCodePageKept", SitePage(Site(Gbk(u8"中文.com")) + Site("b.com")),
+                 Gbk(u8"中文.com") + "\r\nb.com\r\n"},
+        // A value holding a line break (or any control byte) is left out: it would turn into
+        // combo items the page never listed, or name a listed site twice.
+        SiteCase{"ValueWithCrLfLeftOut",
+                 SitePage(Site("a.com") + Site("evil.com\r\nb.com") + Site("b.com")),
+                 "a.com\r\nb.com\r\n"},
+        SiteCase{"ValueWithLoneCrLeftOut", SitePage(Site("a.com\rx") + Site("b.com")), "b.com\r\n"},
+        SiteCase{"ValueWithLoneLfLeftOut", SitePage(Site("b.com") + Site("a.com\n")), "b.com\r\n"},
+        SiteCase{"ValueWithTabLeftOut", SitePage(Site("\ta.com") + Site("b.com")), "b.com\r\n"},
+        SiteCase{"ValueWithNulLeftOut", SitePage(Site(std::string("a\0.com", 6)) + Site("b.com")),
+                 "b.com\r\n"},
+        SiteCase{"ValueWithDelLeftOut", SitePage(Site("a\x7F.com") + Site("b.com")), "b.com\r\n"},
+        // An unclosed value runs over the markup's line break into the next item.
+        SiteCase{"UnclosedValueAcrossLinesLeftOut",
+                 SitePage("<li data-value=\"x.com>\r\n<li data-value=\"b.com\">b</li>"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SiteComboItems, SplitsAtEveryLineEnd) {
