@@ -1,16 +1,19 @@
 // The query run with its worker pools on real threads against a slow sandbox: stopping in
-// either phase joins everything and keeps rows and records in step; readers of the list
-// during the lookups (as the UI is) see consistent cells. Also run under ThreadSanitizer.
+// either phase joins everything and leaves whole rows; a reader of the table during the run
+// (as the UI is) sees whole cells, is told of every row the workers wrote, and may not reorder
+// the rows. Also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
+#include "platform/inbound_links.h"
 #include "support/sandbox_process.h"
-#include "table/memory_link_list.h"
 #include "table/query_run.h"
+#include "table/sort_table.h"
 #include "web/codepage.h"
 #include "web/text.h"
 
@@ -19,21 +22,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kLinks = 2000;
+constexpr size_t kLinks = 2000;
 
 class QueryRunThreadsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         test::SandboxOptions options;
-        options.links = kLinks;
+        options.links = static_cast<int>(kLinks);
         options.delayMs = 20;
         sandbox_ = std::make_unique<test::SandboxProcess>(options);
+        if (sandbox_->Started()) {
+            links_ = sandbox_->ExpectedLinks("www.example-a.com");
+        }
     }
     static void TearDownTestSuite() { sandbox_.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(sandbox_->Started()) << sandbox_->Error();
         ASSERT_TRUE(sandbox_->Reset());
+        ASSERT_EQ(links_.size(), kLinks);
     }
 
     // Starts the run on a thread of its own, as the click does.
@@ -49,88 +56,136 @@ class QueryRunThreadsTest : public ::testing::Test {
         inputs.titlesTicked = [lookups] { return lookups; };
         inputs.ranksTicked = [lookups] { return lookups; };
         inputs.setStartEnabled = [this](bool enabled) { enabledAtEnd = enabled; };
-        thread = std::thread([this, inputs] { RunQuery(list, state, cache, inputs); });
+        thread = std::jthread(
+            [this, inputs](std::stop_token stop) { RunQuery(state, cache, inputs, stop); });
     }
 
-    // Waits (at most 30 s) until `ready` holds, then stops the run and joins it.
-    Clock::duration StopWhen(const std::function<bool()>& ready) {
+    // Waits until `ready` holds (30 s at most: a hang guard), then stops the run and joins it.
+    // Returns how far `work` went on from just before the stop.
+    size_t StopWhen(const std::function<bool()>& ready, const std::function<size_t()>& work) {
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (!ready() && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_TRUE(ready());
-        const auto stopAt = Clock::now();
-        state.StopRequested = true;
+        const size_t before = work();
+        thread.request_stop();
         thread.join();
-        return Clock::now() - stopAt;
+        return work() - before;
     }
 
-    void ExpectInStep() const {
-        ASSERT_EQ(state.LinkRecords.size(), static_cast<size_t>(list.RowCount()));
-        for (int row = 0; row < list.RowCount(); ++row) {
-            ASSERT_EQ(list.Cell(row, 1), state.LinkRecords[row].url);
-            ASSERT_EQ(list.Cell(row, 3), state.LinkRecords[row].title);
+    size_t Rows() const { return table.RowCount(); }
+
+    size_t TitleTasksTaken() {
+        std::lock_guard lock(state.TableLock);
+        return table.RowCount() - state.TitleQueue.size();
+    }
+
+    size_t TitledAmongFirst(size_t rows) const {
+        size_t titled = 0;
+        for (size_t position = 0; position < rows && position < table.RowCount(); ++position) {
+            titled += table.Cell(position, 3).empty() ? 0 : 1;
         }
+        return titled;
+    }
+
+    // The rows are the platform's links in their order, each title whole or not yet there,
+    // each rank the rank service's answer or not yet there; the run's flags are down.
+    void ExpectWholeRows() const {
+        table.Read([](const LinkTable& rows) {
+            for (size_t position = 0; position < rows.Size(); ++position) {
+                const LinkRow row = rows.Row(position);
+                ASSERT_EQ(row.id, position);
+                ASSERT_EQ(row.url, links_[position].url);
+                ASSERT_EQ(row.anchor, Gbk(links_[position].anchor));
+                const std::string title = Gbk(sandbox_->ExpectedTitle(std::string(row.url)));
+                ASSERT_TRUE(row.title.empty() || row.title == title) << row.title;
+                const std::string host = HostOf(std::string(row.url));
+                ASSERT_TRUE(row.rank == -1 || row.rank == (host.back() - '0') % 10) << host;
+            }
+        });
         EXPECT_FALSE(state.QueryRunning || state.PagePhase);
         EXPECT_TRUE(state.TitlesDone && state.RanksDone);
         EXPECT_TRUE(enabledAtEnd);
     }
 
-    static std::unique_ptr<test::SandboxProcess> sandbox_;
-    MemoryLinkList list;
+    static inline std::unique_ptr<test::SandboxProcess> sandbox_;
+    static inline std::vector<test::SandboxLink> links_;
     LinkTableState state;
+    LinkTable& table = state.LinkRecords;
     RankCache cache;
-    std::thread thread;
     bool enabledAtEnd = false;
+    std::jthread thread;  // declared last: stopped and joined first
 };
-
-std::unique_ptr<test::SandboxProcess> QueryRunThreadsTest::sandbox_;
 
 TEST_F(QueryRunThreadsTest, StopInThePagePhaseEndsAtTheNextPage) {
     Start(true);
-    const auto took = StopWhen([this] { return list.RowCount() >= 300; });
-    EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_LT(list.RowCount(), kLinks);
-    ExpectInStep();
+    const size_t rowsAfterStop =
+        StopWhen([this] { return Rows() >= 300; }, [this] { return Rows(); });
+    // At most the page in flight and one that started as the stop was asked for; the run
+    // would otherwise go on for 17 pages.
+    EXPECT_LE(rowsAfterStop, 200u);
+    EXPECT_LT(table.RowCount(), kLinks);
+    EXPECT_EQ(table.RowCount() % 100, 0u);  // whole pages only
+    ExpectWholeRows();
     EXPECT_EQ(sandbox_->Count("page") + sandbox_->Count("rank"), 0);  // no lookups started
 }
 
 TEST_F(QueryRunThreadsTest, StopInTheLookupsJoinsEveryWorker) {
     Start(true);
-    const auto took = StopWhen([this] {
-        int titled = 0;
-        for (int row = 0; row < 300 && row < list.RowCount(); ++row) {
-            titled += list.Cell(row, 3).empty() ? 0 : 1;
-        }
-        return titled >= 10;
-    });
-    EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_EQ(list.RowCount(), kLinks);
-    ExpectInStep();
+    const size_t tasksAfterStop = StopWhen([this] { return TitledAmongFirst(300) >= 10; },
+                                           [this] { return TitleTasksTaken(); });
+    // No worker takes a task once it has seen the stop: at most one each as it came.
+    EXPECT_LE(tasksAfterStop, static_cast<size_t>(kTitleWorkers));
+    EXPECT_EQ(table.RowCount(), kLinks);
+    ExpectWholeRows();
     EXPECT_FALSE(state.TitleQueue.empty());  // tasks left untaken
-    EXPECT_LT(sandbox_->Count("page"), kLinks);
+    EXPECT_LT(sandbox_->Count("page"), static_cast<long long>(kLinks));
 }
 
-TEST_F(QueryRunThreadsTest, ReadersSeeWholeCellsWhileWorkersWrite) {
+// What the list model does on the UI thread: waits for a note, takes the changes, reads cells.
+TEST_F(QueryRunThreadsTest, AReaderSeesWholeCellsAndHearsOfEveryWrittenRow) {
+    std::atomic<bool> noted{false};
+    table.SetChangeListener([&noted] { noted = true; });
+    std::vector<bool> told(kLinks, false);
+    bool appended = false;
+    const auto takeChanges = [&] {
+        noted = false;
+        const TableChanges changes = table.TakeChanges();
+        appended = appended || changes.appended;
+        for (long p = changes.firstChanged; p >= 0 && p <= changes.lastChanged; ++p) {
+            told[static_cast<size_t>(p)] = true;
+        }
+    };
     Start(true);
     int reads = 0;
     while (state.QueryRunning.load()) {
-        const int rows = list.RowCount();
-        for (int row = rows > 0 ? rows - 1 : 0; row >= 0 && row > rows - 50; --row) {
-            const std::string rank = list.Cell(row, 4);
+        if (noted.load()) {
+            takeChanges();
+        }
+        const size_t rows = table.RowCount();
+        for (size_t row = rows; row > 0 && row + 50 > rows; --row) {
+            const std::string rank = table.Cell(row - 1, 4);
             EXPECT_TRUE(rank.empty() || TextToInt(rank) == (rank[0] - '0')) << rank;
             ++reads;
         }
+        // Reordering is refused while the run may still write rows.
+        const HeaderClick click = OnHeaderClicked(state, 1, ApplyToTable(table));
+        EXPECT_TRUE(click == HeaderClick::Refused || !state.QueryRunning.load());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     thread.join();
+    takeChanges();
+    table.SetChangeListener(nullptr);
     EXPECT_GT(reads, 0);
-    ASSERT_EQ(list.RowCount(), kLinks);
-    ExpectInStep();
-    for (int row = 0; row < kLinks; row += 97) {
-        const LinkRecord& record = state.LinkRecords[row];
-        EXPECT_EQ(record.title, Gbk(sandbox_->ExpectedTitle(record.url)));
-        EXPECT_EQ(list.Cell(row, 4), std::to_string(record.rank));
+    EXPECT_TRUE(appended);
+    ASSERT_EQ(table.RowCount(), kLinks);
+    ExpectWholeRows();
+    for (size_t row = 0; row < kLinks; ++row) {
+        const std::string url = table.Cell(row, 1);
+        ASSERT_EQ(table.Cell(row, 3), Gbk(sandbox_->ExpectedTitle(url))) << url;
+        ASSERT_NE(table.Cell(row, 4), "") << url;
+        ASSERT_TRUE(told[row]) << "row " << row << " changed without a note";
     }
     EXPECT_TRUE(state.TitleQueue.empty() && state.RankQueue.empty());
 }
