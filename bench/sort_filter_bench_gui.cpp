@@ -1,28 +1,45 @@
-// Sort and filter of 100,000 records on the real link list of the main window (offscreen),
-// against std::stable_sort / std::stable_partition of the same records by the same key in
-// the same run. Prints, best of the rounds:
-//   - the reordering alone: our bucket order + moving the records, and the standard
-//     algorithm on a copy of the same records;
-//   - the whole command (the ticks taken from the boxes, the reordering, RefillTable into
-//     the model) and the view's update after it;
-//   - the UI-thread part of a reject run: collecting the ticked links from the model.
+// Sort and filter on the real link list of the main window (offscreen), as the user runs them:
+// a click on a column header, and "过 滤" in the filter window. Per command and round:
+//   - the UI thread's longest stall: the longest gap between two ticks of a 10 ms timer from
+//     before the click to after the repaint;
+//   - the whole command: from the click to the end of the list's repaint (wall time), the UI
+//     thread's CPU time over the same span, and the part spent inside the click handler;
+//   - the new order alone as the command computes it (SortedOrder; FilterTable's partition),
+//     against its reference in the same round: std::stable_sort / std::stable_partition of
+//     the ids by the same key or predicate, read from the same table. CPU time of the UI
+//     thread, which a loaded machine disturbs less than wall time.
+// Reference and subject alternate which goes first; round 1 is the first command of the
+// process. Figures are min / median / max over the rounds, in milliseconds.
 //
-//   build-xxx/bench/sort_filter_bench_gui [records] [rounds]
+//   build-xxx/bench/sort_filter_bench_gui [rows] [rounds]
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
+#include "gui/link_list_view.h"
 
-#include "gui/main_window.h"
-#include "table/filter_table.h"
+#include "gui/filter_window.h"
 #include "gui/link_model.h"
+#include "gui/main_window.h"
 #include "gui/query_controller.h"
-#include "table/reject_run.h"
+#include "gui/table_commands.h"
+#include "table/filter_table.h"
 #include "table/sort_table.h"
 #include "web/codepage.h"
 
@@ -30,62 +47,251 @@ using namespace brevink;
 
 namespace {
 
-std::string RandomText(std::mt19937& random, int maxBytes, const std::string& alphabetWord) {
+constexpr int kHangGuardMs = 60000;
+
+// Runs the event loop for `ms` milliseconds.
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double MsSince(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+std::string RandomText(std::mt19937& random, int maxBytes, const std::string& word) {
     std::uniform_int_distribution<int> length(0, maxBytes);
     std::string text;
     const int n = length(random);
     while (static_cast<int>(text.size()) < n) {
-        text += (random() % 4 == 0) ? alphabetWord : std::string(1, 'a' + random() % 26);
+        text += (random() % 4 == 0) ? word : std::string(1, static_cast<char>('a' + random() % 26));
     }
     return text;
 }
 
-std::vector<LinkRecord> MakeRecords(int n) {
+// Rows as a query run and its lookups leave them: URLs of 30-120 bytes, GBK anchors and
+// titles (a third without), ranks -1..9, a fifth ticked.
+void FillTable(LinkTable& table, int rows) {
     std::mt19937 random(11);
     const std::string chinese = Gbk(u8"外链");
-    std::vector<LinkRecord> records(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        LinkRecord& r = records[static_cast<size_t>(i)];
-        r.url = "http://www" + std::to_string(random() % 5000) + ".example.com/" +
-                RandomText(random, 90, "seo/");
-        r.anchor = RandomText(random, 40, chinese);
-        r.title = random() % 3 == 0 ? std::string() : RandomText(random, 80, chinese);
-        r.rank = static_cast<int>(random() % 11) - 1;
-        r.checked = random() % 5 == 0;
-        r.urlLength = static_cast<int>(r.url.size());
-        r.anchorLength = static_cast<int>(r.anchor.size());
-        r.titleLength = static_cast<int>(r.title.size());
+    constexpr int kBatch = 10000;
+    for (int first = 0; first < rows; first += kBatch) {
+        std::vector<InboundLink> links;
+        const int count = std::min(kBatch, rows - first);
+        for (int i = 0; i < count; ++i) {
+            links.push_back({"http://www" + std::to_string(random() % 5000) + ".example.com/" +
+                                 RandomText(random, 90, "seo/"),
+                             RandomText(random, 40, chinese)});
+        }
+        table.Append(links);
     }
-    return records;
+    std::vector<size_t> ticked;
+    for (int id = 0; id < rows; ++id) {
+        const auto record = static_cast<uint32_t>(id);
+        if (random() % 3 != 0) {
+            table.SetTitle(record, RandomText(random, 80, chinese));
+        }
+        table.SetRank(record, static_cast<int>(random() % 11) - 1);
+        if (random() % 5 == 0) {
+            ticked.push_back(static_cast<size_t>(id));
+        }
+    }
+    table.Tick(TickOp::Check, &ticked, table.Generation());
 }
 
-// Best time of `rounds` runs of `body`, each after `prepare` (not timed), in milliseconds.
-double BestMs(int rounds, const std::function<void()>& prepare, const std::function<void()>& body) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        prepare();
+// The longest gap between two ticks of a 10 ms timer on the UI thread since Start.
+class StallMeter {
+  public:
+    StallMeter() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start() {
+        longest_ = 0;
+        sinceTick_.start();
+        timer_.start();
+    }
+    double Stop() {
+        Tick();
+        timer_.stop();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+  private:
+    void Tick() {
+        longest_ = std::max(longest_, sinceTick_.nsecsElapsed());
+        sinceTick_.restart();
+    }
+
+    QTimer timer_;
+    QElapsedTimer sinceTick_;
+    qint64 longest_ = 0;
+};
+
+// Notes the first paint of the list's viewport after Arm.
+class PaintWatch final : public QObject {
+  public:
+    explicit PaintWatch(QWidget* viewport) { viewport->installEventFilter(this); }
+    void Arm() { painted_ = false; }
+    bool Painted() const { return painted_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted_ = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool painted_ = true;
+};
+
+struct Figures {
+    std::vector<double> stall, whole, wholeCpu, handler, ours, reference;
+};
+
+struct Spread {
+    double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+std::string Cell(const std::vector<double>& values) {
+    const Spread s = SpreadOf(values);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f", s.min, s.median, s.max);
+    return text;
+}
+
+class Bench {
+  public:
+    Bench(Globals& globals, MainWindow& window)
+        : globals_(globals),
+          table_(globals.table.LinkRecords),
+          view_(window.findChild<LinkListView*>(QStringLiteral("超级列表框1"))),
+          paint_(view_->viewport()) {
+        auto* menu = window.findChild<QMenu*>(QStringLiteral("菜单_超列右键菜单"));
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QStringLiteral("高级过滤")) {
+                action->trigger();
+            }
+        }
+        filter_ = window.findChild<FilterWindow*>();
+        filter_->findChild<QLineEdit*>(QStringLiteral("编辑框_外链URL"))
+            ->setText(QString::fromLatin1(kKeyword));
+        filter_->findChild<QRadioButton*>(QStringLiteral("单选框_外链URL"))->setChecked(true);
+        filterButton_ = filter_->findChild<QPushButton*>(QStringLiteral("按钮1"));
+    }
+
+    // One command as the user gives it, timed to the repainted list.
+    void Command(const std::function<void()>& click, Figures& figures) {
+        meter_.Start();
+        Wait(30);  // the timer ticks at its pace before the click
+        paint_.Arm();
         QElapsedTimer timer;
         timer.start();
-        body();
-        best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        const double cpu = ThreadCpuMs();
+        click();
+        figures.handler.push_back(MsSince(timer));
+        QElapsedTimer guard;
+        guard.start();
+        while (!paint_.Painted() && guard.elapsed() < kHangGuardMs) {
+            QCoreApplication::processEvents();
+        }
+        figures.whole.push_back(MsSince(timer));
+        figures.wholeCpu.push_back(ThreadCpuMs() - cpu);
+        Wait(30);
+        figures.stall.push_back(meter_.Stop());
     }
-    return best;
-}
 
-void ShowRecords(LinkModel& model, LinkTableState& state, const std::vector<LinkRecord>& records) {
-    state.LinkRecords = records;
-    RefillTable(model, state);
-    model.FlushToView();
-    QCoreApplication::processEvents();
-}
+    void ClickHeader(int column) {
+        QWidget* header = view_->header()->viewport();
+        const QPointF at(view_->header()->sectionViewportPosition(column) + 10, 5);
+        const QPointF global = header->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(header, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(header, &release);
+    }
+    void ClickFilter() { filterButton_->click(); }
 
-double UpdateViewMs(LinkModel& model) {
-    QElapsedTimer timer;
-    timer.start();
-    model.FlushToView();
-    QCoreApplication::processEvents();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
+    // Ours: the ascending order of the sort command; the reference: std::stable_sort of the
+    // ids by the same key.
+    double OursSort(int column) {
+        const double cpu = ThreadCpuMs();
+        uint64_t generation = 0;
+        sink_ = SortedOrder(table_, column, true, generation);
+        return ThreadCpuMs() - cpu;
+    }
+    double ReferenceSort(int column) {
+        const double cpu = ThreadCpuMs();
+        std::vector<uint32_t> ids;
+        std::vector<int> keyOf;
+        table_.Read([&](const LinkTable& rows) {
+            ids.resize(rows.Size());
+            keyOf.resize(rows.Size());
+            for (size_t position = 0; position < rows.Size(); ++position) {
+                const LinkRow row = rows.Row(position);
+                ids[position] = row.id;
+                keyOf[row.id] = std::max(SortKeyOf(row, column), -1);  // one group below 0
+            }
+        });
+        std::stable_sort(ids.begin(), ids.end(),
+                         [&keyOf](uint32_t a, uint32_t b) { return keyOf[a] < keyOf[b]; });
+        sink_ = std::move(ids);
+        return ThreadCpuMs() - cpu;
+    }
+
+    // Ours: the filter's partition without applying it; the reference: std::stable_partition
+    // of the display positions by the same predicate, then their ids.
+    double OursFilter() {
+        const double cpu = ThreadCpuMs();
+        FilterTable(globals_.table, FilterField::Url, kKeyword, false,
+                    [this](std::vector<uint32_t> order, uint64_t) { sink_ = std::move(order); });
+        return ThreadCpuMs() - cpu;
+    }
+    double ReferenceFilter() {
+        const double cpu = ThreadCpuMs();
+        std::vector<uint32_t> order;
+        table_.Read([&](const LinkTable& rows) {
+            order.resize(rows.Size());
+            std::iota(order.begin(), order.end(), 0u);
+            std::stable_partition(order.begin(), order.end(), [&rows](uint32_t position) {
+                return FieldContains(rows.Row(position), FilterField::Url, kKeyword);
+            });
+            for (uint32_t& at : order) {
+                at = rows.IdAt(at);
+            }
+        });
+        sink_ = std::move(order);
+        return ThreadCpuMs() - cpu;
+    }
+
+  private:
+    static constexpr const char* kKeyword = "SEO/";
+
+    Globals& globals_;
+    LinkTable& table_;
+    LinkListView* view_;
+    PaintWatch paint_;
+    StallMeter meter_;
+    FilterWindow* filter_ = nullptr;
+    QPushButton* filterButton_ = nullptr;
+    std::vector<uint32_t> sink_;
+};
 
 }  // namespace
 
@@ -93,91 +299,61 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
 
     QTemporaryDir dir;
     Globals globals;
     globals.settingsPath = dir.filePath(QStringLiteral("settings.ini")).toStdString();
     MainWindow window(globals);
     AttachQueryRun(&window, globals);
+    AttachTableCommands(&window, globals);
     window.show();
-    LinkModel& model = *LinkModelOf(&window);
-    LinkTableState& state = globals.table;
+    FillTable(globals.table.LinkRecords, rows);
+    globals.table.TitlesDone = true;
+    globals.table.RanksDone = true;
+    LinkModelOf(&window)->FlushToView();
+    Wait(100);
+    Bench bench(globals, window);
+    Wait(100);
 
-    const std::vector<LinkRecord> original = MakeRecords(n);
-    for (int i = 0; i < n; ++i) {
-        model.InsertRow(std::to_string(i + 1));
-    }
-    ShowRecords(model, state, original);
-    std::printf("%d records, best of %d rounds, times in ms\n\n", n, rounds);
-
-    std::vector<LinkRecord> copy;
-    const auto fresh = [&] { copy = original; };
-    const auto shown = [&] { ShowRecords(model, state, original); };
-    const char* names[] = {"", "URL length", "anchor length", "title length", "rank"};
-    std::printf(
-        "| command | ours: order + move | std algorithm | ratio | whole command | view update |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    for (int column = 1; column <= 4; ++column) {
-        const double ours = BestMs(rounds, fresh, [&] {
-            std::vector<int> keys;
-            keys.reserve(copy.size());
-            for (const LinkRecord& r : copy) {
-                keys.push_back(SortKeyOf(r, column));
+    const char* names[] = {"filter URL contains \"SEO/\"", "sort by URL length",
+                           "sort by anchor length", "sort by title length", "sort by rank"};
+    std::vector<Figures> figures(5);
+    for (int round = 0; round < rounds; ++round) {
+        for (int command = 0; command < 5; ++command) {
+            Figures& f = figures[static_cast<size_t>(command)];
+            const auto ours = [&] {
+                f.ours.push_back(command == 0 ? bench.OursFilter() : bench.OursSort(command));
+            };
+            const auto reference = [&] {
+                f.reference.push_back(command == 0 ? bench.ReferenceFilter()
+                                                   : bench.ReferenceSort(command));
+            };
+            if (round % 2 == 0) {
+                ours();
+                reference();
+            } else {
+                reference();
+                ours();
             }
-            LinkTableState scratch;
-            scratch.LinkRecords.swap(copy);
-            ReorderRecords(scratch, StableOrderByKey(keys));
-            copy.swap(scratch.LinkRecords);
-        });
-        const double standard = BestMs(rounds, fresh, [&] {
-            std::stable_sort(copy.begin(), copy.end(), [column](const auto& a, const auto& b) {
-                return std::max(SortKeyOf(a, column), -1) < std::max(SortKeyOf(b, column), -1);
-            });
-        });
-        double view = 0;
-        const double whole = BestMs(rounds, shown, [&] { SortTable(model, state, column, true); });
-        view = UpdateViewMs(model);
-        std::printf("| sort by %s | %.1f | %.1f | %.2f | %.1f | %.1f |\n", names[column], ours,
-                    standard, ours / standard, whole, view);
-    }
-
-    const std::string keyword = "SEO/";
-    const double ours = BestMs(rounds, fresh, [&] {
-        std::vector<size_t> order;
-        std::vector<size_t> rest;
-        for (size_t p = 0; p < copy.size(); ++p) {
-            (FieldContains(copy[p], FilterField::Url, keyword) ? order : rest).push_back(p);
+            bench.Command(
+                command == 0 ? std::function<void()>([&] { bench.ClickFilter(); })
+                             : [&] { bench.ClickHeader(command); },
+                f);
         }
-        order.insert(order.end(), rest.begin(), rest.end());
-        LinkTableState scratch;
-        scratch.LinkRecords.swap(copy);
-        ReorderRecords(scratch, order);
-        copy.swap(scratch.LinkRecords);
-    });
-    const double standard = BestMs(rounds, fresh, [&] {
-        std::stable_partition(copy.begin(), copy.end(), [&](const LinkRecord& r) {
-            return FieldContains(r, FilterField::Url, keyword);
-        });
-    });
-    const double whole =
-        BestMs(rounds, shown, [&] { FilterTable(model, state, FilterField::Url, keyword, false); });
-    const double view = UpdateViewMs(model);
-    std::printf("| filter URL contains \"%s\" | %.1f | %.1f | %.2f | %.1f | %.1f |\n",
-                keyword.c_str(), ours, standard, ours / standard, whole, view);
-
-    const double refill = BestMs(
-        rounds, [] {}, [&] { RefillTable(model, state); });
-    std::printf("\nRefillTable alone: %.1f ms\n", refill);
-
-    for (int i = 0; i < n; ++i) {
-        model.SetCheckState(i, 1);
     }
-    size_t ticked = 0;
-    const double collect = BestMs(
-        rounds, [] {}, [&] { ticked = TickedUrls(model).size(); });
-    std::printf("Ticked links collected from the model (UI thread, reject run): %zu in %.1f ms\n",
-                ticked, collect);
+
+    std::printf("%d rows, %d rounds, min / median / max in ms\n\n", rows, rounds);
+    std::printf(
+        "| command | UI stall | whole command | its UI CPU | click handler | new order, ours "
+        "(CPU) | reference (CPU) | ratio (medians) |\n|---|---|---|---|---|---|---|---|\n");
+    for (int command = 0; command < 5; ++command) {
+        const Figures& f = figures[static_cast<size_t>(command)];
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %.2f |\n", names[command],
+                    Cell(f.stall).c_str(), Cell(f.whole).c_str(), Cell(f.wholeCpu).c_str(),
+                    Cell(f.handler).c_str(), Cell(f.ours).c_str(), Cell(f.reference).c_str(),
+                    SpreadOf(f.ours).median / SpreadOf(f.reference).median);
+    }
     return 0;
 }
