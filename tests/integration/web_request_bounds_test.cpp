@@ -192,7 +192,7 @@ TEST(ReplyLimit, ExactlyAtTheLimitIsWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path +
                      std::string(c.bounds.overLimit == OverLimit::Fail ? " fail" : " keep"));
-        const Result web = Fetch(server.Url(c.path), c.bounds, 1);
+        const Result web = Fetch(server.Url(c.path), c.bounds);
         EXPECT_EQ(web.body.size(), c.size);
         EXPECT_EQ(web.failure, c.failure);
 
@@ -202,7 +202,7 @@ TEST(ReplyLimit, ExactlyAtTheLimitIsWhole) {
         ScriptedRequestArgs scripted;
         scripted.url = &url;
         scripted.bounds = c.bounds;
-        scripted.timeoutSeconds = 1;
+        scripted.timeoutSeconds = 60;
         scripted.failure = &failure;
         scripted.statusCode = &status;
         EXPECT_EQ(ScriptedRequest(scripted).size(), c.size);

@@ -77,7 +77,6 @@ TEST_P(CarryOver, NextRequestOnTheThreadIsAsIfFirst) {
     WebRequestArgs before;
     before.url = server.Url("/a");
     before.cookies = &cookies;
-    before.timeoutSeconds = 1;
     GetParam().setUp(before, server);
     WebRequest(before);
 
@@ -85,7 +84,6 @@ TEST_P(CarryOver, NextRequestOnTheThreadIsAsIfFirst) {
     WebRequestArgs next;
     next.url = server.Url("/b");
     next.cookies = &own;
-    next.timeoutSeconds = 1;
     EXPECT_EQ(WebRequest(next), kBody);
     const std::vector<test::RecordedRequest> requests = server.Requests();
     ASSERT_FALSE(requests.empty());

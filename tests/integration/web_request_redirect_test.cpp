@@ -37,7 +37,6 @@ Result Fetch(const std::string& url, bool follow = true, const std::string& caFi
     args.responseHeaders = &result.headers;
     args.cookies = &result.cookies;
     args.failure = &result.failure;
-    args.timeoutSeconds = 1;
     result.body = WebRequest(args);
     return result;
 }

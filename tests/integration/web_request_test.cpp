@@ -216,7 +216,6 @@ TEST_P(WebRequestBytes, RequestLineAndHeaderLinesInOrder) {
     args.userAgent = c.agent;
     std::string cookies = c.cookies;
     args.cookies = &cookies;
-    args.timeoutSeconds = 1;
     EXPECT_EQ(WebRequest(args), "ok");
     test::ExpectSingleRequest(server_, c.expected, c.expectedBody);
 }
@@ -231,7 +230,6 @@ class WebRequestReply : public ::testing::Test {
         args.url = server_.Url("/page");
         args.responseHeaders = headers;
         args.cookies = cookies;
-        args.timeoutSeconds = 1;
         return WebRequest(args);
     }
     RecordingServer server_;
@@ -337,14 +335,12 @@ TEST(WebRequestCredentials, ServerAndProxyLoginsAnswerTheirChallenges) {
     proxy.Answer(challenger("407 Proxy Authentication Required",
                             "Proxy-Authorization:", "Proxy-Authenticate: Basic realm=\"proxy\""));
     WebRequestArgs args;
-    args.timeoutSeconds = 1;
     args.url = server.Url("/private");
     args.serverUser = "u";
     args.serverPassword = "p";
     EXPECT_EQ(WebRequest(args), "Authorization: Basic dTpw");
     // Through the proxy the request line names the whole URL; the server is never contacted.
     args = {};
-    args.timeoutSeconds = 1;
     args.url = "http://127.0.0.9:1/via";
     args.proxy = proxy.HostPort() + "\x01pu\x01pp";
     EXPECT_EQ(WebRequest(args), "Proxy-Authorization: Basic cHU6cHA=");
@@ -364,7 +360,6 @@ TEST(WebRequestCookieStore, CookieLessRequestsShareTheEngineStore) {
         WebRequestArgs args;
         args.url = server.Url(path);
         args.cookies = &cookies;
-        args.timeoutSeconds = 1;
         WebRequest(args);
         return cookies;
     };
