@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
-
 #include "support/journal_folder.h"
 #include "web/codepage.h"
 
@@ -14,6 +12,21 @@ namespace brevink {
 namespace {
 
 using test::RawDb;
+
+// "2026-12-12T18:34:08Z": ISO 8601, UTC, to the second.
+bool IsUtcTime(const std::string& text) {
+    const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == 'd' ? !digit : text[i] != shape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 class DisavowJournalTest : public ::testing::Test {
   protected:
@@ -98,8 +111,7 @@ TEST_F(DisavowJournalTest, ABatchGoesFromPendingToSentOrFailed) {
     EXPECT_EQ(first->account, Gbk(u8"账号"));
     EXPECT_EQ(first->site, "www.example-a.com");
     EXPECT_EQ(first->linkCount, 3);
-    EXPECT_TRUE(
-        std::regex_match(first->createdAt, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    EXPECT_TRUE(IsUtcTime(first->createdAt)) << first->createdAt;
     EXPECT_EQ(first->finishedAt, "");
     EXPECT_EQ(journal_->BatchLinks(ids[0]), urls);  // in the order they went out
 
@@ -115,7 +127,7 @@ TEST_F(DisavowJournalTest, ABatchGoesFromPendingToSentOrFailed) {
     EXPECT_EQ(listed[0].state, BatchState::Failed);
     EXPECT_EQ(listed[0].reason, reason);
     EXPECT_EQ(listed[0].httpStatus, 200);
-    EXPECT_FALSE(listed[0].finishedAt.empty());
+    EXPECT_TRUE(IsUtcTime(listed[0].finishedAt)) << listed[0].finishedAt;
     EXPECT_EQ(listed[1].state, BatchState::Sent);
     EXPECT_EQ(journal_->Batches(1).size(), 1u);
 
