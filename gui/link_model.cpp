@@ -1,6 +1,7 @@
 #include "gui/link_model.h"
 
 #include <QAbstractItemView>
+#include <QBrush>
 #include <QItemSelectionModel>
 #include <algorithm>
 
@@ -30,6 +31,17 @@ QString CellText(const LinkRow& row, size_t position, int column) {
         default:
             return {};
     }
+}
+
+// The grey and the tooltip of a row already submitted to the disavow.
+QVariant SubmittedData(const LinkRow& row, int role, const std::function<QString(uint32_t)>& tip) {
+    if ((row.marks & kMarkSubmitted) == 0) {
+        return {};
+    }
+    if (role == Qt::ForegroundRole) {
+        return QBrush(Qt::gray);
+    }
+    return tip ? QVariant(tip(row.id)) : QVariant();
 }
 
 }  // namespace
@@ -148,7 +160,8 @@ int LinkModel::columnCount(const QModelIndex& parent) const {
 
 QVariant LinkModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= shownRows_ ||
-        (role != Qt::DisplayRole && role != Qt::CheckStateRole)) {
+        (role != Qt::DisplayRole && role != Qt::CheckStateRole && role != Qt::ForegroundRole &&
+         role != Qt::ToolTipRole)) {
         return {};
     }
     if (role == Qt::CheckStateRole && index.column() != 0) {
@@ -162,6 +175,9 @@ QVariant LinkModel::data(const QModelIndex& index, int role) const {
         const LinkRow row = rows.Row(position);
         if (role == Qt::CheckStateRole) {
             return row.checked() ? Qt::Checked : Qt::Unchecked;
+        }
+        if (role != Qt::DisplayRole) {
+            return SubmittedData(row, role, submittedTip_);
         }
         return CellText(row, position, index.column());
     });

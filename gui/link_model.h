@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "table/link_table.h"
@@ -47,6 +48,12 @@ class LinkModel final : public QAbstractTableModel {
     // selection and other persistent indexes follow their records. UI thread only.
     void ApplyOrder(std::vector<uint32_t> order, uint64_t generation);
 
+    // Rows marked kMarkSubmitted show grey, with the tooltip that `tip` gives for the record id
+    // (called on the UI thread, under the table's lock: it must not touch the table).
+    void SetSubmittedTip(std::function<QString(uint32_t id)> tip) {
+        submittedTip_ = std::move(tip);
+    }
+
     // QAbstractTableModel (UI thread).
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -72,6 +79,7 @@ class LinkModel final : public QAbstractTableModel {
     QPointer<QAbstractItemView> view_;
     QTimer flushTimer_;
     QElapsedTimer sinceFlush_;
+    std::function<QString(uint32_t)> submittedTip_;
 };
 
 }  // namespace brevink

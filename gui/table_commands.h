@@ -2,6 +2,7 @@
 // The commands on the link list of the main window: the popup menu with the tick commands,
 // the advanced filter and the reject run; the user's own check-box changes; the double click
 // that opens a row's link; the header click that sorts; the hidden export button.
+#include <QMessageBox>
 #include <QUrl>
 #include <QWidget>
 
@@ -14,8 +15,12 @@ namespace brevink {
 void AttachTableCommands(QWidget* mainWindow, Globals& globals);
 
 // Stops and joins every reject run (called when the window closes; also done when the window
-// is destroyed). A batch in flight ends at the request's time limit; the rest are dropped.
+// is destroyed). A batch in flight ends at once; the rest are not sent.
 void StopTableCommands(QWidget* mainWindow);
+
+// A "提示" message that does not block: the caller returns at once; the box tells when it is
+// closed (finished).
+QMessageBox* ShowNotice(QWidget* parent, const QString& text);
 
 // The address that a double click opens for a row's "外链URL" text: "http://" put in front
 // unless it already starts with "http://" or "https://" (either case); invalid when the result

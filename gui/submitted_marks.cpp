@@ -1,0 +1,179 @@
+#include "gui/submitted_marks.h"
+
+#include <utility>
+#include <vector>
+
+#include "gui/disavow_history_window.h"
+#include "gui/link_model.h"
+
+namespace brevink {
+
+// What a look-up found: the records to mark in the table's generation that was read, with
+// their tooltips (one text per date, shared).
+struct FoundMarks {
+    uint64_t generation = 0;
+    std::vector<uint32_t> ids;
+    std::unordered_map<uint32_t, QString> tips;
+};
+
+namespace {
+
+// On the look-up's thread. The table is read under its lock in one pass (the UI thread may
+// wait that long for a cell); the journal is asked without it.
+std::shared_ptr<FoundMarks> LookUp(const LinkTable& table, DisavowJournal& journal,
+                                   const std::string& site, const std::stop_token& stop) {
+    auto found = std::make_shared<FoundMarks>();
+    std::vector<uint32_t> ids;
+    std::vector<std::string> urls;
+    table.Read([&](const LinkTable& rows) {
+        found->generation = rows.GenerationRead();
+        ids.reserve(rows.Size());
+        urls.reserve(rows.Size());
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            const LinkRow row = rows.Row(position);
+            ids.push_back(row.id);
+            urls.emplace_back(row.url);
+        }
+    });
+    if (stop.stop_requested()) {
+        return nullptr;
+    }
+    const std::unordered_map<std::string, std::string> submitted =
+        journal.SubmittedUrls(site, urls);
+    std::unordered_map<std::string, QString> tipOfDate;
+    for (size_t i = 0; i < urls.size() && !submitted.empty(); ++i) {
+        const auto sent = submitted.find(urls[i]);
+        if (sent == submitted.end()) {
+            continue;
+        }
+        QString& tip = tipOfDate[sent->second];
+        if (tip.isEmpty()) {
+            tip = QStringLiteral("已于 %1 提交拒绝").arg(JournalTimeText(sent->second));
+        }
+        found->ids.push_back(ids[i]);
+        found->tips.emplace(ids[i], tip);
+    }
+    return found;
+}
+
+}  // namespace
+
+SubmittedMarks::SubmittedMarks(LinkTableState& table, LinkModel* model, QObject* parent)
+    : QObject(parent), table_(table), model_(model) {
+    if (model_) {
+        model_->SetSubmittedTip([this](uint32_t id) { return TipOf(id); });
+    }
+}
+
+SubmittedMarks::~SubmittedMarks() {
+    Stop();
+    if (model_) {
+        model_->SetSubmittedTip({});
+    }
+}
+
+void SubmittedMarks::Stop() {
+    stopping_ = true;
+    thread_.request_stop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void SubmittedMarks::Refresh(DisavowJournal& journal, const std::string& site) {
+    if (stopping_) {
+        return;
+    }
+    if (busy_) {
+        againJournal_ = &journal;
+        againSite_ = site;
+        return;
+    }
+    Start(journal, site);
+}
+
+void SubmittedMarks::Start(DisavowJournal& journal, const std::string& site) {
+    busy_ = true;
+    if (thread_.joinable()) {
+        thread_.join();  // it has posted its result and is ending
+    }
+    thread_ = std::jthread([this, &journal, site](std::stop_token stop) {
+        std::shared_ptr<FoundMarks> found = LookUp(table_.LinkRecords, journal, site, stop);
+        if (found) {
+            QMetaObject::invokeMethod(
+                this, [this, found] { OnFound(found); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void SubmittedMarks::OnFound(const std::shared_ptr<FoundMarks>& found) {
+    busy_ = false;
+    if (stopping_) {
+        return;
+    }
+    Apply(*found);
+    if (againJournal_ != nullptr) {
+        DisavowJournal* journal = std::exchange(againJournal_, nullptr);
+        Start(*journal, againSite_);
+    }
+}
+
+// The table is emptied only by a query run in its page phase, which the UI thread starts: with
+// no page phase now, the positions read here stay right while the marks are set.
+void SubmittedMarks::Apply(FoundMarks& found) {
+    if (table_.PagePhase.load()) {
+        return;  // the rows are being replaced; the run's end looks them up again
+    }
+    LinkTable& links = table_.LinkRecords;
+    std::vector<size_t> positions;
+    positions.reserve(found.ids.size());
+    const bool current = links.Read([&](const LinkTable& rows) {
+        if (rows.GenerationRead() != found.generation) {
+            return false;
+        }
+        for (const uint32_t id : found.ids) {
+            positions.push_back(rows.PositionOf(id));
+        }
+        return true;
+    });
+    if (!current) {
+        return;
+    }
+    for (const size_t position : positions) {
+        links.SetMark(position, kMarkSubmitted, true);
+    }
+    tips_ = std::move(found.tips);
+    if (model_) {
+        model_->FlushToView();
+    }
+}
+
+size_t SubmittedMarks::UntickSubmitted() {
+    if (!model_) {
+        return 0;
+    }
+    const uint64_t generation = model_->ShownGeneration();
+    const auto shown = static_cast<size_t>(model_->rowCount());
+    std::vector<size_t> positions;
+    table_.LinkRecords.Read([&](const LinkTable& rows) {
+        if (rows.GenerationRead() != generation) {
+            return;
+        }
+        for (size_t position = 0; position < shown && position < rows.Size(); ++position) {
+            const uint8_t marks = rows.Row(position).marks;
+            if ((marks & kMarkSubmitted) != 0 && (marks & kMarkChecked) != 0) {
+                positions.push_back(position);
+            }
+        }
+    });
+    table_.LinkRecords.Tick(TickOp::Uncheck, &positions, generation);
+    model_->FlushToView();
+    return positions.size();
+}
+
+QString SubmittedMarks::TipOf(uint32_t id) const {
+    const auto tip = tips_.find(id);
+    return tip != tips_.end() ? tip->second : QString();
+}
+
+}  // namespace brevink

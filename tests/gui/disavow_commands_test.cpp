@@ -1,0 +1,227 @@
+// "拒绝勾选外链" on the real main window (offscreen) against the sandbox: refusals on the status
+// line before any request, the confirmation (Return sends, Esc and 取消 send nothing), exact
+// batches and their journal, kept hosts left out, a journal that cannot be opened, and the rows
+// already submitted marked after the next query of the same site.
+#include <QRegularExpression>
+#include <fstream>
+
+#include "gui/disavow_test_support.h"
+#include "table/keep_list.h"
+
+namespace brevink {
+namespace {
+
+using test::WaitFor;
+
+class DisavowCommandsTest : public test::DisavowWindowTest {};
+
+TEST_F(DisavowCommandsTest, WhatCannotBeRightIsRefusedOnTheStatusLineBeforeAnyRequest) {
+    StartSandbox();
+    const std::string session = globals.AccountSession;
+    const struct {
+        bool ticked;
+        bool loggedIn;
+        bool site;
+        const char* status;
+    } cases[] = {
+        {false, true, true, "没有勾选的外链"},
+        {false, false, false, "没有勾选的外链"},
+        {true, false, true, "请先登录"},
+        {true, true, false, "请先选择网站"},
+    };
+    FillTicked(3, {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        links().Tick(c.ticked ? TickOp::Check : TickOp::Uncheck, nullptr, links().Generation());
+        globals.AccountSession = c.loggedIn ? session : "";
+        test::Control<QComboBox>(window.get(), "组合框_域名")->setCurrentIndex(c.site ? 0 : -1);
+        Trigger("拒绝勾选外链");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Status().toStdString(), c.status);
+        EXPECT_EQ(Confirmation(), nullptr);
+        EXPECT_TRUE(Notices().empty());
+        EXPECT_TRUE(Start()->isEnabled());
+    }
+    EXPECT_EQ(sandbox->Count("reject"), 0);
+    EXPECT_FALSE(std::ifstream(DbPath()).good());  // nothing to journal, no file made
+}
+
+// One link and 1001 links (one full batch and one of a single link): the confirmation names
+// them, nothing goes out before Return, then exactly the ticked links in their order, each
+// batch journaled as sent with its links.
+TEST_F(DisavowCommandsTest, ReturnOnTheConfirmationSendsTheTickedLinksInExactBatches) {
+    StartSandbox();
+    const struct {
+        int ticked;
+        const char* question;
+        std::vector<size_t> batchSizes;
+    } cases[] = {
+        {1, "将提交 1 条外链（1 批）到 www.example-a.com 的拒绝外链，确定吗？", {1}},
+        {1001, "将提交 1001 条外链（2 批）到 www.example-a.com 的拒绝外链，确定吗？", {1000, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ticked);
+        ASSERT_TRUE(sandbox->Reset());
+        links().Clear();
+        std::vector<int> ticked;
+        for (int row = 1; row <= c.ticked; ++row) {
+            ticked.push_back(row);  // row 0 and the last row stay unticked
+        }
+        const std::vector<std::string> urls = FillTicked(c.ticked + 2, ticked);
+        Trigger("拒绝勾选外链");
+        EXPECT_EQ(ConfirmationText(), c.question);
+        EXPECT_TRUE(Start()->isEnabled());
+        EXPECT_EQ(sandbox->Count("reject"), 0);
+        Confirm();
+        EXPECT_EQ(Confirmation(), nullptr);
+        EXPECT_FALSE(Start()->isEnabled());
+        ASSERT_TRUE(WaitFor([this] { return !Notices().empty(); }));
+        EXPECT_EQ(Notices(), std::vector<std::string>{test::CompletionText()});
+        EXPECT_FALSE(Start()->isEnabled());  // until the message is closed
+        CloseNotices();
+        EXPECT_TRUE(Start()->isEnabled());
+
+        std::vector<std::string> received;
+        std::vector<size_t> sizes;
+        for (const std::vector<std::string>& batch : ReceivedBatches()) {
+            sizes.push_back(batch.size());
+            received.insert(received.end(), batch.begin(), batch.end());
+        }
+        EXPECT_EQ(sizes, c.batchSizes);
+        EXPECT_EQ(received, urls);
+        const std::string last =
+            "(SELECT MAX(id) - " + std::to_string(sizes.size()) + " FROM batch)";
+        EXPECT_EQ(
+            Journal("SELECT state || ' ' || link_count || ' ' || site FROM batch WHERE id > " +
+                    last + " ORDER BY id"),
+            sizes.size() == 1 ? "sent 1 www.example-a.com"
+                              : "sent 1000 www.example-a.com|sent 1 www.example-a.com");
+        EXPECT_EQ(Journal("SELECT COUNT(*) FROM batch_link WHERE batch_id > " + last),
+                  std::to_string(urls.size()));
+    }
+}
+
+// Esc and 取消 close the question and send nothing; a run confirmed afterwards is the only one
+// the platform and the journal see.
+TEST_F(DisavowCommandsTest, EscapeOrCancelSendsNothing) {
+    StartSandbox();
+    const std::vector<std::string> urls = FillTicked(4, {0, 3});
+    const std::function<void(QMessageBox*)> cancels[] = {
+        [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); },
+        [](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QStringLiteral("取消")) {
+                    button->click();
+                }
+            }
+        },
+    };
+    for (const auto& cancel : cancels) {
+        Trigger("拒绝勾选外链");
+        ASSERT_NE(Confirmation(), nullptr);
+        cancel(Confirmation());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Confirmation(), nullptr);
+        EXPECT_TRUE(Notices().empty());
+        EXPECT_TRUE(Start()->isEnabled());
+    }
+    EXPECT_EQ(test::CompletionText(), RejectTicked());
+    EXPECT_EQ(ReceivedBatches(), std::vector<std::vector<std::string>>{urls});
+    EXPECT_EQ(Journal("SELECT COUNT(*) FROM batch"), "1");
+}
+
+TEST_F(DisavowCommandsTest, LinksOfKeptHostsAreLeftOutAndTheQuestionSaysHowMany) {
+    StartSandbox();
+    {
+        std::unique_ptr<JournalDb> db = JournalDb::Open(DbPath());
+        ASSERT_NE(db, nullptr);
+        ASSERT_TRUE(KeepList(*db).Add("Kept.Example"));
+    }
+    std::vector<test::RowSpec> rows{{"http://kept.example/a", "", "", -1, true},
+                                    {"http://r.example/1", "", "", -1, true},
+                                    {"https://KEPT.example/b?x", "", "", -1, true},
+                                    {"http://r.example/2", "", "", -1, false}};
+    test::AddRows(links(), rows);
+    model->FlushToView();
+    Trigger("拒绝勾选外链");
+    EXPECT_EQ(ConfirmationText(),
+              "将提交 1 条外链（1 批）到 www.example-a.com 的拒绝外链，确定吗？\n"
+              "已跳过保留名单中的 2 条");
+    Confirm();
+    EXPECT_EQ(AwaitNotice(), test::CompletionText());
+    EXPECT_EQ(ReceivedBatches(), std::vector<std::vector<std::string>>{{"http://r.example/1"}});
+}
+
+// The settings folder lies under a regular file: brevink.db cannot be made there.
+TEST_F(DisavowCommandsTest, AJournalThatCannotBeOpenedSendsNothingAndSaysWhy) {
+    StartSandbox();
+    const std::string file = settings.dir() + "/not-a-folder";
+    std::ofstream(file) << "x";
+    globals.settingsPath = file + "/sub/配置.ini";
+    FillTicked(3, {0, 1});
+    Trigger("拒绝勾选外链");
+    QCoreApplication::processEvents();
+    const QString status = Status();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("提交记录无法打开，没有发送任何外链：")))
+        << status.toStdString();
+    EXPECT_GT(status.size(), QStringLiteral("提交记录无法打开，没有发送任何外链：").size());
+    EXPECT_EQ(Confirmation(), nullptr);
+    EXPECT_TRUE(Notices().empty());
+    EXPECT_TRUE(Start()->isEnabled());
+    EXPECT_EQ(sandbox->Count("reject"), 0);
+}
+
+// After a run, the rows it sent are grey with the date; a second query of the same site marks
+// the same links in its new rows, and "取消勾选已提交的" unticks exactly those.
+TEST_F(DisavowCommandsTest, SubmittedLinksAreMarkedAfterTheNextQueryAndCanBeUnticked) {
+    StartSandbox();
+    const auto query = [this] {
+        Start()->click();
+        ASSERT_TRUE(
+            WaitFor([this] { return !globals.table.QueryRunning && Start()->isEnabled(); }));
+        model->FlushToView();
+        ASSERT_EQ(model->rowCount(), 250);
+    };
+    query();
+    for (int row = 0; row < 250; ++row) {
+        ASSERT_FALSE(Grey(row)) << row;
+    }
+    const std::vector<size_t> chosen{3, 4, 100, 249};
+    links().Tick(TickOp::Check, &chosen, model->ShownGeneration());
+    std::vector<std::string> sent;
+    for (const size_t row : chosen) {
+        sent.push_back(links().Cell(row, 1));
+    }
+    ASSERT_EQ(RejectTicked(), test::CompletionText());
+    ASSERT_TRUE(WaitFor([this] { return Grey(3); }));
+
+    query();  // new rows: the marks come from the journal again
+    ASSERT_TRUE(WaitFor([this] { return Grey(3); }));
+    const QRegularExpression tip(
+        QStringLiteral("^已于 \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} 提交拒绝$"));
+    std::vector<std::string> grey;
+    for (int row = 0; row < 250; ++row) {
+        if (Grey(row)) {
+            grey.push_back(links().Cell(static_cast<size_t>(row), 1));
+            EXPECT_TRUE(tip.match(Tip(row)).hasMatch()) << Tip(row).toStdString();
+        } else {
+            EXPECT_TRUE(Tip(row).isEmpty()) << row;
+        }
+    }
+    EXPECT_EQ(grey, sent);
+
+    Trigger("全部勾选");
+    Trigger("取消勾选已提交的");
+    EXPECT_EQ(Status(), QStringLiteral("已取消勾选 4 条已提交的外链"));
+    for (int row = 0; row < 250; ++row) {
+        EXPECT_EQ(links().Checked(static_cast<size_t>(row)), !Grey(row)) << row;
+        EXPECT_EQ(model->data(model->index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked,
+                  !Grey(row))
+            << row;
+    }
+}
+
+}  // namespace
+}  // namespace brevink
+
+BREVINK_GUI_TEST_MAIN()
