@@ -153,9 +153,10 @@ TEST_F(LoginFlowTest, WhileALoginRunsTheWindowIsLiveAndIgnoresAnotherStart) {
     SandboxOptions slow;
     slow.extraArgs = {"--delay", "account=400"};
     Start(slow);
-    int ticks = 0;
+    int ticksWhileRunning = 0;  // a login that held the window up would leave none
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [this, &ticksWhileRunning] { ticksWhileRunning += Running() ? 1 : 0; });
     ticker.start(10);
     TypeAccount(QStringLiteral("demo"), QStringLiteral("secret"));
     ClickLogin();
@@ -163,7 +164,7 @@ TEST_F(LoginFlowTest, WhileALoginRunsTheWindowIsLiveAndIgnoresAnotherStart) {
     QTest::keyClick(Edit("编辑框_密码"), Qt::Key_Return);
     window_->loginFlow().OnLoginClicked();  // as a click on a button that is not greyed out
     WaitForLoginEnd();
-    EXPECT_GE(ticks, 20) << "the window's events wait for the login";
+    EXPECT_GT(ticksWhileRunning, 0) << "the window's events wait for the login";
     EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：demo）"));
     EXPECT_EQ(sandbox_->Count("token"), 1);
     EXPECT_EQ(sandbox_->Count("login"), 1);
