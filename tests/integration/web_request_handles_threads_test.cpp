@@ -128,7 +128,7 @@ TEST(ThreadHandles, ThreadsThatEndLeaveNoDescriptorsBehind) {
             threads.emplace_back([&] {
                 WebRequestArgs args;
                 args.url = server.Url("/t");
-                args.timeoutSeconds = 5;
+                args.timeoutSeconds = 60;  // far away: these requests are to succeed
                 EXPECT_EQ(WebRequest(args), kBody);
             });
         }

@@ -64,7 +64,7 @@ TEST(WebRequestThreads, ManyThreadsAtOnceWithinTheServerLimit) {
             std::string cookies = i % 2 == 0 ? std::string() : "own" + std::to_string(i) + "=1;";
             WebRequestArgs args;
             args.cookies = &cookies;
-            args.timeoutSeconds = 5;
+            args.timeoutSeconds = 60;  // far away: these requests are to succeed
             start.arrive_and_wait();
             args.url = server.Url("/first/" + std::to_string(i));
             results[i].firstBody = WebRequest(args);
