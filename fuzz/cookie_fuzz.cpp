@@ -1,6 +1,7 @@
 // Cookies of any reply: the input is split into a cookie text, new pairs and a header block. The
-// harvest gives "name=value;" pairs of Set-Cookie lines only, and a merge leaves every pair
-// of a new name with the new value, keeps the other pairs and loses no new name.
+// harvest gives "name=value;" pairs of Set-Cookie lines only, and a merge (of the new pairs, and
+// of the harvested ones as they are) leaves every pair of a new name with the new value, keeps
+// the other pairs and loses no new name.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -45,20 +46,22 @@ std::vector<Pair> PairsOf(std::string_view cookies) {
     return pairs;
 }
 
-// A pair as the next request sends it: one line, no blank before the name (a Set-Cookie line
-// may have blanks after its colon).
+// A pair as the next request sends it: no control byte (so one line), no blank or tab before
+// the name (a Set-Cookie line may have any number after its colon, or none), and text of a
+// Set-Cookie line's value up to its ";".
 void CheckHarvest(std::string_view block, const std::string& harvested) {
     Check(harvested.empty() || harvested.back() == ';');
+    Check(!HasControlByte(harvested));
     // Never more pairs than Set-Cookie lines.
     size_t lines = 0;
     for (const std::string& line : SplitText(block, "\r\n")) {
-        lines += AsciiLower(std::string_view(line).substr(0, 12)) == "set-cookie: " ? 1 : 0;
+        lines += AsciiLower(std::string_view(line).substr(0, 11)) == "set-cookie:" ? 1 : 0;
     }
     Check(SplitText(harvested, ";").size() <= lines);
     for (const std::string& pair : SplitText(harvested, ";")) {
-        Check(!pair.starts_with(' '));
+        Check(!pair.empty() && pair[0] != ' ');
+        Check(block.find(pair + ";") != std::string_view::npos);
     }
-    Check(harvested.find_first_of("\r\n") == std::string::npos);
 }
 
 // New pairs as a merge takes them ("name=value;" without blanks): the blanks that start a
@@ -112,9 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string newPairs = WithoutLeadingBlanks(input.ConsumeRandomLengthString(512));
     const std::string block = input.ConsumeRemainingBytesAsString();
     CheckMerge(current, newPairs, MergeCookies(current, newPairs));
+    // Harvested pairs go into the merge as they are: a blank before a name would keep the old
+    // pair of that name beside the new one.
     const std::string harvested = HarvestSetCookies(block);
-    const std::string normalized = WithoutLeadingBlanks(harvested);
-    CheckMerge(current, normalized, MergeCookies(current, normalized));
     CheckHarvest(block, harvested);
+    CheckMerge(current, harvested, MergeCookies(current, harvested));
     return 0;
 }

@@ -1,13 +1,14 @@
 // The account's sites cut out of any site page (the input, as text in the code page): each
-// site of the list is one combo item, named once, on one line. (A value whose quote never
-// closes is glued in front of the next one, as the cutting rules have it, so an item need
-// not stand in the page as it is.)
+// site of the list is one combo item, named once, without a control byte (so on one line).
+// (A value whose quote never closes is glued in front of the next one, as the cutting rules
+// have it, so an item need not stand in the page as it is.)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unordered_set>
 
 #include "platform/site_list.h"
+#include "web/text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(list.empty() || list.ends_with("\r\n"));
     std::unordered_set<std::string> seen;
     for (const std::string& site : SiteComboItems(list)) {
-        Check(site.find_first_of("\r\n") == std::string::npos);
+        Check(!HasControlByte(site));
         Check(seen.insert(site).second);
     }
     return 0;
