@@ -138,6 +138,18 @@ int main(int argc, char** argv) {
         const RunFigures run = ClickAndWait(window, globals);
         const long after = ResidentKb();
         worstGap = std::max(worstGap, run.longestGap);
+        size_t textBytes = 0;
+        globals.table.LinkRecords.Read([&](const LinkTable& rows) {
+            for (size_t position = 0; position < rows.Size(); ++position) {
+                const LinkRow row = rows.Row(position);
+                textBytes += row.url.size() + row.anchor.size() + row.title.size();
+            }
+        });
+        std::printf("round %d: text of the rows %.1f MB, table holds %.1f MB; peak growth / text "
+                    "%.2f (target <= 2)\n",
+                    round, textBytes / 1048576.0,
+                    globals.table.LinkRecords.BytesHeld() / 1048576.0,
+                    (PeakKb() - before) * 1024.0 / static_cast<double>(textBytes));
         std::printf(
             "round %d: shown %.3f s (%d rows; run ended at %.3f s); longest UI gap %lld ms "
             "(%lld ms after the click, %d rows shown); UI thread CPU %.2f s; click handler %lld "

@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTextBrowser>
-#include <QTreeView>
 #include <algorithm>
 
+#include "gui/link_list_view.h"
 #include "gui/main_window.h"
 #include "gui/window_settings.h"
 
@@ -75,9 +75,7 @@ QStandardItemModel* ColumnTitlesModel(QObject* parent) {
     return model;
 }
 
-void SetUpLinkList(QTreeView* view) {
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
+void SetUpLinkList(LinkListView* view) {
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSortingEnabled(false);  // header clicks sort through the link table's own code
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -115,7 +113,7 @@ void MainWindow::BuildControls() {
     maker.Make<QCheckBox>(links, "选择框_查标题", {365, 19, 64, 24}, QStringLiteral("查标题"));
     maker.Make<QCheckBox>(links, "选择框_查权重", {435, 19, 64, 24}, QStringLiteral("查权重"));
     maker.Make<QPushButton>(links, "按钮_开始查询", {503, 16, 80, 26}, QStringLiteral("开始查询"));
-    auto* list = maker.Make<QTreeView>(links, "超级列表框1", kLinkList);
+    auto* list = maker.Make<LinkListView>(links, "超级列表框1", kLinkList);
     SetUpLinkList(list);
     maker.Make<QPushButton>(links, "按钮1", {331, 140, 80, 32})->setVisible(false);
 

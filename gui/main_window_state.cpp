@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
-#include <QTreeView>
+#include "gui/link_list_view.h"
 #include <algorithm>
 
 #include "gui/main_window.h"
@@ -13,8 +13,8 @@
 namespace brevink {
 namespace {
 
-QTreeView* LinkListOf(const QWidget* window) {
-    return window->findChild<QTreeView*>(QStringLiteral("超级列表框1"));
+LinkListView* LinkListOf(const QWidget* window) {
+    return window->findChild<LinkListView*>(QStringLiteral("超级列表框1"));
 }
 
 QComboBox* SiteComboOf(const QWidget* window) {

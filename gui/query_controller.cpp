@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTreeView>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "gui/link_list_view.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "gui/window_settings.h"
@@ -93,8 +93,7 @@ class QueryController final : public QObject {
         }
         view->setModel(model_);
         model_->AttachView(view);
-        if (auto* tree = qobject_cast<QTreeView*>(view)) {
-            tree->setUniformRowHeights(true);  // what keeps 100,000 rows cheap to lay out
+        if (auto* tree = qobject_cast<LinkListView*>(view)) {
             for (int column = 0; column < kLinkColumns; ++column) {
                 tree->setColumnWidth(column, kColumnWidths[column]);
             }

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTreeView>
+#include "gui/link_list_view.h"
 #include <functional>
 
 #include "gui/disavow_commands.h"
@@ -46,7 +46,7 @@ class TableCommands final : public QObject {
         : QObject(mainWindow), window_(mainWindow), globals_(globals) {
         setObjectName(QLatin1String(kCommandsName));
         model_ = LinkModelOf(mainWindow);
-        view_ = Child<QTreeView>(mainWindow, "超级列表框1");
+        view_ = Child<LinkListView>(mainWindow, "超级列表框1");
         if (model_ != nullptr && view_ != nullptr) {
             ConnectList();
             ConnectMenu(Child<QMenu>(mainWindow, "菜单_超列右键菜单"));
@@ -152,7 +152,7 @@ class TableCommands final : public QObject {
     QWidget* window_;
     Globals& globals_;
     LinkModel* model_ = nullptr;
-    QPointer<QTreeView> view_;
+    QPointer<LinkListView> view_;
     QPointer<FilterWindow> filterWindow_;
 };
 

@@ -1,6 +1,7 @@
 #include "gui/window_settings.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -27,7 +28,10 @@ void AppendDescendants(const QObject* parent, std::vector<QWidget*>& list) {
             continue;
         }
         list.push_back(widget);
-        AppendDescendants(widget, list);
+        // The parts of a list view (its header, scroll bars, corner button) are no controls.
+        if (qobject_cast<QAbstractItemView*>(widget) == nullptr) {
+            AppendDescendants(widget, list);
+        }
     }
 }
 

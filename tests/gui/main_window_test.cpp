@@ -10,7 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QTreeView>
+#include "gui/link_list_view.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -65,7 +65,7 @@ TEST(MainWindow, ShownAtItsHomeWithHiddenExportButtonAndMaskedPassword) {
 TEST(MainWindow, LinkListShowsItsFiveColumnsAndLeavesSortingAndMenuToUs) {
     TempSettings settings;
     WindowFixture fixture(settings.path());
-    auto* view = Control<QTreeView>(fixture.window.get(), "超级列表框1");
+    auto* view = Control<LinkListView>(fixture.window.get(), "超级列表框1");
     const std::pair<const char*, int> columns[] = {
         {"ID", 80}, {"外链URL", 150}, {"锚文本", 100}, {"外链网页标题", 185}, {"百度权重", 65}};
     ASSERT_EQ(view->model()->columnCount(), 5);
@@ -75,8 +75,11 @@ TEST(MainWindow, LinkListShowsItsFiveColumnsAndLeavesSortingAndMenuToUs) {
                   QString::fromUtf8(columns[column].first));
         EXPECT_EQ(view->header()->sectionSize(column), columns[column].second) << column;
     }
-    EXPECT_FALSE(view->rootIsDecorated());
-    EXPECT_TRUE(view->uniformRowHeights());
+    // A report list: no grid, no row header, whole rows selected, one fixed row height.
+    EXPECT_FALSE(view->showGrid());
+    EXPECT_FALSE(view->verticalHeader()->isVisible());
+    EXPECT_EQ(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(view->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_FALSE(view->isSortingEnabled());
     EXPECT_EQ(view->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(view->contextMenuPolicy(), Qt::CustomContextMenu);
@@ -155,7 +158,7 @@ TEST(MainWindow, StartsWithWhatAnEarlierRunSaved) {
     EXPECT_TRUE(later.Check("选择框_查标题")->isChecked());
     EXPECT_FALSE(later.Check("选择框_查权重")->isChecked());
     EXPECT_EQ(Control<QComboBox>(later.window.get(), "组合框_域名")->count(), 0);
-    EXPECT_EQ(Control<QTreeView>(later.window.get(), "超级列表框1")->model()->rowCount(), 0);
+    EXPECT_EQ(Control<LinkListView>(later.window.get(), "超级列表框1")->model()->rowCount(), 0);
     later.Edit("编辑框_帐号")->setText(QStringLiteral("changed, then closed"));
     later.window->close();
     later.window.reset();

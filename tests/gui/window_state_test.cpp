@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeView>
+#include "gui/link_list_view.h"
 #include <memory>
 
 #include "gui/login_flow.h"
@@ -36,7 +36,7 @@ struct ProgramRun {
         window->ShowAtHome();
     }
     QComboBox* Sites() { return Control<QComboBox>(window.get(), "组合框_域名"); }
-    QHeaderView* Header() { return Control<QTreeView>(window.get(), "超级列表框1")->header(); }
+    QHeaderView* Header() { return Control<LinkListView>(window.get(), "超级列表框1")->header(); }
     std::vector<int> ColumnWidths() {
         std::vector<int> widths;
         for (int column = 0; column < Header()->count(); ++column) {
