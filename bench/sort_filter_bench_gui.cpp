@@ -12,6 +12,7 @@
 // process. Figures are min / median / max over the rounds, in milliseconds.
 //
 //   build-xxx/bench/sort_filter_bench_gui [rows] [rounds]
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -32,7 +33,6 @@
 #include <random>
 #include <string>
 #include <vector>
-#include "gui/link_list_view.h"
 
 #include "gui/filter_window.h"
 #include "gui/link_model.h"
@@ -179,7 +179,7 @@ class Bench {
     Bench(Globals& globals, MainWindow& window)
         : globals_(globals),
           table_(globals.table.LinkRecords),
-          view_(window.findChild<LinkListView*>(QStringLiteral("超级列表框1"))),
+          view_(window.findChild<QAbstractItemView*>(QStringLiteral("超级列表框1"))),
           paint_(view_->viewport()) {
         auto* menu = window.findChild<QMenu*>(QStringLiteral("菜单_超列右键菜单"));
         for (QAction* action : menu->actions()) {
@@ -216,8 +216,9 @@ class Bench {
     }
 
     void ClickHeader(int column) {
-        QWidget* header = view_->header()->viewport();
-        const QPointF at(view_->header()->sectionViewportPosition(column) + 10, 5);
+        QHeaderView* columns = ColumnHeader();
+        QWidget* header = columns->viewport();
+        const QPointF at(columns->sectionViewportPosition(column) + 10, 5);
         const QPointF global = header->mapToGlobal(at);
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
@@ -227,6 +228,15 @@ class Bench {
         QCoreApplication::sendEvent(header, &release);
     }
     void ClickFilter() { filterButton_->click(); }
+    // The list's column header (a tree view's header, a table view's horizontal one).
+    QHeaderView* ColumnHeader() const {
+        for (QHeaderView* header : view_->findChildren<QHeaderView*>()) {
+            if (header->orientation() == Qt::Horizontal) {
+                return header;
+            }
+        }
+        return nullptr;
+    }
 
     // Ours: the ascending order of the sort command; the reference: std::stable_sort of the
     // ids by the same key.
@@ -285,7 +295,7 @@ class Bench {
 
     Globals& globals_;
     LinkTable& table_;
-    LinkListView* view_;
+    QAbstractItemView* view_;
     PaintWatch paint_;
     StallMeter meter_;
     FilterWindow* filter_ = nullptr;

@@ -2,12 +2,13 @@
 // the rows arriving in the link list, the check boxes read after the last page, the status
 // line through success and every kind of failure, the hostile site's links shown intact, and
 // closing the window while a run is going.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeView>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -42,6 +43,16 @@ QString AsShown(const std::string& utf8) {
         }
     }
     return QString::fromStdString(shown);
+}
+
+// The list's column header (a tree view's header, a table view's horizontal one).
+QHeaderView* ColumnHeader(QAbstractItemView* view) {
+    for (QHeaderView* header : view->findChildren<QHeaderView*>()) {
+        if (header->orientation() == Qt::Horizontal) {
+            return header;
+        }
+    }
+    return nullptr;
 }
 
 class QueryRunGuiTest : public ::testing::Test {
@@ -117,11 +128,13 @@ class QueryRunGuiTest : public ::testing::Test {
 
 TEST_F(QueryRunGuiTest, ClickFillsTheListAndShowsTheEndInTheStatusLine) {
     Open();
-    auto* view = Control<QTreeView>(window.get(), "超级列表框1");
+    auto* view = Control<QAbstractItemView>(window.get(), "超级列表框1");
     ASSERT_EQ(view->model(), model);
     const int widths[] = {80, 150, 100, 185, 65};
+    QHeaderView* header = ColumnHeader(view);
+    ASSERT_NE(header, nullptr);
     for (int column = 0; column < kLinkColumns; ++column) {
-        EXPECT_EQ(view->columnWidth(column), widths[column]);
+        EXPECT_EQ(header->sectionSize(column), widths[column]);
     }
     EXPECT_FALSE(globals.table.TitlesDone || globals.table.RanksDone);
 

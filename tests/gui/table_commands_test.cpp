@@ -2,6 +2,7 @@
 // user's own ticks by click and by key, double click, header sort, filter window, export and
 // the reject run against the sandbox. Rows are read as the view shows them (the model's
 // display text) and checked against the table's records.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -14,7 +15,6 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
-#include <QTreeView>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -44,7 +44,8 @@ namespace {
 using test::Control;
 using test::RowSpec;
 
-constexpr int kHangGuardMs = 20000;  // only a hang takes this long
+constexpr int kHangGuardMs = 20000;                               // only a hang takes this long
+const QString kConfirmation = QStringLiteral("消息框_确认提交");  // the disavow's question
 
 bool WaitFor(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, kHangGuardMs);
@@ -114,7 +115,15 @@ class TableCommandsTest : public ::testing::Test {
         return states;
     }
 
-    QTreeView* List() { return Control<QTreeView>(window.get(), "超级列表框1"); }
+    QAbstractItemView* List() { return Control<QAbstractItemView>(window.get(), "超级列表框1"); }
+    QHeaderView* Header() {
+        for (QHeaderView* header : List()->findChildren<QHeaderView*>()) {
+            if (header->orientation() == Qt::Horizontal) {
+                return header;
+            }
+        }
+        return nullptr;
+    }
     QMenu* Menu() { return Control<QMenu>(window.get(), "菜单_超列右键菜单"); }
     QPushButton* Start() { return Control<QPushButton>(window.get(), "按钮_开始查询"); }
     void Trigger(const char* entry) {
@@ -135,13 +144,13 @@ class TableCommandsTest : public ::testing::Test {
         }
     }
     void ClickHeader(int column) {
-        QHeaderView* header = List()->header();
+        QHeaderView* header = Header();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(column) + 10, 5));
     }
     // A left click on the check box of `row`, where the view's style draws it.
     void ClickCheckBox(int row) {
-        QTreeView* view = List();
+        QAbstractItemView* view = List();
         QStyleOptionViewItem option;
         option.initFrom(view);
         option.rect = view->visualRect(model->index(row, 0));
@@ -164,11 +173,12 @@ class TableCommandsTest : public ::testing::Test {
         Control<QPushButton>(filter, "按钮1")->click();
         return filter;
     }
-    // The "提示" messages that are open now under `parent`, their texts in GBK.
+    // The "提示" messages that are open now under `parent` (not the disavow's confirmation),
+    // their texts in GBK.
     std::vector<std::string> Notices(QWidget* parent = nullptr) {
         std::vector<std::string> texts;
         for (QMessageBox* box : (parent ? parent : window.get())->findChildren<QMessageBox*>()) {
-            if (box->isVisible()) {
+            if (box->isVisible() && box->objectName() != kConfirmation) {
                 EXPECT_EQ(box->windowTitle(), QStringLiteral("提示"));
                 texts.push_back(fromQt(box->text()));
             }
@@ -177,7 +187,7 @@ class TableCommandsTest : public ::testing::Test {
     }
     void CloseNotices() {
         for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
-            if (box->isVisible()) {
+            if (box->isVisible() && box->objectName() != kConfirmation) {
                 box->button(QMessageBox::Ok)->click();
             }
         }
@@ -398,13 +408,26 @@ class RejectGuiTest : public TableCommandsTest {
     bool WaitForNotice() {
         return WaitFor([this] { return !Notices().empty(); });
     }
+    // "拒绝勾选外链", confirmed with Return as the user confirms it.
+    void Reject() {
+        Trigger("拒绝勾选外链");
+        QMessageBox* question = nullptr;
+        for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+            if (box->isVisible() && box->objectName() == kConfirmation) {
+                question = box;
+            }
+        }
+        ASSERT_NE(question, nullptr);
+        QTest::keyClick(question, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
     std::unique_ptr<test::SandboxProcess> sandbox;
 };
 
 TEST_F(RejectGuiTest, TheTickedLinksReachThePlatformAndTheRunEndsWithItsMessage) {
     StartSandbox();
     FillTicked(10, {1, 4, 8});
-    Trigger("拒绝勾选外链");
+    Reject();
     EXPECT_FALSE(Start()->isEnabled());
     ASSERT_TRUE(WaitForNotice());
     EXPECT_EQ(Notices(), std::vector<std::string>{CompletionText()});
@@ -422,7 +445,7 @@ TEST_F(RejectGuiTest, APlatformThatIsGoneGivesTheFailureMessage) {
     StartSandbox();
     sandbox->Stop();
     FillTicked(5, {0, 2});
-    Trigger("拒绝勾选外链");
+    Reject();
     ASSERT_TRUE(WaitForNotice());
     const std::vector<std::string> notices = Notices();
     ASSERT_EQ(notices.size(), 1u);
@@ -438,13 +461,13 @@ TEST_F(RejectGuiTest, ARunDuringAQueryLeavesTheStartButtonToTheQuery) {
     FillTicked(3, {0});
     globals.table.QueryRunning = true;  // the query run has disabled the button
     Start()->setEnabled(false);
-    Trigger("拒绝勾选外链");
+    Reject();
     ASSERT_TRUE(WaitForNotice());
     CloseNotices();
     EXPECT_FALSE(Start()->isEnabled());
     globals.table.QueryRunning = false;
     Start()->setEnabled(true);  // as the query run's end does
-    Trigger("拒绝勾选外链");
+    Reject();
     EXPECT_FALSE(Start()->isEnabled());
     ASSERT_TRUE(WaitForNotice());
     CloseNotices();
@@ -479,7 +502,7 @@ TEST_F(RejectGuiTest, AfterAQueryRunTheTickedRowsInTheirShownOrderAreRejected) {
         }
     }
     ASSERT_EQ(expected.size(), 247u);
-    Trigger("拒绝勾选外链");
+    Reject();
     ASSERT_TRUE(WaitForNotice());
     EXPECT_EQ(Notices(), std::vector<std::string>{CompletionText()});
     std::vector<std::string> received;
@@ -501,7 +524,7 @@ TEST_F(RejectGuiTest, ClosingDuringARunStopsAfterTheBatchInFlight) {
         ticked.push_back(i);
     }
     FillTicked(3000, ticked);
-    Trigger("拒绝勾选外链");
+    Reject();
     ASSERT_TRUE(WaitFor([this] { return sandbox->Count("reject") >= 1; }));
     StopTableCommands(window.get());
     QCoreApplication::processEvents();
