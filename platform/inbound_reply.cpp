@@ -7,6 +7,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <optional>
 
@@ -114,6 +115,49 @@ struct ParsedReply {
     ReplyParts parts;
 };
 
+bool IsHex4(std::string_view text, size_t at) {
+    if (at + 4 > text.size()) {
+        return false;
+    }
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at),
+                       text.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The surrogate half named by the escape at `at` ("\uD83D"): 1 high, 2 low, 0 neither.
+int SurrogateAt(std::string_view text, size_t at) {
+    if (text.substr(at, 2) != "\\u" || !IsHex4(text, at + 2)) {
+        return 0;
+    }
+    const unsigned long code = std::stoul(std::string(text.substr(at + 2, 4)), nullptr, 16);
+    return code >= 0xD800 && code <= 0xDBFF ? 1 : (code >= 0xDC00 && code <= 0xDFFF ? 2 : 0);
+}
+
+// The reply with every unpaired surrogate escape written as U+FFFD, so that one broken
+// anchor costs one character, not the page (the parser refuses a lone surrogate).
+std::string WithLoneSurrogatesReplaced(std::string_view reply) {
+    std::string out;
+    out.reserve(reply.size());
+    for (size_t at = 0; at < reply.size();) {
+        if (reply[at] != '\\' || at + 1 >= reply.size()) {
+            out += reply[at++];
+            continue;
+        }
+        const int half = SurrogateAt(reply, at);
+        if (half == 1 && SurrogateAt(reply, at + 6) == 2) {
+            out.append(reply.substr(at, 12));
+            at += 12;
+        } else if (half != 0) {
+            out += "\\ufffd";
+            at += 6;
+        } else {
+            out.append(reply.substr(at, 2));  // an escape pair: "\\" never starts another
+            at += 2;
+        }
+    }
+    return out;
+}
+
 // The parser keeps the document that the parts point into.
 ParsedReply Parse(simdjson::dom::parser& parser, std::string_view reply) {
     ParsedReply parsed;
@@ -127,7 +171,12 @@ ParsedReply Parse(simdjson::dom::parser& parser, std::string_view reply) {
         reply.remove_prefix(3);
     }
     element root;
-    if (parser.parse(reply.data(), reply.size()).get(root) != simdjson::SUCCESS) {
+    simdjson::error_code error = parser.parse(reply.data(), reply.size()).get(root);
+    if (error == simdjson::STRING_ERROR) {
+        const std::string mended = WithLoneSurrogatesReplaced(reply);
+        error = parser.parse(mended).get(root);  // the parser copies what it parses
+    }
+    if (error != simdjson::SUCCESS) {
         parsed.reason = Reason(u8"平台的回复不是 JSON");
         return parsed;
     }

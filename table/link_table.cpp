@@ -17,6 +17,22 @@ struct LinkTable::Record {
     uint8_t marks = 0;
 };
 
+namespace {
+
+// Every id 0..n-1 exactly once.
+bool IsPermutation(const std::vector<uint32_t>& order) {
+    std::vector<bool> seen(order.size(), false);
+    for (uint32_t id : order) {
+        if (id >= order.size() || seen[id]) {
+            return false;
+        }
+        seen[id] = true;
+    }
+    return true;
+}
+
+}  // namespace
+
 LinkTable::LinkTable() = default;
 LinkTable::~LinkTable() = default;
 
@@ -206,7 +222,7 @@ void LinkTable::SetMark(const std::vector<size_t>& positions, LinkMark mark, boo
 
 bool LinkTable::ApplyOrder(std::vector<uint32_t> order, uint64_t generation) {
     std::lock_guard lock(mutex_);
-    if (generation != generation_ || order.size() != order_.size()) {
+    if (generation != generation_ || order.size() != order_.size() || !IsPermutation(order)) {
         return false;
     }
     order_.swap(order);

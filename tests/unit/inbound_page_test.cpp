@@ -94,6 +94,11 @@ std::vector<PageCase> HostileAnchorCases() {
         {"CharacterOutsideGbk", "x\\u0e01y", Gbk(u8"x\u0e01y")},
         {"Nul", "a\\u0000b", "a?b"},
         {"HtmlKeptAsItIs", "<b>bold<\\/b> &amp; &#39;", "<b>bold</b> &amp; &#39;"},
+        // One broken escape costs one character, not the page.
+        {"LoneHighSurrogate", "a\\ud83d b", Gbk(u8"a\ufffd b")},
+        {"LoneLowSurrogate", "a\\ude00b", Gbk(u8"a\ufffdb")},
+        {"HighSurrogateBeforeNonSurrogate", "\\ud83d\\u4e2d", Gbk(u8"\ufffd中")},
+        {"EscapedBackslashBeforeU", "\\\\ud83d", "\\ud83d"},
     };
     std::vector<PageCase> cases;
     for (const Anchor& a : anchors) {

@@ -166,6 +166,8 @@ TEST_F(ReorderedTableTest, AnOrderForAnotherGenerationOrSizeIsRefused) {
     EXPECT_FALSE(table.ApplyOrder({0, 1}, generation));
     EXPECT_FALSE(table.ApplyOrder({0, 1, 2, 3}, generation));
     EXPECT_FALSE(table.ApplyOrder({0, 1, 2}, generation + 1));
+    EXPECT_FALSE(table.ApplyOrder({0, 0, 2}, generation));  // not a permutation
+    EXPECT_FALSE(table.ApplyOrder({0, 1, 7}, generation));  // an id the table does not hold
     EXPECT_EQ(ColumnOf(table, 1), (Texts{"c.com", "a.com", "b.com"}));
     // Computed before rows arrived: they would be lost from the order.
     AddRows(table, {{"d.com"}});
