@@ -10,7 +10,7 @@ export QT_QPA_PLATFORM=offscreen BREVINK_SANDBOX=$build/brevink-sandbox
 ratios=()
 for round in $(seq "$rounds"); do
     floor=$("$build/bench/page_floor" "$links" | awk '/^floor/ {print $2}')
-    line=$("$build/bench/query_run_bench_gui" "$links" 1 | grep '^round 1')
+    line=$("$build/bench/query_run_bench_gui" "$links" 1 | grep '^round 1: shown')
     shown=$(sed 's/.*shown \([0-9.]*\) s.*/\1/' <<<"$line")
     ratio=$(awk -v a="$shown" -v b="$floor" 'BEGIN {printf "%.2f", a / b}')
     ratios+=("$ratio")
