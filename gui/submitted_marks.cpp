@@ -1,5 +1,6 @@
 #include "gui/submitted_marks.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -18,23 +19,44 @@ struct FoundMarks {
 
 namespace {
 
-// On the look-up's thread. The table is read under its lock in one pass (the UI thread may
-// wait that long for a cell); the journal is asked without it.
+// Rows read under the table's lock at a time: the UI thread waits at most that long for a
+// cell while the look-up copies the URLs.
+constexpr uint32_t kRowsPerRead = 8192;
+
+// The URL of every record (by id; records never move, so a sort between two reads changes
+// nothing), in the generation it had at the first read; false when the table was emptied
+// meanwhile.
+bool CopyUrls(const LinkTable& table, uint64_t& generation, std::vector<std::string>& urls) {
+    bool same = true;
+    for (uint32_t first = 0; same; first += kRowsPerRead) {
+        const bool more = table.Read([&](const LinkTable& rows) {
+            if (first == 0) {
+                generation = rows.GenerationRead();
+                urls.reserve(rows.Size());
+            }
+            same = rows.GenerationRead() == generation;
+            const auto end =
+                static_cast<uint32_t>(std::min<size_t>(rows.Size(), first + kRowsPerRead));
+            for (uint32_t id = first; same && id < end; ++id) {
+                urls.emplace_back(rows.Row(rows.PositionOf(id)).url);
+            }
+            return end < rows.Size();
+        });
+        if (!more) {
+            break;
+        }
+    }
+    return same;
+}
+
+// On the look-up's thread: the journal is asked without the table's lock.
 std::shared_ptr<FoundMarks> LookUp(const LinkTable& table, DisavowJournal& journal,
                                    const std::string& site, const std::stop_token& stop) {
     auto found = std::make_shared<FoundMarks>();
-    std::vector<uint32_t> ids;
-    std::vector<std::string> urls;
-    table.Read([&](const LinkTable& rows) {
-        found->generation = rows.GenerationRead();
-        ids.reserve(rows.Size());
-        urls.reserve(rows.Size());
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
-            ids.push_back(row.id);
-            urls.emplace_back(row.url);
-        }
-    });
+    std::vector<std::string> urls;  // by record id
+    if (!CopyUrls(table, found->generation, urls)) {
+        return nullptr;  // emptied: the run that did it looks again at its end
+    }
     if (stop.stop_requested()) {
         return nullptr;
     }
@@ -50,8 +72,8 @@ std::shared_ptr<FoundMarks> LookUp(const LinkTable& table, DisavowJournal& journ
         if (tip.isEmpty()) {
             tip = QStringLiteral("已于 %1 提交拒绝").arg(JournalTimeText(sent->second));
         }
-        found->ids.push_back(ids[i]);
-        found->tips.emplace(ids[i], tip);
+        found->ids.push_back(static_cast<uint32_t>(i));
+        found->tips.emplace(static_cast<uint32_t>(i), tip);
     }
     return found;
 }
@@ -99,10 +121,8 @@ void SubmittedMarks::Start(DisavowJournal& journal, const std::string& site) {
     }
     thread_ = std::jthread([this, &journal, site](std::stop_token stop) {
         std::shared_ptr<FoundMarks> found = LookUp(table_.LinkRecords, journal, site, stop);
-        if (found) {
-            QMetaObject::invokeMethod(
-                this, [this, found] { OnFound(found); }, Qt::QueuedConnection);
-        }
+        QMetaObject::invokeMethod(
+            this, [this, found] { OnFound(found); }, Qt::QueuedConnection);
     });
 }
 
@@ -111,7 +131,9 @@ void SubmittedMarks::OnFound(const std::shared_ptr<FoundMarks>& found) {
     if (stopping_) {
         return;
     }
-    Apply(*found);
+    if (found) {
+        Apply(*found);
+    }
     if (againJournal_ != nullptr) {
         DisavowJournal* journal = std::exchange(againJournal_, nullptr);
         Start(*journal, againSite_);
