@@ -34,11 +34,16 @@ size_t FilterTable(LinkTableState& state, FilterField field, std::string_view ke
     uint64_t generation = 0;
     state.LinkRecords.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
+        // Matched in record order (records and their texts lie one after the other), then
+        // partitioned in display order.
+        std::vector<bool> matchOfId(rows.Size());
+        for (uint32_t id = 0; id < rows.Size(); ++id) {
+            matchOfId[id] = FieldContains(rows.RowById(id), field, keyword) != notContaining;
+        }
         order.reserve(rows.Size());
         for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
-            const bool matches = FieldContains(row, field, keyword) != notContaining;
-            (matches ? order : rest).push_back(row.id);
+            const uint32_t id = rows.IdAt(position);
+            (matchOfId[id] ? order : rest).push_back(id);
         }
     });
     const size_t matched = order.size();

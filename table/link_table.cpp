@@ -45,7 +45,10 @@ const LinkTable::Record& LinkTable::RecordOf(uint32_t id) const {
 }
 
 LinkRow LinkTable::Row(size_t position) const {
-    const uint32_t id = order_[position];
+    return RowById(order_[position]);
+}
+
+LinkRow LinkTable::RowById(uint32_t id) const {
     const Record& record = RecordOf(id);
     LinkRow row;
     row.id = id;

@@ -65,8 +65,11 @@ class LinkTable final {
         std::lock_guard lock(mutex_);
         return read(static_cast<const LinkTable&>(*this));
     }
-    size_t Size() const { return order_.size(); }                      // inside Read only
-    LinkRow Row(size_t position) const;                                // inside Read only
+    size_t Size() const { return order_.size(); }  // inside Read only
+    LinkRow Row(size_t position) const;            // inside Read only
+    // The record with id `id` (0 .. Size()-1), inside Read only. Reading all records by id
+    // walks memory in order, which a pass over a sorted display order does not.
+    LinkRow RowById(uint32_t id) const;
     uint32_t IdAt(size_t position) const { return order_[position]; }  // inside Read only
     uint64_t GenerationRead() const { return generation_; }            // inside Read only
 

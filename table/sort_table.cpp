@@ -85,11 +85,16 @@ std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascen
     std::vector<uint32_t> ids;
     table.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
+        // Keys read in record order (memory order), then gathered in display order.
+        std::vector<int> keyOfId(rows.Size());
+        for (uint32_t id = 0; id < rows.Size(); ++id) {
+            keyOfId[id] = SortKeyOf(rows.RowById(id), column);
+        }
         keys.resize(rows.Size());
         ids.resize(rows.Size());
         for (size_t position = 0; position < rows.Size(); ++position) {
-            keys[position] = SortKeyOf(rows.Row(position), column);
             ids[position] = rows.IdAt(position);
+            keys[position] = keyOfId[ids[position]];
         }
     });
     std::vector<size_t> order = StableOrderByKey(keys);

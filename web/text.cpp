@@ -51,9 +51,33 @@ bool MatchesAt(std::string_view text, std::string_view needle, size_t at, bool i
 }
 
 // First match at or after `start`, which must be a character start; kNone when there is none.
+// In a text of single-byte characters only (no byte of 0x80 or above, as in nearly every URL)
+// each byte starts a character, so the search need not step character by character.
+size_t FindInSingleBytes(std::string_view text, std::string_view needle, size_t start,
+                         bool ignoreCase) {
+    if (!ignoreCase) {
+        return text.find(needle, start);
+    }
+    const char first = FoldAscii(needle.front());
+    for (size_t at = start; at + needle.size() <= text.size(); ++at) {
+        if (FoldAscii(text[at]) == first && MatchesAt(text, needle, at, true)) {
+            return at;
+        }
+    }
+    return kNone;
+}
+
+bool AllSingleBytes(std::string_view text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 size_t FindFrom(std::string_view text, std::string_view needle, size_t start, bool ignoreCase) {
     if (needle.empty()) {
         return start <= text.size() ? start : kNone;
+    }
+    if (start <= text.size() && AllSingleBytes(text.substr(start))) {
+        return FindInSingleBytes(text, needle, start, ignoreCase);
     }
     for (size_t at = start; at + needle.size() <= text.size(); at += CharLength(text, at)) {
         if (MatchesAt(text, needle, at, ignoreCase)) {
