@@ -157,9 +157,12 @@ class DisavowCommands final : public QObject {
     }
 
     void OnRetry(const QList<qint64>& ids) {
+        if (stopping_) {
+            return;
+        }
         QString why;
         DisavowJournal* journal = Journal(&why);
-        if (stopping_ || journal == nullptr) {
+        if (journal == nullptr) {
             ShowStatus(history_, QStringLiteral("提交记录无法打开：") + why);
             return;
         }
