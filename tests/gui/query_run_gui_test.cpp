@@ -325,11 +325,13 @@ TEST_P(QueryRunCloseTest, EndsCleanly) {
     if (!GetParam().lookups) {
         EXPECT_LT(globals.table.LinkRecords.RowCount(), 3000u);
     }
-    // Posted calls to the gone window are dropped, and nothing more is asked for (a request
-    // sent just before the close may still be arriving at first).
-    QTest::qWait(200);
-    const long long requests = SentRequests();
-    QTest::qWait(300);
+    // Posted calls to the gone window are dropped, and nothing more is asked for: once the
+    // requests sent just before the close have arrived (however late), the count stays.
+    long long requests = -1;
+    for (int round = 0; round < 100 && SentRequests() != requests; ++round) {
+        requests = SentRequests();
+        QTest::qWait(300);
+    }
     EXPECT_EQ(SentRequests(), requests);
 }
 

@@ -516,20 +516,20 @@ TEST_F(RejectGuiTest, AfterAQueryRunTheTickedRowsInTheirShownOrderAreRejected) {
 // Closing the window during a run of three batches: the batch in flight ends, the rest are
 // never sent, and no message opens for the gone run.
 TEST_F(RejectGuiTest, ClosingDuringARunStopsAfterTheBatchInFlight) {
-    test::SandboxOptions slow;
-    slow.delayMs = 300;
-    StartSandbox(slow);
+    StartSandbox();
+    // The second batch gets no answer until its client leaves: the run is in it at the close.
+    ASSERT_TRUE(sandbox->SetFault("reject=hang&nth=2"));
     std::vector<int> ticked;
     for (int i = 0; i < 3000; ++i) {
         ticked.push_back(i);
     }
     FillTicked(3000, ticked);
     Reject();
-    ASSERT_TRUE(WaitFor([this] { return sandbox->Count("reject") >= 1; }));
+    ASSERT_TRUE(WaitFor([this] { return sandbox->Count("reject") >= 2; }));
     StopTableCommands(window.get());
     QCoreApplication::processEvents();
     EXPECT_TRUE(Notices().empty());
-    EXPECT_LT(sandbox->Count("reject"), 3);
+    EXPECT_EQ(sandbox->Count("reject"), 2);
 }
 
 }  // namespace
