@@ -101,7 +101,9 @@ void LinkModel::FlushToView() {
                          index(static_cast<int>(last), kLinkColumns - 1));
     }
     if (view_ && changes.appended && shownRows_ > 0) {
-        view_->scrollTo(index(shownRows_ - 1, 0));
+        // The newest row is the last: scrollToBottom lays out the inserted rows first, which a
+        // table view's scrollTo does not (it would stop at the old end).
+        view_->scrollToBottom();
     }
 }
 
