@@ -183,7 +183,14 @@ class QueryController final : public QObject {
         lastStatus_ = now;
         lastPagePhase_ = progress.pagePhase;
         QMetaObject::invokeMethod(
-            this, [this, text = StatusText(progress)] { SetStatus(text); }, Qt::QueuedConnection);
+            this,
+            [this, text = StatusText(progress), pagesDone = !progress.pagePhase] {
+                if (pagesDone) {
+                    model_->FlushToView();  // the last rows at once, not at the next batch
+                }
+                SetStatus(text);
+            },
+            Qt::QueuedConnection);
     }
 
     void SetStatus(const QString& text) {
