@@ -44,6 +44,17 @@ QVariant SubmittedData(const LinkRow& row, int role, const std::function<QString
     return tip ? QVariant(tip(row.id)) : QVariant();
 }
 
+// The green and the tooltip of a row whose host is on the keep-list.
+QVariant KeptData(const LinkRow& row, int role) {
+    if ((row.marks & kMarkKept) == 0) {
+        return {};
+    }
+    if (role == Qt::ForegroundRole) {
+        return QBrush(QColor(0x1B, 0x80, 0x3A));
+    }
+    return QStringLiteral("域名在保留名单中：拒绝外链时不会提交");
+}
+
 }  // namespace
 
 LinkModel::LinkModel(LinkTable& table, QObject* parent)
@@ -179,7 +190,8 @@ QVariant LinkModel::data(const QModelIndex& index, int role) const {
             return row.checked() ? Qt::Checked : Qt::Unchecked;
         }
         if (role != Qt::DisplayRole) {
-            return SubmittedData(row, role, submittedTip_);
+            const QVariant submitted = SubmittedData(row, role, submittedTip_);
+            return submitted.isValid() ? submitted : KeptData(row, role);
         }
         return CellText(row, position, index.column());
     });

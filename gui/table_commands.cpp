@@ -8,12 +8,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include "gui/link_list_view.h"
 #include <functional>
+#include "gui/link_list_view.h"
 
 #include "gui/disavow_commands.h"
 #include "gui/filter_window.h"
+#include "gui/link_io_commands.h"
 #include "gui/link_model.h"
+#include "gui/link_view_keys.h"
 #include "gui/qt_text.h"
 #include "gui/query_controller.h"
 #include "table/export_table.h"
@@ -81,6 +83,7 @@ class TableCommands final : public QObject {
         OnEntry(menu, "全部取消", [this] { Ticked(UncheckAll); });
         OnEntry(menu, "全部反选", [this] { Ticked(InvertAll); });
         AttachDisavowCommands(window_, globals_, menu);  // "拒绝勾选外链" and what it journals
+        AttachLinkIoCommands(window_, globals_, menu);   // export, import, by host, keep-list, keys
     }
 
     // A tick command on the rows the view shows, then the view told at once.
@@ -118,7 +121,9 @@ class TableCommands final : public QObject {
     }
 
     void OnHeader(int column) {
-        if (OnHeaderClicked(table(), column, ApplyToModel()) == HeaderClick::Refused) {
+        const HeaderClick click = OnHeaderClicked(table(), column, ApplyToModel());
+        ShowSortIndicator(view_->header(), table(), column, click);
+        if (click == HeaderClick::Refused) {
             ShowNotice(window_, QStringLiteral("全部查询完成后方可以进行排序！"));
         }
     }

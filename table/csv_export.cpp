@@ -12,8 +12,8 @@ bool RunsAsFormula(std::string_view cell) {
            std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
 }
 
-// Appends the cell; works on the internal code page as well as on UTF-8, because every byte it
-// looks at is ASCII, which no byte of a multi-byte character of either is.
+// Appends the cell (internal code page). The bytes it looks for (quote, comma, CR, LF) are never
+// part of a two- or four-byte character, and a cell's first byte always starts a character.
 void AppendCell(std::string_view cell, std::string& out) {
     const bool quoted = cell.find_first_of(",\"\r\n") != std::string_view::npos;
     if (quoted) {
@@ -22,12 +22,11 @@ void AppendCell(std::string_view cell, std::string& out) {
     if (RunsAsFormula(cell)) {
         out += '\'';
     }
-    for (const char c : cell) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
+    for (size_t quote = cell.find('"'); quote != std::string_view::npos; quote = cell.find('"')) {
+        out.append(cell.substr(0, quote + 1)).append(1, '"');
+        cell.remove_prefix(quote + 1);
     }
+    out.append(cell);
     if (quoted) {
         out += '"';
     }
@@ -42,26 +41,27 @@ std::string CsvCell(std::string_view utf8) {
 }
 
 std::string ExportCsv(const LinkTable& table) {
-    // Built in the internal code page and converted once: one conversion of the whole text
-    // costs far less than one per cell.
-    std::string text = Gbk(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n");
+    std::string file = "\xEF\xBB\xBF";
+    AppendUtf8ForFile(Gbk(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"), file);
     table.Read([&](const LinkTable& rows) {
-        text.reserve(text.size() + rows.Size() * 160);
+        file.reserve(rows.Size() * 200);
+        std::string line;  // in the internal code page
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
-            text += std::to_string(position + 1);
+            line = std::to_string(position + 1);
             for (const std::string_view cell : {row.url, row.anchor, row.title}) {
-                text += ',';
-                AppendCell(cell, text);
+                line += ',';
+                AppendCell(cell, line);
             }
-            text += ',';
-            text += RankText(row.rank);
-            text += row.checked() ? ",1," : ",0,";
-            AppendCell(HostOf(std::string(row.url)), text);
-            text += "\r\n";
+            line += ',';
+            line += RankText(row.rank);
+            line += row.checked() ? ",1," : ",0,";
+            AppendCell(HostOf(std::string(row.url)), line);
+            line += "\r\n";
+            AppendUtf8ForFile(line, file);
         }
     });
-    return "\xEF\xBB\xBF" + Utf8ForFile(text);
+    return file;
 }
 
 }  // namespace brevink

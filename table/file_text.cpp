@@ -1,6 +1,7 @@
 #include "table/file_text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "web/codepage.h"
 #include "web/text.h"
@@ -46,6 +47,65 @@ size_t Utf8Length(std::string_view s, size_t i) {
     return length;
 }
 
+// The UTF-8 of every two-byte code, made once: one look-up per character instead of a
+// converter call, which costs far more for the short runs of Chinese between ASCII in titles
+// and anchors.
+class TwoByteTable {
+  public:
+    TwoByteTable() {
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                const std::string utf8 = trail == 0x7F ? "" : GbkToUtf8(std::string_view(code, 2));
+                Entry& entry = entries_[Index(lead, trail)];
+                entry.length = static_cast<uint8_t>(std::min<size_t>(utf8.size(), 4));
+                std::copy_n(utf8.begin(), entry.length, entry.bytes);
+            }
+        }
+    }
+    // Empty when the code names no character.
+    std::string_view Utf8Of(unsigned char lead, unsigned char trail) const {
+        const Entry& entry = entries_[Index(lead, trail)];
+        return {entry.bytes, entry.length};
+    }
+
+  private:
+    struct Entry {
+        char bytes[4] = {};
+        uint8_t length = 0;
+    };
+    static size_t Index(unsigned lead, unsigned trail) {
+        return (lead - 0x81) * 191 + (trail - 0x40);
+    }
+    Entry entries_[126 * 191];
+};
+
+const TwoByteTable& TwoByteCodes() {
+    static const TwoByteTable table;
+    return table;
+}
+
+// UTF-8 to the internal code page, ASCII copied as it is and only the runs between converted.
+std::string Utf8RunsToGbk(std::string_view utf8) {
+    std::string text;
+    text.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();) {
+        const size_t run = at;
+        while (at < utf8.size() && static_cast<unsigned char>(utf8[at]) < 0x80) {
+            ++at;
+        }
+        text.append(utf8.substr(run, at - run));
+        const size_t other = at;
+        while (at < utf8.size() && static_cast<unsigned char>(utf8[at]) >= 0x80) {
+            ++at;
+        }
+        if (at > other) {
+            text += Utf8ToGbk(utf8.substr(other, at - other));
+        }
+    }
+    return text;
+}
+
 std::string WithoutNul(std::string_view bytes) {
     std::string text(bytes);
     std::replace(text.begin(), text.end(), '\0', '\x1A');
@@ -70,21 +130,31 @@ bool IsUtf8(std::string_view bytes) {
 }
 
 std::string Utf8ForFile(std::string_view text) {
-    std::string utf8 = GbkToUtf8(text);
-    if (!utf8.empty() || text.empty()) {
-        return utf8;
-    }
+    std::string utf8;
+    utf8.reserve(text.size() + text.size() / 4);
+    AppendUtf8ForFile(text, utf8);
+    return utf8;
+}
+
+void AppendUtf8ForFile(std::string_view text, std::string& utf8) {
+    const TwoByteTable& table = TwoByteCodes();
     for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            utf8 += text[at++];
+            continue;
+        }
         const size_t length = CharLength(text, at);
-        if (static_cast<unsigned char>(text[at]) < 0x80) {
-            utf8 += text[at];
+        if (length == 2) {
+            const std::string_view code =
+                table.Utf8Of(lead, static_cast<unsigned char>(text[at + 1]));
+            utf8 += code.empty() ? kReplacement : code;
         } else {
             const std::string one = GbkToUtf8(text.substr(at, length));
             utf8 += one.empty() ? kReplacement : std::string_view(one);
         }
         at += length;
     }
-    return utf8;
 }
 
 std::string TextOfFile(std::string_view bytes) {
@@ -96,7 +166,7 @@ std::string TextOfFile(std::string_view bytes) {
         bytes.remove_prefix(kUtf8Mark.size());
     }
     if (marked || IsUtf8(bytes)) {
-        return Utf8ToGbk(WithoutNul(bytes));
+        return Utf8RunsToGbk(WithoutNul(bytes));
     }
     return WithoutNul(bytes);
 }

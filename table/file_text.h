@@ -10,6 +10,8 @@ namespace brevink {
 // The text (internal code page) as UTF-8 for a file. Bytes that name no character (a title cut
 // inside a character) become U+FFFD, one per character, rather than losing the whole text.
 std::string Utf8ForFile(std::string_view text);
+// The same, appended to `out`.
+void AppendUtf8ForFile(std::string_view text, std::string& out);
 
 // A file's bytes as text in the internal code page. A UTF-8 byte-order mark means UTF-8, a
 // GB18030 one GB18030 (the mark is dropped either way); without a mark, bytes that are valid

@@ -1,0 +1,263 @@
+// Links in and out at 100,000 rows, on the real link list of the main window (offscreen):
+//   - export CSV (ExportCsv and the atomic write) against the "----" text of 123.txt for the
+//     same rows through the same write (ExportText);
+//   - the disavow file (BuildDisavowFile, URL lines and domain: lines) through the same write;
+//   - import of a 100,000-line disavow file (ReadTickList + ApplyTickList) against the least
+//     work of an exact match: the lines split into a hash set, each row's URL looked up;
+//   - 勾选同域名 for 1,000 selected rows and the keep-list marks for 500 kept hosts, each with
+//     the list told (FlushToView), on the UI thread; reference: one pass taking every row's
+//     host, the floor of any command by host;
+//   - Ctrl+A and Ctrl+C of all rows as key events to the list; reference: the clipboard given
+//     a ready text of the same length (the clipboard's own cost).
+// Subject and reference alternate which goes first; round 1 is the first of the process.
+// Wall time in milliseconds, min / median / max over the rounds.
+//
+//   build-xxx/bench/link_io_bench_gui [rows] [rounds]
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "gui/link_list_view.h"
+#include "gui/link_model.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+#include "gui/query_controller.h"
+#include "gui/table_commands.h"
+#include "table/atomic_file.h"
+#include "table/csv_export.h"
+#include "table/disavow_file.h"
+#include "table/export_table.h"
+#include "table/host_marks.h"
+#include "table/row_copy.h"
+#include "table/tick_import.h"
+#include "web/codepage.h"
+
+using namespace brevink;
+
+namespace {
+
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::string RandomText(std::mt19937& random, int maxBytes, const std::string& word) {
+    std::uniform_int_distribution<int> length(0, maxBytes);
+    std::string text;
+    const int n = length(random);
+    while (static_cast<int>(text.size()) < n) {
+        text += (random() % 4 == 0) ? word : std::string(1, static_cast<char>('a' + random() % 26));
+    }
+    return text;
+}
+
+// Rows as a query run and its lookups leave them: URLs of 30-120 bytes on 5,000 hosts, GBK
+// anchors and titles (a third without), ranks -1..9, a fifth ticked.
+void FillTable(LinkTable& table, int rows) {
+    std::mt19937 random(11);
+    const std::string chinese = Gbk(u8"外链");
+    std::vector<InboundLink> links;
+    for (int i = 0; i < rows; ++i) {
+        links.push_back({"http://www" + std::to_string(random() % 5000) + ".example.com/" +
+                             RandomText(random, 90, "seo/") + std::to_string(i),
+                         RandomText(random, 40, chinese)});
+    }
+    table.Append(links);
+    std::vector<size_t> ticked;
+    for (int id = 0; id < rows; ++id) {
+        const auto record = static_cast<uint32_t>(id);
+        if (random() % 3 != 0) {
+            table.SetTitle(record, RandomText(random, 80, chinese));
+        }
+        table.SetRank(record, static_cast<int>(random() % 11) - 1);
+        if (random() % 5 == 0) {
+            ticked.push_back(static_cast<size_t>(id));
+        }
+    }
+    table.Tick(TickOp::Check, &ticked, table.Generation());
+}
+
+double Time(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+std::string Cell(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f", values.front(),
+                  values[values.size() / 2], values.back());
+    return text;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Row {
+    const char* name;
+    std::function<void()> subject;
+    std::function<void()> reference;
+    std::vector<double> ours = {};
+    std::vector<double> floor = {};
+};
+
+void SendKey(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QCoreApplication::sendEvent(widget, &press);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+
+    QTemporaryDir dir;
+    Globals globals;
+    globals.settingsPath = dir.filePath(QStringLiteral("settings.ini")).toStdString();
+    MainWindow window(globals);
+    AttachQueryRun(&window, globals);
+    AttachTableCommands(&window, globals);
+    window.show();
+    LinkTable& table = globals.table.LinkRecords;
+    FillTable(table, rows);
+    globals.table.TitlesDone = true;
+    globals.table.RanksDone = true;
+    LinkModel* model = LinkModelOf(&window);
+    model->FlushToView();
+    auto* view = window.findChild<LinkListView*>(QStringLiteral("超级列表框1"));
+    Wait(100);
+
+    const std::string out = dir.filePath(QStringLiteral("out")).toStdString();
+    // A disavow file naming every row, one URL a line.
+    LinkTable everyRow;
+    table.Read([&](const LinkTable& shown) {
+        std::vector<InboundLink> links;
+        for (size_t position = 0; position < shown.Size(); ++position) {
+            links.push_back({std::string(shown.Row(position).url), ""});
+        }
+        everyRow.Append(links);
+    });
+    everyRow.Tick(TickOp::Check, nullptr, everyRow.Generation());
+    const std::string listFile = BuildDisavowFile(everyRow, {"s", "d", false}).text;
+    std::vector<size_t> selected;
+    for (size_t position = 0; position < 1000; ++position) {
+        selected.push_back(position * static_cast<size_t>(rows) / 1000);
+    }
+    std::unordered_set<std::string> keptA;
+    std::unordered_set<std::string> keptB;
+    for (int host = 0; host < 500; ++host) {
+        keptA.insert("www" + std::to_string(host) + ".example.com");
+        keptB.insert("www" + std::to_string(host + 500) + ".example.com");
+    }
+    bool flip = false;
+    size_t sink = 0;
+    auto hostFloor = [&] {
+        table.Read([&](const LinkTable& shown) {
+            for (size_t position = 0; position < shown.Size(); ++position) {
+                sink += HostOf(std::string(shown.Row(position).url)).size();
+            }
+        });
+    };
+    QString sameLength;
+
+    std::vector<Row> table_rows = {
+        {"export CSV (file written)", [&] { WriteFileAtomically(out, ExportCsv(table)); },
+         [&] { WriteFileAtomically(out, ExportText(table)); }},
+        {"export disavow file, domain: lines",
+         [&] {
+             WriteFileAtomically(out, BuildDisavowFile(table, {"s", "d", true}).text);
+         },
+         [&] { WriteFileAtomically(out, ExportText(table)); }},
+        {"import 100,000-line disavow file",
+         [&] {
+             const TickList list = ReadTickList(listFile);
+             sink += ApplyTickList(table, list, model->ShownGeneration()).matched;
+             model->FlushToView();
+         },
+         [&] {
+             std::unordered_set<std::string_view> lines;
+             std::string_view rest = listFile;
+             while (!rest.empty()) {
+                 const size_t end = rest.find('\n');
+                 lines.insert(rest.substr(0, end));
+                 rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+             }
+             table.Read([&](const LinkTable& shown) {
+                 for (size_t position = 0; position < shown.Size(); ++position) {
+                     sink += lines.contains(shown.Row(position).url) ? 1 : 0;
+                 }
+             });
+         }},
+        {"勾选同域名, 1,000 rows selected",
+         [&] {
+             sink += TickSameHosts(table, selected, model->ShownGeneration());
+             model->FlushToView();
+         },
+         hostFloor},
+        {"keep-list marks, 500 kept hosts",
+         [&] {
+             flip = !flip;
+             sink += MarkKeptRows(table, flip ? keptA : keptB, model->ShownGeneration());
+             model->FlushToView();
+         },
+         hostFloor},
+        {"Ctrl+A, all rows", [&] { SendKey(view, Qt::Key_A); }, [&] {}},
+        {"Ctrl+C, all rows selected",
+         [&] {
+             SendKey(view, Qt::Key_C);
+             sink += static_cast<size_t>(QApplication::clipboard()->text().size());
+         },
+         [&] {
+             QApplication::clipboard()->setText(sameLength);
+             sink += static_cast<size_t>(QApplication::clipboard()->text().size());
+         }},
+    };
+    SendKey(view, Qt::Key_A);
+    sameLength = QString(toQt(RowsAsTabText(table, model->SelectedRows())).size(), QChar('x'));
+
+    for (int round = 0; round < rounds; ++round) {
+        for (Row& row : table_rows) {
+            const bool referenceFirst = round % 2 == 1;
+            if (referenceFirst) {
+                row.floor.push_back(Time(row.reference));
+            }
+            row.ours.push_back(Time(row.subject));
+            if (!referenceFirst) {
+                row.floor.push_back(Time(row.reference));
+            }
+            Wait(20);
+        }
+    }
+    std::printf("%d rows, %d rounds (ms, min / median / max)\n\n", rows, rounds);
+    std::printf("| command | ours | reference | ratio (medians) |\n|---|---|---|---|\n");
+    for (const Row& row : table_rows) {
+        const double ref = Median(row.floor);
+        std::printf("| %s | %s | %s | %s |\n", row.name, Cell(row.ours).c_str(),
+                    Cell(row.floor).c_str(),
+                    ref > 0.05 ? std::to_string(Median(row.ours) / ref).substr(0, 4).c_str() : "-");
+    }
+    std::printf("\nCSV %zu bytes, \"----\" text %zu bytes, disavow list %zu bytes (%zu)\n",
+                ExportCsv(table).size(), ExportText(table).size(), listFile.size(), sink % 10);
+    return 0;
+}

@@ -1,0 +1,161 @@
+#include "gui/keep_list_commands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+#include <filesystem>
+#include <limits>
+
+#include "gui/file_prompt.h"
+#include "gui/link_model.h"
+#include "gui/qt_text.h"
+#include "gui/status_line.h"
+#include "table/atomic_file.h"
+#include "table/host_marks.h"
+#include "table/keep_list.h"
+#include "table/keep_list_file.h"
+
+namespace brevink {
+namespace {
+
+constexpr size_t kAllRows = std::numeric_limits<size_t>::max();
+const QString kHostFiles = QStringLiteral("域名列表 (*.txt);;所有文件 (*)");
+
+}  // namespace
+
+KeepListCommands::KeepListCommands(QWidget* window, Globals& globals, LinkModel* model)
+    : QObject(window), window_(window), globals_(globals), model_(model) {
+    QString why;
+    if (Db(&why, false) != nullptr) {
+        Reload();
+    }
+    // Rows of kept hosts are marked as the list shows them: new rows as they come, all rows
+    // after a new query.
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                MarkRows(static_cast<size_t>(first), static_cast<size_t>(last) + 1);
+            });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { MarkRows(0, kAllRows); });
+}
+
+KeepListCommands::~KeepListCommands() = default;
+
+// brevink.db, opened at the first use. Without `create`, a file that is not there yet is not
+// made (null, no reason).
+JournalDb* KeepListCommands::Db(QString* why, bool create) {
+    if (db_) {
+        return db_.get();
+    }
+    const std::string path = JournalPathBeside(globals_.settingsPath);
+    std::error_code error;
+    if (!create && !std::filesystem::exists(path, error)) {
+        return nullptr;
+    }
+    std::string reason;
+    db_ = JournalDb::Open(path, &reason);
+    if (!db_) {
+        *why = toQt(reason);
+    }
+    return db_.get();
+}
+
+void KeepListCommands::Reload() {
+    kept_ = KeepList(*db_).Hosts();
+    keptRows_ = MarkRows(0, kAllRows);
+}
+
+size_t KeepListCommands::MarkRows(size_t first, size_t end) {
+    return MarkKeptRows(model_->table(), kept_, model_->ShownGeneration(), first, end);
+}
+
+bool KeepListCommands::Change(const std::unordered_set<std::string>& hosts, bool keep,
+                              size_t* changed) {
+    QString why;
+    JournalDb* db = Db(&why, true);
+    if (db == nullptr) {
+        ShowStatus(window_, QStringLiteral("保留名单无法打开：") + why);
+        return false;
+    }
+    KeepList list(*db);
+    std::string failure;
+    *changed = 0;
+    {
+        Transaction transaction(*db);  // one commit for all the hosts
+        for (const std::string& host : hosts) {
+            const bool done = keep ? list.Add(host, &failure) : list.Remove(host, &failure);
+            *changed += done ? 1 : 0;
+        }
+        transaction.Commit();
+    }
+    Reload();
+    model_->FlushToView();
+    if (*changed < hosts.size() && !failure.empty()) {
+        ShowStatus(window_, QStringLiteral("保留名单未能全部写入：") + toQt(failure));
+        return false;
+    }
+    return true;
+}
+
+void KeepListCommands::KeepSelected(bool keep) {
+    const std::unordered_set<std::string> hosts =
+        HostsOfRows(model_->table(), model_->SelectedRows());
+    if (hosts.empty()) {
+        ShowStatus(window_, QStringLiteral("请先选中外链"));
+        return;
+    }
+    size_t changed = 0;
+    if (!Change(hosts, keep, &changed)) {
+        return;
+    }
+    ShowStatus(window_,
+               keep ? QStringLiteral("已将 %1 个域名加入保留名单，共 %2 条外链在保留名单中")
+                          .arg(changed)
+                          .arg(keptRows_)
+                    : QStringLiteral("已将 %1 个域名移出保留名单，还有 %2 条外链在保留名单中")
+                          .arg(changed)
+                          .arg(keptRows_));
+}
+
+void KeepListCommands::ExportList() {
+    PromptForFile(
+        window_, QStringLiteral("对话框_导出保留名单"), QStringLiteral("导出保留名单"),
+        QFileDialog::AcceptSave, kHostFiles, QDir::home().filePath(QStringLiteral("保留名单.txt")),
+        [this](const QString& path) {
+            QString why;
+            JournalDb* db = Db(&why, false);
+            const std::vector<KeptHost> hosts =
+                db != nullptr ? KeepList(*db).List() : std::vector<KeptHost>{};
+            if (!WriteFileAtomically(FilePath(path), HostListFile(hosts))) {
+                ShowStatus(window_, QStringLiteral("导出失败，无法写入 ") + path);
+                return;
+            }
+            ShowStatus(window_,
+                       QStringLiteral("已导出保留名单 %1 个域名到 %2").arg(hosts.size()).arg(path));
+        });
+}
+
+void KeepListCommands::ImportList() {
+    PromptForFile(window_, QStringLiteral("对话框_导入保留名单"), QStringLiteral("导入保留名单"),
+                  QFileDialog::AcceptOpen, kHostFiles, QDir::homePath(),
+                  [this](const QString& path) { Import(path); });
+}
+
+void KeepListCommands::Import(const QString& path) {
+    std::string bytes;
+    if (!ReadWholeFile(FilePath(path), bytes)) {
+        ShowStatus(window_, QStringLiteral("无法读取 ") + path);
+        return;
+    }
+    const HostList list = ReadHostList(bytes);
+    size_t changed = 0;
+    const std::unordered_set<std::string> hosts(list.hosts.begin(), list.hosts.end());
+    if (!hosts.empty() && !Change(hosts, true, &changed)) {
+        return;
+    }
+    ShowStatus(window_, QStringLiteral("已从 %1 导入保留名单 %2 个域名，%3 行无法识别")
+                            .arg(QFileInfo(path).fileName())
+                            .arg(changed)
+                            .arg(list.unreadable));
+}
+
+}  // namespace brevink

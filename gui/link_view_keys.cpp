@@ -1,0 +1,115 @@
+#include "gui/link_view_keys.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+#include "gui/link_list_view.h"
+#include "gui/link_model.h"
+#include "gui/status_line.h"
+#include "table/file_text.h"
+#include "table/row_copy.h"
+#include "table/tick_commands.h"
+
+namespace brevink {
+namespace {
+
+// The arrow the header shows, kept on the header: it flips its own arrow on every click, also
+// on one that does not sort.
+constexpr const char* kSortedColumn = "brevinkSortedColumn";
+constexpr const char* kSortedOrder = "brevinkSortedOrder";
+
+void SetSortArrow(QHeaderView* header, int column, Qt::SortOrder order) {
+    header->setProperty(kSortedColumn, column);
+    header->setProperty(kSortedOrder, static_cast<int>(order));
+    header->setSortIndicator(column, order);
+}
+
+}  // namespace
+
+LinkViewKeys::LinkViewKeys(LinkListView* view, LinkModel* model, std::function<void()> ticksChanged)
+    : QObject(view), view_(view), model_(model), ticksChanged_(std::move(ticksChanged)) {
+    view_->installEventFilter(this);
+    QHeaderView* header = view_->header();
+    header->setSortIndicatorShown(true);
+    SetSortArrow(header, -1, Qt::AscendingOrder);
+    // Any new order (a sort sets its arrow again right after) and a new query take the arrow away.
+    auto clear = [header] { SetSortArrow(header, -1, Qt::AscendingOrder); };
+    connect(model_, &QAbstractItemModel::layoutChanged, this, clear);
+    connect(model_, &QAbstractItemModel::modelReset, this, clear);
+}
+
+bool LinkViewKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != view_ || event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy)) {
+        CopySelected();
+    } else if (key->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+        ToggleSelected();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void LinkViewKeys::ToggleSelected() {
+    std::vector<size_t> rows = model_->SelectedRows();
+    const QModelIndex current = view_->currentIndex();
+    if (rows.empty() && current.isValid()) {
+        rows.push_back(static_cast<size_t>(current.row()));
+    }
+    if (rows.empty()) {
+        return;
+    }
+    InvertSelected(model_->table(), rows, model_->ShownGeneration());
+    model_->FlushToView();
+    if (ticksChanged_) {
+        ticksChanged_();
+    }
+}
+
+void LinkViewKeys::SelectAll() {
+    const int rows = model_->rowCount();
+    if (rows == 0 || view_->selectionModel() == nullptr) {
+        return;
+    }
+    const QItemSelection all(model_->index(0, 0), model_->index(rows - 1, kLinkColumns - 1));
+    view_->selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
+}
+
+void LinkViewKeys::CopySelected() {
+    const std::vector<size_t> rows = model_->SelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    // Utf8ForFile: a table look-up per character, several times faster than the converter
+    // for the mostly ASCII text of many rows.
+    const std::string utf8 = Utf8ForFile(RowsAsTabText(model_->table(), rows));
+    QApplication::clipboard()->setText(
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    ShowStatus(view_, QStringLiteral("已复制 %1 行").arg(rows.size()));
+}
+
+void ShowSortIndicator(QHeaderView* header, const LinkTableState& state, int column,
+                       HeaderClick click) {
+    if (header == nullptr) {
+        return;
+    }
+    if (click == HeaderClick::Sorted && column >= 1 &&
+        column <= static_cast<int>(state.SortAscending.size())) {
+        const bool ascending = state.SortAscending[static_cast<size_t>(column - 1)];
+        SetSortArrow(header, column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        return;
+    }
+    const QVariant before = header->property(kSortedColumn);
+    SetSortArrow(header, before.isValid() ? before.toInt() : -1,
+                 static_cast<Qt::SortOrder>(header->property(kSortedOrder).toInt()));
+}
+
+}  // namespace brevink

@@ -1,0 +1,44 @@
+#pragma once
+// Keys and header of the link list (超级列表框1):
+// - Space ticks the selected rows that are not ticked and clears those that are (the current
+//   row when none is selected), as one change of the table;
+// - Ctrl+A selects every row;
+// - Ctrl+C copies the selected rows as tab-separated lines of the five columns;
+// - the sorted column shows the arrow of its direction; a filter or a new query takes it away.
+#include <QObject>
+#include <functional>
+
+#include "table/sort_table.h"
+
+class QHeaderView;
+
+namespace brevink {
+
+class LinkListView;
+class LinkModel;
+
+class LinkViewKeys final : public QObject {
+  public:
+    // `ticksChanged` runs after Space changed ticks.
+    LinkViewKeys(LinkListView* view, LinkModel* model, std::function<void()> ticksChanged);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ToggleSelected();
+    void SelectAll();
+    void CopySelected();
+
+    LinkListView* view_;
+    LinkModel* model_;
+    std::function<void()> ticksChanged_;
+};
+
+// After a click on the header of `column` was handled with the result `click`: the arrow of the
+// sorted column in its direction (state.SortAscending), or the arrow as it was before the click
+// (the header flips it on every click) when the click did not sort.
+void ShowSortIndicator(QHeaderView* header, const LinkTableState& state, int column,
+                       HeaderClick click);
+
+}  // namespace brevink

@@ -1,0 +1,59 @@
+#include "gui/tick_count_line.h"
+
+#include <QLabel>
+#include <QWidget>
+#include <algorithm>
+
+#include "gui/status_line.h"
+#include "table/tick_commands.h"
+
+namespace brevink {
+namespace {
+
+constexpr int kGapMs = 100;
+const QString kSeparator = QStringLiteral("；");
+
+}  // namespace
+
+TickCountLine::TickCountLine(QWidget* window, const LinkTable& table)
+    : QObject(window), window_(window), table_(table) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { Show(); });
+}
+
+QString TickCountLine::CountText() const {
+    const TickCount count = CountTicks(table_);
+    return QStringLiteral("已勾选 %1 / %2").arg(count.ticked).arg(count.rows);
+}
+
+void TickCountLine::Changed() {
+    if (!timer_.isActive()) {
+        const qint64 wait = sinceShown_.isValid() ? kGapMs - sinceShown_.elapsed() : 0;
+        timer_.start(static_cast<int>(std::max<qint64>(0, wait)));
+    }
+}
+
+void TickCountLine::ChangedAfterStatus() {
+    afterStatus_ = true;
+    Changed();
+}
+
+void TickCountLine::ChangedWith(const QString& message) {
+    timer_.stop();
+    afterStatus_ = false;
+    sinceShown_.start();
+    ShowStatus(window_, message + kSeparator + CountText());
+}
+
+void TickCountLine::Show() {
+    QString text = CountText();
+    if (std::exchange(afterStatus_, false)) {
+        if (const QLabel* status = StatusLineOf(window_); status && !status->text().isEmpty()) {
+            text = status->text() + kSeparator + text;
+        }
+    }
+    sinceShown_.start();
+    ShowStatus(window_, text);
+}
+
+}  // namespace brevink

@@ -1,0 +1,42 @@
+#pragma once
+// "已勾选 N / M" on the main window's status line after each change of ticks, at most every
+// 100 ms (a held Space key or a run of clicks shows the count once per 100 ms, the last one
+// always). UI thread only.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "table/link_table.h"
+
+class QWidget;
+
+namespace brevink {
+
+class TickCountLine final : public QObject {
+  public:
+    TickCountLine(QWidget* window, const LinkTable& table);
+
+    // Ticks have changed: the count follows within 100 ms.
+    void Changed();
+    // Ticks have changed by a command that reports on the status line: its text with the count,
+    // now.
+    void ChangedWith(const QString& message);
+    // The text on the status line now with the count after it (for a command of another part
+    // that wrote its report first), within 100 ms.
+    void ChangedAfterStatus();
+
+    // "已勾选 N / M" of the table now.
+    QString CountText() const;
+
+  private:
+    void Show();
+
+    QWidget* window_;
+    const LinkTable& table_;
+    QTimer timer_;
+    QElapsedTimer sinceShown_;
+    bool afterStatus_ = false;
+};
+
+}  // namespace brevink

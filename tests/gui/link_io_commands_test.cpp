@@ -1,0 +1,356 @@
+// Links in and out on the main window's link list (offscreen): the popup menu's new entries
+// after the first seven, export through the dialog, import of tick lists, ticking by host, the
+// keep-list and its green rows, the count of ticked rows, the keys Space, Ctrl+A and Ctrl+C,
+// and the sort arrow of the header.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "gui/app_test_support.h"
+#include "gui/export_dialog.h"
+#include "gui/filter_window.h"
+#include "gui/link_list_view.h"
+#include "gui/link_model.h"
+#include "gui/main_window.h"
+#include "gui/qt_text.h"
+#include "gui/query_controller.h"
+#include "gui/table_commands.h"
+#include "support/journal_folder.h"
+#include "support/link_rows.h"
+#include "table/atomic_file.h"
+#include "table/csv_export.h"
+#include "table/export_table.h"
+#include "web/codepage.h"
+
+namespace brevink {
+namespace {
+
+using test::Control;
+using test::RowSpec;
+using Ticks = std::vector<int>;
+
+constexpr int kHangGuardMs = 20000;  // only a hang takes this long
+
+bool WaitFor(const std::function<bool()>& done) {
+    return QTest::qWaitFor(done, kHangGuardMs);
+}
+
+std::string ReadBack(const std::string& path) {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+class LinkIoTest : public ::testing::Test {
+  protected:
+    LinkIoTest() {
+        globals.settingsPath = settings.path();
+        globals.exportPath = settings.dir() + "/123.txt";
+        window = std::make_unique<MainWindow>(globals);
+        AttachQueryRun(window.get(), globals);
+        AttachTableCommands(window.get(), globals);
+        model = LinkModelOf(window.get());
+        window->show();
+    }
+    ~LinkIoTest() override {
+        StopTableCommands(window.get());
+        StopQueryRun(window.get());
+    }
+
+    LinkTable& links() { return globals.table.LinkRecords; }
+    std::string Path(const char* name) const { return settings.dir() + "/" + name; }
+
+    void Fill(const std::vector<RowSpec>& rows) {
+        test::AddRows(links(), rows);
+        model->FlushToView();
+        globals.table.TitlesDone = true;
+        globals.table.RanksDone = true;
+    }
+    Ticks TicksShown() {
+        Ticks states;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QVariant state = model->data(model->index(row, 0), Qt::CheckStateRole);
+            states.push_back(state.toInt() == Qt::Checked ? 1 : 0);
+            EXPECT_EQ(links().Checked(static_cast<size_t>(row)), states.back() == 1) << row;
+        }
+        return states;
+    }
+    LinkListView* List() { return Control<LinkListView>(window.get(), "超级列表框1"); }
+    QMenu* Menu() { return Control<QMenu>(window.get(), "菜单_超列右键菜单"); }
+    QString Status() { return Control<QLabel>(window.get(), "标签_状态")->text(); }
+    bool StatusBecomes(const QString& text) {
+        const bool seen = WaitFor([&] { return Status() == text; });
+        EXPECT_EQ(Status(), text);
+        return seen;
+    }
+    void Trigger(const char* entry) {
+        for (QAction* action : Menu()->actions()) {
+            if (action->objectName() == QString::fromUtf8(entry)) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu entry " << entry;
+    }
+    void Select(const std::vector<int>& rows) {
+        QItemSelectionModel* selection = List()->selectionModel();
+        selection->clearSelection();
+        for (int row : rows) {
+            selection->select(model->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    // The file dialog that `entry` opened, answered with `path`.
+    void AnswerFileDialog(const char* entry, const char* dialogName, const std::string& path) {
+        Trigger(entry);
+        auto* dialog = Control<QFileDialog>(window.get(), dialogName);
+        ASSERT_NE(dialog, nullptr) << dialogName;
+        dialog->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as its button does
+    }
+    void ExportThroughDialog(ExportFormat format, const std::string& path,
+                             bool wholeHosts = false) {
+        Trigger("导出…");
+        auto* dialog = Control<ExportDialog>(window.get(), "对话框_导出");
+        ASSERT_NE(dialog, nullptr);
+        Control<QComboBox>(dialog, "组合框_导出格式")->setCurrentIndex(static_cast<int>(format));
+        Control<QCheckBox>(dialog, "选择框_整域名")->setChecked(wholeHosts);
+        Control<QLineEdit>(dialog, "编辑框_导出路径")->setText(QString::fromStdString(path));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    }
+    // Foreground and tooltip of every row's URL cell: 1 where the row shows as kept.
+    Ticks KeptShown() {
+        Ticks kept;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex cell = model->index(row, 1);
+            const bool green = model->data(cell, Qt::ForegroundRole).isValid();
+            EXPECT_EQ(green, !model->data(cell, Qt::ToolTipRole).toString().isEmpty()) << row;
+            kept.push_back(green ? 1 : 0);
+        }
+        return kept;
+    }
+
+    test::TempSettings settings;
+    Globals globals;
+    std::unique_ptr<MainWindow> window;
+    LinkModel* model = nullptr;
+};
+
+TEST_F(LinkIoTest, TheFirstSevenEntriesKeepTheirPlacesAndTheNewOnesFollow) {
+    QStringList entries;
+    for (const QAction* action : Menu()->actions()) {
+        entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    const QStringList first = {"高级过滤", "-",        "勾选选中", "反选选中",     "-", "全部勾选",
+                               "全部取消", "全部反选", "-",        "拒绝勾选外链", "-"};
+    ASSERT_GE(entries.size(), first.size());
+    EXPECT_EQ(entries.mid(0, first.size()), first);
+    for (const char* added : {"导出…", "导入勾选列表…", "勾选同域名的外链", "加入保留名单",
+                              "移出保留名单", "导出保留名单…", "导入保留名单…"}) {
+        EXPECT_GT(entries.indexOf(QString::fromUtf8(added)), first.size() - 1) << added;
+    }
+}
+
+TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
+    Fill({RowSpec("http://a.example/1", Gbk(u8"中文,锚"), "=title", 3, true),
+          RowSpec("http://a.example/2", "", "", -1, true), RowSpec("http://b.example/1")});
+
+    const std::string csv = Path("links.csv");
+    ExportThroughDialog(ExportFormat::Csv, csv);
+    EXPECT_EQ(ReadBack(csv), ExportCsv(links()));
+    EXPECT_EQ(Status(), QStringLiteral("已导出 3 行到 ") + QString::fromStdString(csv));
+
+    const std::string text = Path("links.txt");
+    ExportThroughDialog(ExportFormat::DashText, text);
+    EXPECT_EQ(ReadBack(text), ExportText(links()));
+
+    const std::string disavow = Path("disavow.txt");
+    ExportThroughDialog(ExportFormat::Disavow, disavow, true);
+    EXPECT_NE(ReadBack(disavow).find("\ndomain:a.example\n"), std::string::npos);
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("已导出拒绝文件到 ") +
+                                    QString::fromStdString(disavow) +
+                                    QStringLiteral("：0 条外链，1 个 domain: 行")))
+        << Status().toStdString();
+
+    ExportThroughDialog(ExportFormat::Csv, Path("no-such-folder/x.csv"));
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("导出失败"))) << Status().toStdString();
+}
+
+TEST_F(LinkIoTest, AnImportedListTicksItsRowsAndSaysWhatItCouldNotRead) {
+    Fill({RowSpec(Gbk(u8"http://中文.example/页")), RowSpec("http://a.example/1", "", "", -1, true),
+          RowSpec("http://spam.example/x"), RowSpec("http://www.spam.example/y"),
+          RowSpec("http://other.example/")});
+    const std::string list = Path("list.txt");
+    // GB18030 without a mark, CR LF, a comment and a junk line.
+    std::ofstream(list, std::ios::binary)
+        << "# from elsewhere\r\n" + Gbk(u8"http://中文.example/页") +
+               "\r\nhttp://a.example/1\r\ndomain:spam.example\r\nnot a url\r\n";
+    AnswerFileDialog("导入勾选列表…", "对话框_导入勾选列表", list);
+    EXPECT_EQ(TicksShown(), (Ticks{1, 1, 1, 1, 0}));
+    StatusBecomes(
+        QStringLiteral("已从 list.txt 勾选 4 条外链（新勾选 3 条），1 行无法识别；已勾选 4 / 5"));
+}
+
+TEST_F(LinkIoTest, TickSameHostTicksEveryRowOfTheSelectedHosts) {
+    Fill({RowSpec("http://a.example/1"), RowSpec("http://b.example/1"),
+          RowSpec("https://A.example:8443/2"), RowSpec("http://c.example/"),
+          RowSpec("b.example/3")});
+    Select({0, 1});
+    Trigger("勾选同域名的外链");
+    EXPECT_EQ(TicksShown(), (Ticks{1, 1, 1, 0, 1}));
+    EXPECT_EQ(Status(), QStringLiteral("已勾选同域名的外链 4 条；已勾选 4 / 5"));
+}
+
+TEST_F(LinkIoTest, KeptHostsShowGreenAreStoredAndComeAndGoThroughFiles) {
+    Fill({RowSpec("http://a.example/1"), RowSpec("http://b.example/1"),
+          RowSpec("http://a.example/2")});
+    EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0}));
+    Select({0});
+    Trigger("加入保留名单");
+    EXPECT_EQ(KeptShown(), (Ticks{1, 0, 1}));
+    EXPECT_EQ(Status(), QStringLiteral("已将 1 个域名加入保留名单，共 2 条外链在保留名单中"));
+    const std::string db = settings.dir() + "/brevink.db";
+    EXPECT_EQ(test::RawDb(db).Column("SELECT host FROM keep"), "a.example");
+
+    // Rows that arrive later are marked as they are shown.
+    test::AddRows(links(), {RowSpec("http://A.EXAMPLE/3"), RowSpec("http://c.example/")});
+    model->FlushToView();
+    model->FlushToView();
+    EXPECT_EQ(KeptShown(), (Ticks{1, 0, 1, 1, 0}));
+
+    const std::string exported = Path("kept.txt");
+    AnswerFileDialog("导出保留名单…", "对话框_导出保留名单", exported);
+    EXPECT_EQ(ReadBack(exported), "a.example\n");
+
+    const std::string imported = Path("import.txt");
+    std::ofstream(imported, std::ios::binary)
+        << "\xEF\xBB\xBF"
+           "c.example\r\nhttp://b.example/x\r\nnot a host\r\n";
+    AnswerFileDialog("导入保留名单…", "对话框_导入保留名单", imported);
+    EXPECT_EQ(KeptShown(), (Ticks{1, 1, 1, 1, 1}));
+    EXPECT_EQ(Status(), QStringLiteral("已从 import.txt 导入保留名单 2 个域名，1 行无法识别"));
+    EXPECT_EQ(test::RawDb(db).Column("SELECT host FROM keep ORDER BY host"),
+              "a.example|b.example|c.example");
+
+    Select({0, 1});
+    Trigger("移出保留名单");
+    EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0, 0, 1}));
+    EXPECT_EQ(test::RawDb(db).Column("SELECT host FROM keep"), "c.example");
+
+    // A window opened later shows the stored list at once.
+    StopTableCommands(window.get());
+    StopQueryRun(window.get());
+    window = std::make_unique<MainWindow>(globals);
+    AttachQueryRun(window.get(), globals);
+    AttachTableCommands(window.get(), globals);
+    model = LinkModelOf(window.get());
+    EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0, 0, 1}));
+}
+
+TEST_F(LinkIoTest, TheCountFollowsEveryChangeOfTicks) {
+    Fill({RowSpec("a.example"), RowSpec("b.example"), RowSpec("c.example")});
+    Trigger("全部勾选");
+    StatusBecomes(QStringLiteral("已勾选 3 / 3"));
+    Select({1});
+    Trigger("反选选中");
+    StatusBecomes(QStringLiteral("已勾选 2 / 3"));
+    model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);  // as a click does
+    StatusBecomes(QStringLiteral("已勾选 1 / 3"));
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_Space);
+    StatusBecomes(QStringLiteral("已勾选 2 / 3"));
+}
+
+TEST_F(LinkIoTest, SpaceTogglesTheSelectedRowsAsOneChange) {
+    Fill({RowSpec("a.example", "", "", -1, true), RowSpec("b.example"), RowSpec("c.example"),
+          RowSpec("d.example")});
+    List()->setFocus();
+    Select({0, 2});
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QTest::keyClick(List(), Qt::Key_Space);
+    EXPECT_EQ(TicksShown(), (Ticks{0, 0, 1, 0}));
+    EXPECT_EQ(changed.count(), 1);
+    QTest::keyClick(List(), Qt::Key_Space);
+    EXPECT_EQ(TicksShown(), (Ticks{1, 0, 0, 0}));
+
+    // No selection: the current row.
+    List()->selectionModel()->setCurrentIndex(model->index(3, 0), QItemSelectionModel::Clear);
+    QTest::keyClick(List(), Qt::Key_Space);
+    EXPECT_EQ(TicksShown(), (Ticks{1, 0, 0, 1}));
+}
+
+TEST_F(LinkIoTest, CtrlASelectsAllRowsAndCtrlCCopiesThemAsTabSeparatedColumns) {
+    Fill({RowSpec("http://a.example/", Gbk(u8"锚\t文本"), Gbk(u8"标题"), 3),
+          RowSpec("b.example", "", "", kRankEmpty), RowSpec("c.example", "x", "y", 0)});
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(model->SelectedRows(), (std::vector<size_t>{0, 1, 2}));
+    QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("1\thttp://a.example/\t锚 文本\t标题\t3\n2\tb.example\t\t\t\n"
+                             "3\tc.example\tx\ty\t0\n"));
+    EXPECT_EQ(Status(), QStringLiteral("已复制 3 行"));
+
+    Select({2});
+    QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3\tc.example\tx\ty\t0\n"));
+}
+
+TEST_F(LinkIoTest, TheSortedColumnShowsTheArrowOfItsDirection) {
+    Fill({RowSpec("aaa"), RowSpec("b"), RowSpec("cc")});
+    QHeaderView* header = List()->header();
+    auto click = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 10, 5));
+    };
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    click(1);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    click(1);
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    click(0);  // the ID column does not sort: the arrow stays
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    click(4);
+    EXPECT_EQ(header->sortIndicatorSection(), 4);
+
+    globals.table.RanksDone = false;  // a refused sort leaves the arrow too
+    click(2);
+    EXPECT_EQ(header->sortIndicatorSection(), 4);
+    for (QWidget* box : QApplication::topLevelWidgets()) {
+        if (box->isVisible() && box != window.get()) {
+            box->close();
+        }
+    }
+    globals.table.RanksDone = true;
+
+    Trigger("高级过滤");
+    auto* filter = window->findChild<FilterWindow*>();
+    ASSERT_NE(filter, nullptr);
+    Control<QLineEdit>(filter, "编辑框_外链URL")->setText(QStringLiteral("b"));
+    Control<QRadioButton>(filter, "单选框_外链URL")->setChecked(true);
+    Control<QPushButton>(filter, "按钮1")->click();
+    EXPECT_EQ(header->sortIndicatorSection(), -1);  // a filtered order is sorted by no column
+}
+
+}  // namespace
+}  // namespace brevink
+
+BREVINK_GUI_TEST_MAIN()

@@ -1,0 +1,74 @@
+// Texts of exchanged files: the core's text as UTF-8 for a file, and a file's bytes read as
+// UTF-8 or GB18030.
+#include "table/file_text.h"
+
+#include <gtest/gtest.h>
+
+#include "web/codepage.h"
+
+namespace brevink {
+namespace {
+
+std::string S(std::u8string_view utf8) {
+    return std::string(utf8.begin(), utf8.end());
+}
+
+TEST(FileText, Utf8ForFileAgreesWithTheConverterForEveryTwoByteCode) {
+    std::string all;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) {
+                continue;  // no trail byte: the lead byte stands alone
+            }
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string converted = GbkToUtf8(code);
+            ASSERT_EQ(Utf8ForFile(code), converted.empty() ? "\xEF\xBF\xBD" : converted)
+                << lead << " " << trail;
+            if (!converted.empty()) {
+                all += code + "a";
+            }
+        }
+    }
+    EXPECT_EQ(Utf8ForFile(all), GbkToUtf8(all));  // a whole text in one go, too
+}
+
+TEST(FileText, Utf8ForFileKeepsWhatItCanOfTextThatIsNotValid) {
+    const std::string text = "a" + Gbk(u8"中🔥") + "\x80" + "b\xD6";
+    EXPECT_EQ(Utf8ForFile(text), S(u8"a中🔥€b\uFFFD"));
+    EXPECT_EQ(Utf8ForFile(""), "");
+    std::string out = "x";
+    AppendUtf8ForFile(Gbk(u8"页"), out);
+    EXPECT_EQ(out, S(u8"x页"));
+}
+
+TEST(FileText, AFilesCodePageIsTakenFromItsMarkOrItsBytes) {
+    const std::string chinese = Gbk(u8"中文🔥");
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"utf-8 with mark", "\xEF\xBB\xBF" + S(u8"a中文🔥b"), "a" + chinese + "b"},
+        {"utf-8 without mark", S(u8"中文🔥 x.example\r\n"), chinese + " x.example\r\n"},
+        {"gb18030 with mark", "\x84\x31\x95\x33" + chinese, chinese},
+        {"gb18030 without mark", "a" + chinese + "\n", "a" + chinese + "\n"},
+        {"a nul spoils its own line", std::string("a\0b\nc", 5),
+         "a\x1A"
+         "b\nc"},
+        {"broken utf-8 after a mark",
+         "\xEF\xBB\xBF"
+         "a\xC3(b",
+         "a?(b"},
+        {"ascii", "http://a.example/\n", "http://a.example/\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextOfFile(c.bytes), c.text) << c.name;
+    }
+    EXPECT_TRUE(IsUtf8(S(u8"中文🔥")));
+    EXPECT_FALSE(IsUtf8("\xC0\xAF"));      // overlong
+    EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));  // a surrogate
+    EXPECT_FALSE(IsUtf8(Gbk(u8"中文")));
+}
+
+}  // namespace
+}  // namespace brevink
