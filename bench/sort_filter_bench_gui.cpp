@@ -6,8 +6,9 @@
 //     thread's CPU time over the same span, and the part spent inside the click handler;
 //   - the new order alone as the command computes it (SortedOrder; FilterTable's partition),
 //     against its reference in the same round: std::stable_sort / std::stable_partition of
-//     the ids by the same key or predicate, read from the same table. CPU time of the UI
-//     thread, which a loaded machine disturbs less than wall time.
+//     the ids by the same key or predicate, read from the same table record by record
+//     (memory order), as ours reads them. CPU time of the UI thread, which a loaded machine
+//     disturbs less than wall time.
 // Reference and subject alternate which goes first; round 1 is the first command of the
 // process. Figures are min / median / max over the rounds, in milliseconds.
 //
@@ -239,7 +240,7 @@ class Bench {
     }
 
     // Ours: the ascending order of the sort command; the reference: std::stable_sort of the
-    // ids by the same key.
+    // ids in display order by the same key, read record by record (memory order) as ours is.
     double OursSort(int column) {
         const double cpu = ThreadCpuMs();
         uint64_t generation = 0;
@@ -253,10 +254,11 @@ class Bench {
         table_.Read([&](const LinkTable& rows) {
             ids.resize(rows.Size());
             keyOf.resize(rows.Size());
+            for (uint32_t id = 0; id < rows.Size(); ++id) {  // records in memory order
+                keyOf[id] = std::max(SortKeyOf(rows.RowById(id), column), -1);  // one group below 0
+            }
             for (size_t position = 0; position < rows.Size(); ++position) {
-                const LinkRow row = rows.Row(position);
-                ids[position] = row.id;
-                keyOf[row.id] = std::max(SortKeyOf(row, column), -1);  // one group below 0
+                ids[position] = rows.IdAt(position);
             }
         });
         std::stable_sort(ids.begin(), ids.end(),
@@ -266,7 +268,7 @@ class Bench {
     }
 
     // Ours: the filter's partition without applying it; the reference: std::stable_partition
-    // of the display positions by the same predicate, then their ids.
+    // of the ids in display order by the same predicate, tested record by record.
     double OursFilter() {
         const double cpu = ThreadCpuMs();
         FilterTable(globals_.table, FilterField::Url, kKeyword, false,
@@ -277,14 +279,16 @@ class Bench {
         const double cpu = ThreadCpuMs();
         std::vector<uint32_t> order;
         table_.Read([&](const LinkTable& rows) {
-            order.resize(rows.Size());
-            std::iota(order.begin(), order.end(), 0u);
-            std::stable_partition(order.begin(), order.end(), [&rows](uint32_t position) {
-                return FieldContains(rows.Row(position), FilterField::Url, kKeyword);
-            });
-            for (uint32_t& at : order) {
-                at = rows.IdAt(at);
+            std::vector<char> matchOf(rows.Size());
+            for (uint32_t id = 0; id < rows.Size(); ++id) {  // records in memory order
+                matchOf[id] = FieldContains(rows.RowById(id), FilterField::Url, kKeyword);
             }
+            order.resize(rows.Size());
+            for (size_t position = 0; position < rows.Size(); ++position) {
+                order[position] = rows.IdAt(position);
+            }
+            std::stable_partition(order.begin(), order.end(),
+                                  [&matchOf](uint32_t id) { return matchOf[id] != 0; });
         });
         sink_ = std::move(order);
         return ThreadCpuMs() - cpu;
