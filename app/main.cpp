@@ -10,6 +10,7 @@
 #include "gui/main_window.h"
 #include "gui/query_controller.h"
 #include "gui/table_commands.h"
+#include "table/heap_tuning.h"
 #include "web/settings_location.h"
 #include "web/web_request.h"
 
@@ -164,5 +165,6 @@ int ProgramStart(int argc, char** argv) {
 }  // namespace brevink
 
 int main(int argc, char** argv) {
+    brevink::KeepHeapForLargeTables();
     return brevink::ProgramStart(argc, argv);
 }

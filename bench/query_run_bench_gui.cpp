@@ -23,6 +23,7 @@
 #include "gui/main_window.h"
 #include "gui/query_controller.h"
 #include "platform/inbound_links.h"
+#include "table/heap_tuning.h"
 #include "web/text.h"
 
 using namespace brevink;
@@ -105,6 +106,7 @@ RunFigures ClickAndWait(MainWindow& window, Globals& globals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    brevink::KeepHeapForLargeTables();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -145,11 +147,11 @@ int main(int argc, char** argv) {
                 textBytes += row.url.size() + row.anchor.size() + row.title.size();
             }
         });
-        std::printf("round %d: text of the rows %.1f MB, table holds %.1f MB; peak growth / text "
-                    "%.2f (target <= 2)\n",
-                    round, textBytes / 1048576.0,
-                    globals.table.LinkRecords.BytesHeld() / 1048576.0,
-                    (PeakKb() - before) * 1024.0 / static_cast<double>(textBytes));
+        std::printf(
+            "round %d: text of the rows %.1f MB, table holds %.1f MB; peak growth / text "
+            "%.2f (target <= 2)\n",
+            round, textBytes / 1048576.0, globals.table.LinkRecords.BytesHeld() / 1048576.0,
+            (PeakKb() - before) * 1024.0 / static_cast<double>(textBytes));
         std::printf(
             "round %d: shown %.3f s (%d rows; run ended at %.3f s); longest UI gap %lld ms "
             "(%lld ms after the click, %d rows shown); UI thread CPU %.2f s; click handler %lld "

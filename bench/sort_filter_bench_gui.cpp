@@ -41,6 +41,7 @@
 #include "gui/query_controller.h"
 #include "gui/table_commands.h"
 #include "table/filter_table.h"
+#include "table/heap_tuning.h"
 #include "table/sort_table.h"
 #include "web/codepage.h"
 
@@ -310,6 +311,7 @@ class Bench {
 }  // namespace
 
 int main(int argc, char** argv) {
+    brevink::KeepHeapForLargeTables();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
