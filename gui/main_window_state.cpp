@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
-#include "gui/link_list_view.h"
 #include <algorithm>
+#include "gui/link_list_view.h"
 
 #include "gui/main_window.h"
 #include "gui/window_settings.h"

@@ -1,7 +1,7 @@
 #include "platform/endpoints_config.h"
 
-#include "web/profile_file.h"
 #include "web/codepage.h"
+#include "web/profile_file.h"
 
 namespace brevink {
 namespace {

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include "gui/link_list_view.h"
 #include <memory>
+#include "gui/link_list_view.h"
 
 #include "gui/login_flow.h"
 #include "gui/main_window.h"
