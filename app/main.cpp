@@ -12,7 +12,6 @@
 #include "gui/table_commands.h"
 #include "table/heap_tuning.h"
 #include "web/settings_location.h"
-#include "web/web_request.h"
 
 // Resources of the program itself (the window icon), registered by hand outside any namespace.
 static void InitProgramResources() {
@@ -141,9 +140,9 @@ int RunWindow(int argc, char** argv, const CommandLine& line) {
         CloseOnTerminationSignals(&window);  // a logout or Ctrl+C saves the settings too
         window.ShowAtHome();
         QApplication::exec();
-        // No thread may outlive the window and the globals it works on; requests still in
-        // flight give up at once so that their threads can be joined without waiting for them.
-        AbortAllRequests();
+        // No thread may outlive the window and the globals it works on: each run's stop token
+        // ends its requests in flight, and its thread is joined here (the login's when the
+        // window goes).
         StopTableCommands(&window);
         StopQueryRun(&window);
     }

@@ -3,7 +3,7 @@
 // 10 ms timer on the UI thread, and the resident size (growth and peak). Round 1 is the first
 // query of a fresh process; bench/page_phase.sh runs it against page_floor, interleaved.
 //
-//   build/bench/query_run_bench_gui [links] [rounds]
+//   build/bench/query_run_bench_gui [links] [rounds] [lookups]
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,8 +129,11 @@ int main(int argc, char** argv) {
     AttachQueryRun(&window, globals);
     window.findChild<QComboBox*>(QStringLiteral("组合框_域名"))
         ->addItem(QString::fromStdString(site));
-    window.findChild<QCheckBox*>(QStringLiteral("选择框_查标题"))->setChecked(false);
-    window.findChild<QCheckBox*>(QStringLiteral("选择框_查权重"))->setChecked(false);
+    // "lookups" as the third argument ticks 查标题 and 查权重: the run then goes on with 100
+    // title and 13 rank workers, and the UI gap covers them.
+    const bool lookups = argc > 3 && std::string(argv[3]) == "lookups";
+    window.findChild<QCheckBox*>(QStringLiteral("选择框_查标题"))->setChecked(lookups);
+    window.findChild<QCheckBox*>(QStringLiteral("选择框_查权重"))->setChecked(lookups);
     window.show();
     QCoreApplication::processEvents();
 
