@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,45 +123,62 @@ struct LineCase {
     const char* name;
     std::vector<std::string> args;
     int exitCode;
-    const char* out;  // a pattern the whole standard output matches
-    const char* err;  // the same for the error output
+    std::vector<std::string> out;  // pieces the standard output holds in this order; none: empty
+    std::vector<std::string> err;  // the same for the error output
 };
+
+// Whether `text` holds the pieces one after the other (an empty list: whether it is empty).
+// No std::regex: GCC 12 warns inside it under AddressSanitizer, and warnings are errors in CI.
+bool HoldsInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+    if (pieces.empty()) {
+        return text.empty();
+    }
+    size_t at = 0;
+    for (const std::string& piece : pieces) {
+        at = text.find(piece, at);
+        if (at == std::string::npos) {
+            return false;
+        }
+        at += piece.size();
+    }
+    return true;
+}
 
 // No display: neither DISPLAY nor WAYLAND_DISPLAY nor a chosen platform.
 const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 
 TEST(CommandLine, AnswersWithoutADisplayAndRefusesWhatItDoesNotKnow) {
+    const std::vector<std::string> version = {"brevink ", ".", "\n"};
     const LineCase cases[] = {
         {"help",
          {"--help"},
          0,
-         "Usage: .*brevink \\[options\\]\n[^]*-h, --help[^]*-v, --version[^]*"
-         "--settings <FILE>[^]*",
-         ""},
-        {"short help", {"-h"}, 0, "Usage: [^]*--settings <FILE>[^]*", ""},
-        {"version", {"--version"}, 0, "brevink [0-9]+\\.[0-9]+(\\.[0-9]+)?\n", ""},
-        {"short version", {"-v"}, 0, "brevink [0-9.]+\n", ""},
+         {"Usage: ", "brevink [options]\n", "-h, --help", "-v, --version", "--settings <FILE>"},
+         {}},
+        {"short help", {"-h"}, 0, {"Usage: ", "--settings <FILE>"}, {}},
+        {"version", {"--version"}, 0, version, {}},
+        {"short version", {"-v"}, 0, version, {}},
         {"an option of Qt itself is left to it",
          {"-platform", "offscreen", "--version"},
          0,
-         "brevink [0-9.]+\n",
-         ""},
+         version,
+         {}},
         {"unknown option",
          {"--bogus"},
          2,
-         "",
-         "brevink: Unknown option 'bogus'\\.\nTry 'brevink --help' for the options\\.\n"},
-        {"unknown short option", {"-x", "--version"}, 2, "", "brevink: Unknown option 'x'[^]*"},
+         {},
+         {"brevink: Unknown option 'bogus'.\nTry 'brevink --help' for the options.\n"}},
+        {"unknown short option", {"-x", "--version"}, 2, {}, {"brevink: Unknown option 'x'"}},
         {"a value missing",
          {"--settings"},
          2,
-         "",
-         "brevink: Missing value after '--settings'\\.\n[^]*"},
+         {},
+         {"brevink: Missing value after '--settings'.\n"}},
         {"an argument that is no option",
          {"file.ini"},
          2,
-         "",
-         "brevink: Unexpected argument 'file\\.ini'\\.\n[^]*"},
+         {},
+         {"brevink: Unexpected argument 'file.ini'.\n"}},
     };
     for (const LineCase& line : cases) {
         SCOPED_TRACE(line.name);
@@ -172,9 +188,16 @@ TEST(CommandLine, AnswersWithoutADisplayAndRefusesWhatItDoesNotKnow) {
         const int status = program.Wait();
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(WEXITSTATUS(status), line.exitCode);
-        EXPECT_TRUE(std::regex_match(program.Out(), std::regex(line.out))) << program.Out();
-        EXPECT_TRUE(std::regex_match(program.Err(), std::regex(line.err))) << program.Err();
+        EXPECT_TRUE(HoldsInOrder(program.Out(), line.out)) << program.Out();
+        EXPECT_TRUE(HoldsInOrder(program.Err(), line.err)) << program.Err();
     }
+    // The version is the project's: digits and dots only after the name.
+    TempDir dir;
+    Program program(dir, {"--version"}, kNoDisplay);
+    program.Wait();
+    const std::string out = program.Out();
+    EXPECT_EQ(out.rfind("brevink ", 0), 0u) << out;
+    EXPECT_EQ(out.find_first_not_of("0123456789.\n", 8), std::string::npos) << out;
 }
 
 // Whether the process has a handler of its own for `signal` (the SigCgt mask in /proc).
