@@ -79,6 +79,11 @@ CurlCall::CurlCall(const TransferRequest& request) : request_(request) {
     if (ThreadHandles* handles = HandlesOfThisThread()) {
         easy_ = handles->easy;
         multi_ = handles->multi;
+        // A reset keeps the share and the list of cookie files that CURLOPT_COOKIEFILE grows by
+        // one node per request: leave the share first (its cookies stay in it), then empty the
+        // list, so a reused handle carries nothing over.
+        curl_easy_setopt(easy_, CURLOPT_SHARE, nullptr);
+        curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, nullptr);
         curl_easy_reset(easy_);
         SetCallOptions();
     }
