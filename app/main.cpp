@@ -8,8 +8,6 @@
 #include "gui/close_on_signal.h"
 #include "gui/globals.h"
 #include "gui/main_window.h"
-#include "gui/query_controller.h"
-#include "gui/table_commands.h"
 #include "table/heap_tuning.h"
 #include "web/settings_location.h"
 
@@ -134,8 +132,6 @@ int RunWindow(int argc, char** argv, const CommandLine& line) {
     Globals& globals = InitGlobals(SettingsPathOf(line));
     {
         MainWindow window(globals);
-        AttachQueryRun(&window, globals);
-        AttachTableCommands(&window, globals);  // uses the link model installed above
         QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit);
         CloseOnTerminationSignals(&window);  // a logout or Ctrl+C saves the settings too
         window.ShowAtHome();
@@ -143,8 +139,7 @@ int RunWindow(int argc, char** argv, const CommandLine& line) {
         // No thread may outlive the window and the globals it works on: each run's stop token
         // ends its requests in flight, and its thread is joined here (the login's when the
         // window goes).
-        StopTableCommands(&window);
-        StopQueryRun(&window);
+        window.StopRuns();
     }
     ReleaseGlobals();
     return 0;

@@ -33,8 +33,6 @@
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
-#include "gui/query_controller.h"
-#include "gui/table_commands.h"
 #include "table/atomic_file.h"
 #include "table/csv_export.h"
 #include "table/disavow_file.h"
@@ -136,14 +134,12 @@ int main(int argc, char** argv) {
     Globals globals;
     globals.settingsPath = dir.filePath(QStringLiteral("settings.ini")).toStdString();
     MainWindow window(globals);
-    AttachQueryRun(&window, globals);
-    AttachTableCommands(&window, globals);
     window.show();
     LinkTable& table = globals.table.LinkRecords;
     FillTable(table, rows);
     globals.table.TitlesDone = true;
     globals.table.RanksDone = true;
-    LinkModel* model = LinkModelOf(&window);
+    LinkModel* model = &window.linkModel();
     model->FlushToView();
     auto* view = window.findChild<LinkListView*>(QStringLiteral("超级列表框1"));
     Wait(100);

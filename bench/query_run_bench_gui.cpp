@@ -21,7 +21,6 @@
 #include "bench/bench_sandbox.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
-#include "gui/query_controller.h"
 #include "platform/inbound_links.h"
 #include "table/heap_tuning.h"
 #include "web/text.h"
@@ -69,7 +68,7 @@ struct RunFigures {
 
 RunFigures ClickAndWait(MainWindow& window, Globals& globals) {
     auto* start = window.findChild<QPushButton*>(QStringLiteral("按钮_开始查询"));
-    LinkModel* model = LinkModelOf(&window);
+    LinkModel* model = &window.linkModel();
     RunFigures figures;
     QElapsedTimer clock;
     QElapsedTimer sinceTick;
@@ -126,7 +125,6 @@ int main(int argc, char** argv) {
     const std::string site = "www.example-a.com";
 
     MainWindow window(globals);
-    AttachQueryRun(&window, globals);
     window.findChild<QComboBox*>(QStringLiteral("组合框_域名"))
         ->addItem(QString::fromStdString(site));
     // "lookups" as the third argument ticks 查标题 and 查权重: the run then goes on with 100
@@ -165,7 +163,7 @@ int main(int argc, char** argv) {
             PeakKb());
     }
     std::printf("longest UI gap %lld ms (target <= 50)\n", static_cast<long long>(worstGap));
-    StopQueryRun(&window);
+    window.StopRuns();
     std::fflush(stdout);
     return 0;
 }

@@ -38,8 +38,6 @@
 #include "gui/filter_window.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
-#include "gui/query_controller.h"
-#include "gui/table_commands.h"
 #include "table/filter_table.h"
 #include "table/heap_tuning.h"
 #include "table/sort_table.h"
@@ -322,13 +320,11 @@ int main(int argc, char** argv) {
     Globals globals;
     globals.settingsPath = dir.filePath(QStringLiteral("settings.ini")).toStdString();
     MainWindow window(globals);
-    AttachQueryRun(&window, globals);
-    AttachTableCommands(&window, globals);
     window.show();
     FillTable(globals.table.LinkRecords, rows);
     globals.table.TitlesDone = true;
     globals.table.RanksDone = true;
-    LinkModelOf(&window)->FlushToView();
+    window.linkModel().FlushToView();
     Wait(100);
     Bench bench(globals, window);
     Wait(100);

@@ -28,7 +28,6 @@
 
 #include "gui/link_model.h"
 #include "gui/main_window.h"
-#include "gui/query_controller.h"
 #include "gui/submitted_marks.h"
 #include "table/disavow_journal.h"
 #include "web/codepage.h"
@@ -147,9 +146,8 @@ int main(int argc, char** argv) {
     Globals globals;
     globals.settingsPath = settings.filePath(QStringLiteral("配置.ini")).toStdString();
     MainWindow window(globals);
-    AttachQueryRun(&window, globals);
     window.show();
-    LinkModel& model = *LinkModelOf(&window);
+    LinkModel& model = window.linkModel();
     LinkTableState& state = globals.table;
     SubmittedMarks marks(state, &model, nullptr);
 

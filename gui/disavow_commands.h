@@ -8,19 +8,101 @@
 // - "取消勾选已提交的": unticks the rows marked as submitted.
 // Rows whose URL a batch to the table's site carried and the platform took are marked
 // submitted (grey, with the date as tooltip) after each query and each run.
-#include <QMenu>
-#include <QWidget>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include "gui/globals.h"
+#include "gui/main_window_controls.h"
+#include "table/disavow_journal.h"
+#include "table/journal_db.h"
+#include "table/reject_run.h"
+
+class QWidget;
 
 namespace brevink {
 
-// Connects the commands to `menu`, the link list's popup menu of `mainWindow`, whose link
-// model AttachQueryRun has installed. Once per window; the globals must outlive it.
-void AttachDisavowCommands(QWidget* mainWindow, Globals& globals, QMenu* menu);
+class DisavowHistoryWindow;
+class LinkModel;
+class SubmittedMarks;
 
-// Stops every run and look-up and joins their threads (the window closes; also done when the
-// window is destroyed). A batch in flight ends at once and stays 'pending' in the journal.
-void StopDisavowCommands(QWidget* mainWindow);
+class DisavowCommands final : public QObject {
+  public:
+    // `window` is the parent of the confirmation, the notices and the history window. The
+    // window, its controls, the model and the globals must outlive the commands.
+    DisavowCommands(QWidget* window, Globals& globals, const MainWindowControls& controls,
+                    LinkModel& model);
+    ~DisavowCommands() override;  // Stop()
+    DisavowCommands(const DisavowCommands&) = delete;
+    DisavowCommands& operator=(const DisavowCommands&) = delete;
+
+    // A query run has ended with rows of its own for `site`: their submitted marks follow.
+    void OnQueryEnded(const std::string& site);
+
+    // Stops every run and look-up and joins their threads (the window closes). A batch in
+    // flight ends at once and stays 'pending' in the journal.
+    void Stop();
+
+  private:
+    // What a run does on its thread, given who sends and the journal.
+    using RunWork =
+        std::function<RejectOutcome(const RejectSession&, DisavowJournal&, std::stop_token)>;
+
+    // ---- the journal ----
+
+    // The journal in brevink.db beside the settings file, opened at the first use. Without
+    // `create`, a file that is not there yet is not made (null, no reason).
+    DisavowJournal* Journal(QString* why, bool create = true);
+
+    // ---- the reject command ----
+
+    // Everything the user can be told before a request is said here, on the UI thread.
+    void OnRejectTicked();
+    // The retry of journaled batches, asked for in the history window.
+    void OnRetry(const QList<qint64>& ids);
+
+    // The question before the first request: Return confirms, Esc or "取消" sends nothing.
+    void Confirm(const QString& text, std::function<void()> confirmed);
+
+    // The run's thread holds nothing of the window: its links, session and site are copies,
+    // the journal outlives it (Stop joins it first).
+    void StartRun(const std::string& site, RunWork work);
+
+    // On the UI thread, when run `id` has sent its last batch (its thread is ending).
+    void OnRunDone(int id, const std::string& site, const RejectOutcome& outcome);
+
+    // After the user closed the run's message.
+    void EndRun();
+
+    // ---- the history window ----
+    void OpenHistory();
+    void RefreshHistory();
+    void UpdateHistoryRetry();
+
+    // ---- marks of submitted rows ----
+    void RefreshMarks();
+
+    // ---- controls ----
+    LinkTable& links() { return globals_.table.LinkRecords; }
+    std::string ChosenSite() const;
+    std::string Account() const;
+    void SetStatus(const QString& text);
+
+    QWidget* window_;
+    Globals& globals_;
+    const MainWindowControls& controls_;
+    QPointer<DisavowHistoryWindow> history_;
+    SubmittedMarks* marks_;  // a child
+    std::string tableSite_;  // the site the rows were queried for
+    std::unique_ptr<JournalDb> db_;
+    std::unique_ptr<DisavowJournal> journal_;
+    bool stopping_ = false;
+    int nextRun_ = 0;
+    std::map<int, std::jthread> runs_;
+};
 
 }  // namespace brevink

@@ -27,22 +27,13 @@ constexpr const char* kResultName = "标签_结果";  // the line that tells wha
 
 // The names of one field's row of controls.
 struct FieldRow {
-    FilterField field;
     const char* edit;
     const char* notContaining;
     const char* use;
 };
-constexpr FieldRow kUrlRow{FilterField::Url, "编辑框_外链URL", "选择框_外链URL_不包含",
-                           "单选框_外链URL"};
-constexpr FieldRow kAnchorRow{FilterField::Anchor, "编辑框_锚文本", "选择框_锚文本_不包含",
-                              "单选框_锚文本"};
-constexpr FieldRow kTitleRow{FilterField::Title, "编辑框_网页标题", "选择框_网页标题_不包含",
-                             "单选框_网页标题"};
-
-template <class Widget>
-Widget* Child(const QWidget* window, const char* name) {
-    return window->findChild<Widget*>(QString::fromUtf8(name));
-}
+constexpr FieldRow kUrlRow{"编辑框_外链URL", "选择框_外链URL_不包含", "单选框_外链URL"};
+constexpr FieldRow kAnchorRow{"编辑框_锚文本", "选择框_锚文本_不包含", "单选框_锚文本"};
+constexpr FieldRow kTitleRow{"编辑框_网页标题", "选择框_网页标题_不包含", "单选框_网页标题"};
 
 // Places the controls and numbers them in creation order, which keeps their keys in the
 // settings file the same from run to run.
@@ -67,12 +58,15 @@ class ControlMaker final {
     int nextId_ = kFirstControlId;
 };
 
+// Makes one field's row; `inputs` receives its edit box, "不包含" box and radio button.
+template <class Inputs>
 void MakeRow(ControlMaker& maker, const FieldRow& row, const char* label, const char* caption,
-             int labelX, int top) {
+             int labelX, int top, Inputs& inputs) {
     maker.Make<QLabel>(label, {labelX, top, 67 - labelX, 24}, caption);  // ends before the box
-    maker.Make<QLineEdit>(row.edit, {68, top + 2, 240, 20});
-    maker.Make<QCheckBox>(row.notContaining, {313, top + 1, 64, 24}, "不包含");
-    maker.Make<QRadioButton>(row.use, {384, top + 1, 80, 24}, "启用");
+    inputs.keyword = maker.Make<QLineEdit>(row.edit, {68, top + 2, 240, 20});
+    inputs.notContaining =
+        maker.Make<QCheckBox>(row.notContaining, {313, top + 1, 64, 24}, "不包含");
+    inputs.use = maker.Make<QRadioButton>(row.use, {384, top + 1, 80, 24}, "启用");
 }
 
 bool IsWebAddress(const QString& page) {
@@ -101,26 +95,27 @@ QUrl ResourcePageFile(const QString& page) {
 }  // namespace
 
 FilterWindow::FilterWindow(QWidget* owner, const std::string& settingsPath,
-                           const std::string& helpPage)
-    : QWidget(owner, Qt::Window), settingsPath_(settingsPath), helpPage_(helpPage) {
+                           const std::string& helpPage, QLabel* statusLine)
+    : QWidget(owner, Qt::Window),
+      settingsPath_(settingsPath),
+      helpPage_(helpPage),
+      statusLine_(statusLine) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("高级过滤（将符合条件的排到最前）"));
     BuildControls();
     resize(kWidth, kHeight);
     LoadWindowSettings(this, settingsPath_);
     // A fresh window (or a file that kept no choice) starts with the URL row in use.
-    if (!Child<QRadioButton>(this, kUrlRow.use)->isChecked() &&
-        !Child<QRadioButton>(this, kAnchorRow.use)->isChecked() &&
-        !Child<QRadioButton>(this, kTitleRow.use)->isChecked()) {
-        Child<QRadioButton>(this, kUrlRow.use)->setChecked(true);
+    if (!url_.use->isChecked() && !anchor_.use->isChecked() && !title_.use->isChecked()) {
+        url_.use->setChecked(true);
     }
 }
 
 void FilterWindow::BuildControls() {
     ControlMaker maker(this);
-    MakeRow(maker, kUrlRow, "标签1", "外链URL：", 11, 7);
-    MakeRow(maker, kAnchorRow, "标签2", "锚文本：", 11, 43);
-    MakeRow(maker, kTitleRow, "标签3", "网页标题：", 3, 79);
+    MakeRow(maker, kUrlRow, "标签1", "外链URL：", 11, 7, url_);
+    MakeRow(maker, kAnchorRow, "标签2", "锚文本：", 11, 43, anchor_);
+    MakeRow(maker, kTitleRow, "标签3", "网页标题：", 3, 79, title_);
 
     auto* help = maker.Make<QLabel>("超级链接框1", {81, 115, 256, 24});
     const QString address =
@@ -132,12 +127,11 @@ void FilterWindow::BuildControls() {
 
     auto* button = maker.Make<QPushButton>("按钮1", {346, 109, 80, 32}, "过 滤");
     connect(button, &QPushButton::clicked, this, &FilterWindow::OnFilterClicked);
-    maker.Make<QLabel>(kResultName, {11, 149, 415, 20});
+    result_ = maker.Make<QLabel>(kResultName, {11, 149, 415, 20});
 }
 
 void FilterWindow::ShowMatched(size_t matched) {
-    Child<QLabel>(this, kResultName)
-        ->setText(QStringLiteral("%1 条符合条件，已排到最前").arg(matched));
+    result_->setText(QStringLiteral("%1 条符合条件，已排到最前").arg(matched));
 }
 
 // Enter in any control filters (the edit boxes leave the key to their window); Esc closes.
@@ -156,15 +150,14 @@ void FilterWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 FilterCondition FilterWindow::ChosenCondition() const {
-    const FieldRow& row = Child<QRadioButton>(this, kAnchorRow.use)->isChecked() ? kAnchorRow
-                          : Child<QRadioButton>(this, kUrlRow.use)->isChecked()  ? kUrlRow
-                                                                                 : kTitleRow;
-    return {row.field, fromQt(Child<QLineEdit>(this, row.edit)->text()),
-            Child<QCheckBox>(this, row.notContaining)->isChecked()};
+    const FieldInputs& row = anchor_.use->isChecked() ? anchor_
+                             : url_.use->isChecked()  ? url_
+                                                      : title_;
+    return {row.field, fromQt(row.keyword->text()), row.notContaining->isChecked()};
 }
 
 void FilterWindow::OnFilterClicked() {
-    SaveWindowSettings(this, settingsPath_, "");
+    SaveWindowSettings(this, settingsPath_, "", statusLine_);
     emit filterRequested();
 }
 

@@ -8,7 +8,10 @@
 
 #include "table/filter_table.h"
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QRadioButton;
 
 namespace brevink {
 
@@ -29,8 +32,10 @@ class FilterWindow final : public QWidget {
     static constexpr int kWidth = 442;
     static constexpr int kHeight = 206;  // the controls' 180 and the result line below them
 
-    // helpPage: [Endpoints] HelpPage; empty for the guide bundled with the program.
-    FilterWindow(QWidget* owner, const std::string& settingsPath, const std::string& helpPage);
+    // helpPage: [Endpoints] HelpPage; empty for the guide bundled with the program. A failed
+    // save of the inputs is told on `statusLine` (the main window's) when there is one.
+    FilterWindow(QWidget* owner, const std::string& settingsPath, const std::string& helpPage,
+                 QLabel* statusLine = nullptr);
     FilterWindow(const FilterWindow&) = delete;
     FilterWindow& operator=(const FilterWindow&) = delete;
 
@@ -55,12 +60,25 @@ class FilterWindow final : public QWidget {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // One field's row of inputs.
+    struct FieldInputs {
+        FilterField field;
+        QLineEdit* keyword = nullptr;
+        QCheckBox* notContaining = nullptr;
+        QRadioButton* use = nullptr;
+    };
+
     void BuildControls();
     void OnFilterClicked();
     void OpenHelp();
 
     std::string settingsPath_;
     std::string helpPage_;
+    QLabel* statusLine_;
+    FieldInputs url_{FilterField::Url};
+    FieldInputs anchor_{FilterField::Anchor};
+    FieldInputs title_{FilterField::Title};
+    QLabel* result_ = nullptr;  // what the last filter did
 };
 
 }  // namespace brevink

@@ -2,14 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QWidget>
-#include <filesystem>
 #include <limits>
 
 #include "gui/file_prompt.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
-#include "gui/status_line.h"
 #include "table/atomic_file.h"
 #include "table/host_marks.h"
 #include "table/keep_list.h"
@@ -23,19 +22,20 @@ const QString kHostFiles = QStringLiteral("域名列表 (*.txt);;所有文件 (*
 
 }  // namespace
 
-KeepListCommands::KeepListCommands(QWidget* window, Globals& globals, LinkModel* model)
-    : QObject(window), window_(window), globals_(globals), model_(model) {
+KeepListCommands::KeepListCommands(QWidget* window, QLabel* status, Globals& globals,
+                                   LinkModel& model)
+    : window_(window), status_(status), globals_(globals), model_(model) {
     QString why;
     if (Db(&why, false) != nullptr) {
         Reload();
     }
     // Rows of kept hosts are marked as the list shows them: new rows as they come, all rows
     // after a new query.
-    connect(model_, &QAbstractItemModel::rowsInserted, this,
+    connect(&model_, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) {
                 MarkRows(static_cast<size_t>(first), static_cast<size_t>(last) + 1);
             });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { MarkRows(0, kAllRows); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { MarkRows(0, kAllRows); });
 }
 
 KeepListCommands::~KeepListCommands() = default;
@@ -46,13 +46,8 @@ JournalDb* KeepListCommands::Db(QString* why, bool create) {
     if (db_) {
         return db_.get();
     }
-    const std::string path = JournalPathBeside(globals_.settingsPath);
-    std::error_code error;
-    if (!create && !std::filesystem::exists(path, error)) {
-        return nullptr;
-    }
     std::string reason;
-    db_ = JournalDb::Open(path, &reason);
+    db_ = OpenJournalBeside(globals_.settingsPath, create, &reason);
     if (!db_) {
         *why = toQt(reason);
     }
@@ -65,7 +60,7 @@ void KeepListCommands::Reload() {
 }
 
 size_t KeepListCommands::MarkRows(size_t first, size_t end) {
-    return MarkKeptRows(model_->table(), kept_, model_->ShownGeneration(), first, end);
+    return MarkKeptRows(model_.table(), kept_, model_.ShownGeneration(), first, end);
 }
 
 bool KeepListCommands::Change(const std::unordered_set<std::string>& hosts, bool keep,
@@ -73,7 +68,7 @@ bool KeepListCommands::Change(const std::unordered_set<std::string>& hosts, bool
     QString why;
     JournalDb* db = Db(&why, true);
     if (db == nullptr) {
-        ShowStatus(window_, QStringLiteral("保留名单无法打开：") + why);
+        status_->setText(QStringLiteral("保留名单无法打开：") + why);
         return false;
     }
     KeepList list(*db);
@@ -88,9 +83,9 @@ bool KeepListCommands::Change(const std::unordered_set<std::string>& hosts, bool
         transaction.Commit();
     }
     Reload();
-    model_->FlushToView();
+    model_.FlushToView();
     if (*changed < hosts.size() && !failure.empty()) {
-        ShowStatus(window_, QStringLiteral("保留名单未能全部写入：") + toQt(failure));
+        status_->setText(QStringLiteral("保留名单未能全部写入：") + toQt(failure));
         return false;
     }
     return true;
@@ -98,22 +93,21 @@ bool KeepListCommands::Change(const std::unordered_set<std::string>& hosts, bool
 
 void KeepListCommands::KeepSelected(bool keep) {
     const std::unordered_set<std::string> hosts =
-        HostsOfRows(model_->table(), model_->SelectedRows());
+        HostsOfRows(model_.table(), model_.SelectedRows());
     if (hosts.empty()) {
-        ShowStatus(window_, QStringLiteral("请先选中外链"));
+        status_->setText(QStringLiteral("请先选中外链"));
         return;
     }
     size_t changed = 0;
     if (!Change(hosts, keep, &changed)) {
         return;
     }
-    ShowStatus(window_,
-               keep ? QStringLiteral("已将 %1 个域名加入保留名单，共 %2 条外链在保留名单中")
-                          .arg(changed)
-                          .arg(keptRows_)
-                    : QStringLiteral("已将 %1 个域名移出保留名单，还有 %2 条外链在保留名单中")
-                          .arg(changed)
-                          .arg(keptRows_));
+    status_->setText(keep ? QStringLiteral("已将 %1 个域名加入保留名单，共 %2 条外链在保留名单中")
+                                .arg(changed)
+                                .arg(keptRows_)
+                          : QStringLiteral("已将 %1 个域名移出保留名单，还有 %2 条外链在保留名单中")
+                                .arg(changed)
+                                .arg(keptRows_));
 }
 
 void KeepListCommands::ExportList() {
@@ -126,11 +120,11 @@ void KeepListCommands::ExportList() {
             const std::vector<KeptHost> hosts =
                 db != nullptr ? KeepList(*db).List() : std::vector<KeptHost>{};
             if (!WriteFileAtomically(FilePath(path), HostListFile(hosts))) {
-                ShowStatus(window_, QStringLiteral("导出失败，无法写入 ") + path);
+                status_->setText(QStringLiteral("导出失败，无法写入 ") + path);
                 return;
             }
-            ShowStatus(window_,
-                       QStringLiteral("已导出保留名单 %1 个域名到 %2").arg(hosts.size()).arg(path));
+            status_->setText(
+                QStringLiteral("已导出保留名单 %1 个域名到 %2").arg(hosts.size()).arg(path));
         });
 }
 
@@ -143,7 +137,7 @@ void KeepListCommands::ImportList() {
 void KeepListCommands::Import(const QString& path) {
     std::string bytes;
     if (!ReadWholeFile(FilePath(path), bytes)) {
-        ShowStatus(window_, QStringLiteral("无法读取 ") + path);
+        status_->setText(QStringLiteral("无法读取 ") + path);
         return;
     }
     const HostList list = ReadHostList(bytes);
@@ -152,10 +146,10 @@ void KeepListCommands::Import(const QString& path) {
     if (!hosts.empty() && !Change(hosts, true, &changed)) {
         return;
     }
-    ShowStatus(window_, QStringLiteral("已从 %1 导入保留名单 %2 个域名，%3 行无法识别")
-                            .arg(QFileInfo(path).fileName())
-                            .arg(changed)
-                            .arg(list.unreadable));
+    status_->setText(QStringLiteral("已从 %1 导入保留名单 %2 个域名，%3 行无法识别")
+                         .arg(QFileInfo(path).fileName())
+                         .arg(changed)
+                         .arg(list.unreadable));
 }
 
 }  // namespace brevink

@@ -12,6 +12,7 @@
 #include "gui/globals.h"
 #include "table/journal_db.h"
 
+class QLabel;
 class QWidget;
 
 namespace brevink {
@@ -21,7 +22,9 @@ class KeepList;
 
 class KeepListCommands final : public QObject {
   public:
-    KeepListCommands(QWidget* window, Globals& globals, LinkModel* model);
+    // `window` is the parent of the file dialogs; reports go to `status`. All must outlive
+    // the commands.
+    KeepListCommands(QWidget* window, QLabel* status, Globals& globals, LinkModel& model);
     ~KeepListCommands() override;
     KeepListCommands(const KeepListCommands&) = delete;
     KeepListCommands& operator=(const KeepListCommands&) = delete;
@@ -44,8 +47,9 @@ class KeepListCommands final : public QObject {
     void Import(const QString& path);
 
     QWidget* window_;
+    QLabel* status_;
     Globals& globals_;
-    LinkModel* model_;
+    LinkModel& model_;
     std::unique_ptr<JournalDb> db_;
     std::unordered_set<std::string> kept_;
     size_t keptRows_ = 0;  // rows of kept hosts at the last Reload

@@ -1,24 +1,67 @@
 #pragma once
 // The link list's commands for links in and out and work by host, on the popup menu's entries
-// after the first seven (AddLinkMenuExtras):
+// after the first seven:
 // - "导出…": the export dialog; CSV, the disavow file in Google's format or the "----" text,
 //   written atomically; the status line names the file and what went in;
 // - "导入勾选列表…": a disavow file, a CSV with a URL column or a list of URLs ticks the rows it
 //   names; the status line says how many, and how many lines could not be read;
 // - "勾选同域名的外链": ticks every row of the selected rows' hosts;
-// - "加入保留名单" / "移出保留名单", and "导出保留名单…" / "导入保留名单…" (added after the
-//   others): the keep-list (KeepListCommands);
+// - "加入保留名单" / "移出保留名单", and "导出保留名单…" / "导入保留名单…": the keep-list
+//   (KeepListCommands);
 // and "已勾选 N / M" on the status line after every change of ticks, and the list's keys
 // (LinkViewKeys).
-#include <QMenu>
-#include <QWidget>
+#include <QDir>
+#include <QObject>
+#include <QString>
 
+#include "gui/export_dialog.h"
 #include "gui/globals.h"
+#include "gui/keep_list_commands.h"
+#include "gui/link_view_keys.h"
+#include "gui/main_window_controls.h"
+#include "gui/tick_count_line.h"
+
+class QWidget;
 
 namespace brevink {
 
-// Connects the commands to `menu`, the link list's popup menu of `mainWindow`, whose link
-// model AttachQueryRun has installed. Once per window; the globals must outlive it.
-void AttachLinkIoCommands(QWidget* mainWindow, Globals& globals, QMenu* menu);
+class LinkModel;
+
+class LinkIoCommands final : public QObject {
+  public:
+    // `window` is the parent of the dialogs. The window, its controls, the model and the
+    // globals must outlive the commands.
+    LinkIoCommands(QWidget* window, Globals& globals, const MainWindowControls& controls,
+                   LinkModel& model);
+    ~LinkIoCommands() override;
+    LinkIoCommands(const LinkIoCommands&) = delete;
+    LinkIoCommands& operator=(const LinkIoCommands&) = delete;
+
+  private:
+    LinkTable& links() { return globals_.table.LinkRecords; }
+    void ConnectMenu();
+    QString Site() const;
+    void SetStatus(const QString& text);
+
+    // ---- export ----
+    void OpenExport();
+    void Export(ExportFormat format, bool wholeHosts, const QString& path);
+
+    // ---- import of a tick list ----
+    void OpenImport();
+    void Import(const QString& path);
+
+    // ---- by host ----
+    void TickSameHost();
+
+    QWidget* window_;
+    Globals& globals_;
+    const MainWindowControls& controls_;
+    LinkModel& model_;
+    TickCountLine counts_;
+    KeepListCommands keep_;
+    LinkViewKeys keys_;
+    QString lastFolder_ = QDir::homePath();
+};
 
 }  // namespace brevink

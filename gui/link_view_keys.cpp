@@ -5,10 +5,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
-#include "gui/status_line.h"
 #include "table/file_text.h"
 #include "table/row_copy.h"
 #include "table/tick_commands.h"
@@ -29,8 +29,9 @@ void SetSortArrow(QHeaderView* header, int column, Qt::SortOrder order) {
 
 }  // namespace
 
-LinkViewKeys::LinkViewKeys(LinkListView* view, LinkModel* model, std::function<void()> ticksChanged)
-    : QObject(view), view_(view), model_(model), ticksChanged_(std::move(ticksChanged)) {
+LinkViewKeys::LinkViewKeys(LinkListView* view, LinkModel* model, QLabel* status,
+                           std::function<void()> ticksChanged)
+    : view_(view), model_(model), status_(status), ticksChanged_(std::move(ticksChanged)) {
     view_->installEventFilter(this);
     QHeaderView* header = view_->header();
     header->setSortIndicatorShown(true);
@@ -93,7 +94,7 @@ void LinkViewKeys::CopySelected() {
     const std::string utf8 = Utf8ForFile(RowsAsTabText(model_->table(), rows));
     QApplication::clipboard()->setText(
         QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-    ShowStatus(view_, QStringLiteral("已复制 %1 行").arg(rows.size()));
+    status_->setText(QStringLiteral("已复制 %1 行").arg(rows.size()));
 }
 
 void ShowSortIndicator(QHeaderView* header, const LinkTableState& state, int column,

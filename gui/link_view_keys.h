@@ -11,6 +11,7 @@
 #include "table/sort_table.h"
 
 class QHeaderView;
+class QLabel;
 
 namespace brevink {
 
@@ -19,8 +20,10 @@ class LinkModel;
 
 class LinkViewKeys final : public QObject {
   public:
-    // `ticksChanged` runs after Space changed ticks.
-    LinkViewKeys(LinkListView* view, LinkModel* model, std::function<void()> ticksChanged);
+    // `ticksChanged` runs after Space changed ticks; Ctrl+C reports on `status`. The view, the
+    // model and the status line must outlive the keys.
+    LinkViewKeys(LinkListView* view, LinkModel* model, QLabel* status,
+                 std::function<void()> ticksChanged);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,6 +35,7 @@ class LinkViewKeys final : public QObject {
 
     LinkListView* view_;
     LinkModel* model_;
+    QLabel* status_;
     std::function<void()> ticksChanged_;
 };
 

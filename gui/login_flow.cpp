@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 #include "gui/qt_text.h"
-#include "gui/status_line.h"
 #include "gui/window_state.h"
 #include "platform/site_list.h"
 #include "web/engine_cookies.h"
@@ -18,25 +17,7 @@ namespace {
 
 const QString kLoggingIn = QStringLiteral("正在登录…");
 
-template <class Widget>
-Widget* Find(QWidget* window, const char* name) {
-    return window->findChild<Widget*>(QString::fromUtf8(name));
-}
-
 }  // namespace
-
-LoginControls FindLoginControls(QWidget* window) {
-    LoginControls controls;
-    controls.loginGroup = Find<QGroupBox>(window, "分组框1");
-    controls.account = Find<QLineEdit>(window, "编辑框_帐号");
-    controls.password = Find<QLineEdit>(window, "编辑框_密码");
-    controls.captchaPicture = Find<QLabel>(window, "图片框_验证码");
-    controls.captchaBox = Find<QLineEdit>(window, "编辑框_验证码");
-    controls.loginButton = Find<QPushButton>(window, "按钮_登录");
-    controls.siteCombo = Find<QComboBox>(window, "组合框_域名");
-    controls.status = StatusLineOf(window);
-    return controls;
-}
 
 LoginFlow::LoginFlow(Globals& globals, const LoginControls& controls)
     : globals_(globals), controls_(controls) {}
@@ -151,9 +132,7 @@ void LoginFlow::OnLoginEnded(const LoginRunOutcome& outcome) {
 }
 
 void LoginFlow::SetStatus(const QString& text) {
-    if (controls_.status != nullptr) {
-        controls_.status->setText(text);
-    }
+    controls_.status->setText(text);
 }
 
 QString LoginFailureText(const LoginReport& report) {

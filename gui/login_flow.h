@@ -19,6 +19,7 @@ class QWidget;
 
 namespace brevink {
 
+// The controls the login drives (made by the main window, alive as long as it is).
 struct LoginControls {
     QGroupBox* loginGroup = nullptr;     // 分组框1
     QLineEdit* account = nullptr;        // 编辑框_帐号
@@ -29,9 +30,6 @@ struct LoginControls {
     QComboBox* siteCombo = nullptr;      // 组合框_域名
     QLabel* status = nullptr;            // 标签_状态
 };
-
-// The controls above, found by their form names below `window`.
-LoginControls FindLoginControls(QWidget* window);
 
 // A login attempt replaces the session: from its start until it succeeds there is none
 // (AccountSession empty, no sites, the caption logged out), so a query or a reject meanwhile

@@ -9,8 +9,12 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include "gui/disavow_commands.h"
+#include "gui/link_io_commands.h"
 #include "gui/login_flow.h"
 #include "gui/qt_text.h"
+#include "gui/query_controller.h"
+#include "gui/table_commands.h"
 #include "gui/window_settings.h"
 #include "platform/endpoints_config.h"
 
@@ -64,16 +68,40 @@ MainWindow::MainWindow(Globals& globals, QWidget* parent) : QWidget(parent), glo
     setFont(windowFont);
     setStyleSheet(QString::fromLatin1(kGroupBoxStyle));
     BuildControls();
-    login_ = std::make_unique<LoginFlow>(globals_, FindLoginControls(this));
+    login_ = std::make_unique<LoginFlow>(globals_, controls_.login);
     ConnectLogin();
     setMinimumSize(MainWindowMinimumSize(homeClient_));
     resize(kWindowWidth, kWindowHeight);
     LoadWindowSettings(this, globals_.settingsPath);
     remembered_ = ReadWindowState(globals_.settingsPath);
     RememberSiteChoices();
+    MakeControllers();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    StopRuns();
+}
+
+// In this order: the table's commands use the model that the query's controller installs, and
+// the tick count goes on the status line after the reports of the commands made before it.
+void MainWindow::MakeControllers() {
+    query_ = std::make_unique<QueryController>(this, globals_, controls_);
+    LinkModel& model = query_->model();
+    table_ = std::make_unique<TableCommands>(this, globals_, controls_, model);
+    disavow_ = std::make_unique<DisavowCommands>(this, globals_, controls_, model);
+    linkIo_ = std::make_unique<LinkIoCommands>(this, globals_, controls_, model);
+    query_->SetEndListener(
+        [disavow = disavow_.get()](const std::string& site) { disavow->OnQueryEnded(site); });
+}
+
+LinkModel& MainWindow::linkModel() {
+    return query_->model();
+}
+
+void MainWindow::StopRuns() {
+    disavow_->Stop();
+    query_->Stop();
+}
 
 void MainWindow::ShowMakerPage(QTextBrowser* view) {
     view->setOpenExternalLinks(true);
@@ -88,7 +116,7 @@ void MainWindow::ShowMakerPage(QTextBrowser* view) {
 }
 
 void MainWindow::ConnectLogin() {
-    const LoginControls controls = FindLoginControls(this);
+    const LoginControls& controls = controls_.login;
     LoginFlow* flow = login_.get();
     connect(controls.loginButton, &QPushButton::clicked, this, [flow] { flow->OnLoginClicked(); });
     connect(controls.password, &QLineEdit::returnPressed, this,

@@ -5,13 +5,19 @@
 #include <memory>
 
 #include "gui/globals.h"
+#include "gui/main_window_controls.h"
 #include "gui/window_state.h"
 
 class QTextBrowser;
 
 namespace brevink {
 
+class DisavowCommands;
+class LinkIoCommands;
+class LinkModel;
 class LoginFlow;
+class QueryController;
+class TableCommands;
 
 // Outer size and place of the window on screen (frame included where there is one).
 inline constexpr int kWindowLeft = 50;
@@ -23,15 +29,24 @@ class MainWindow final : public QWidget {
     Q_OBJECT
 
   public:
-    // Builds every control, shows the maker's page and restores the settings of
-    // globals.settingsPath. The globals must outlive the window.
+    // Builds every control, shows the maker's page, restores the settings of
+    // globals.settingsPath and makes the controllers, each handed the controls it drives. The
+    // globals must outlive the window.
     explicit MainWindow(Globals& globals, QWidget* parent = nullptr);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
     Globals& globals() { return globals_; }
+    const MainWindowControls& controls() const { return controls_; }
     LoginFlow& loginFlow() { return *login_; }
+    // The link list's model (its rows are the records of globals.table.LinkRecords).
+    LinkModel& linkModel();
+
+    // Stops every run (the query with its lookups, the disavow runs and the journal's
+    // look-ups) and joins their threads; the program calls it once the window has closed, and
+    // the window's destructor does it too. A request in flight ends at once.
+    void StopRuns();
 
     // Shows the window where the last run left it (geometry, maximised state, column widths of
     // the link list), else with its frame at (50, 50) and an outer size of 872 x 614; without a
@@ -53,21 +68,11 @@ class MainWindow final : public QWidget {
     void moveEvent(QMoveEvent* event) override;
 
   private:
-    // The controls whose places follow the size of the window.
-    struct StretchyControls {
-        QWidget* loginBox = nullptr;
-        QWidget* linkBox = nullptr;
-        QWidget* linkList = nullptr;
-        QWidget* adBox = nullptr;
-        QWidget* adView = nullptr;
-        QWidget* status = nullptr;
-    };
-
     void BuildControls();  // main_window_layout.cpp
     void PlaceControls();  // main_window_layout.cpp
-    void BuildPopupMenu();
     void ShowMakerPage(QTextBrowser* view);
     void ConnectLogin();
+    void MakeControllers();
     void FitOuterSize();
     // main_window_state.cpp
     void RestoreColumnWidths();
@@ -76,8 +81,14 @@ class MainWindow final : public QWidget {
     QRect OuterRectToShow() const;
 
     Globals& globals_;
+    MainWindowControls controls_;
+    // The controllers go before the controls (members end before the widget's children), the
+    // later ones first: each may use those made before it.
     std::unique_ptr<LoginFlow> login_;
-    StretchyControls stretchy_;
+    std::unique_ptr<QueryController> query_;  // owns the link model
+    std::unique_ptr<TableCommands> table_;
+    std::unique_ptr<DisavowCommands> disavow_;
+    std::unique_ptr<LinkIoCommands> linkIo_;
     WindowState remembered_;                         // as the settings file held it at start
     QRect targetOuter_;                              // the outer rectangle ShowAtHome aims at
     QSize homeClient_{kWindowWidth, kWindowHeight};  // the client area at the default size

@@ -6,13 +6,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTextBrowser>
 #include <algorithm>
 
 #include "gui/link_list_view.h"
+#include "gui/link_menu.h"
 #include "gui/main_window.h"
 #include "gui/window_settings.h"
 
@@ -95,36 +95,46 @@ QString MainWindowTitle() {
 
 void MainWindow::BuildControls() {
     ControlMaker maker;
-    auto* login =
+    LoginControls& login = controls_.login;
+    login.loginGroup =
         maker.Make<QGroupBox>(this, "分组框1", kLoginBox, QStringLiteral("帐号登录（未登录）"));
-    maker.Make<QLabel>(login, "标签1", {10, 24, 32, 24}, QStringLiteral("帐号："));
-    maker.Make<QLineEdit>(login, "编辑框_帐号", {48, 24, 120, 24});
-    maker.Make<QLabel>(login, "标签2", {179, 24, 32, 24}, QStringLiteral("密码："));
-    maker.Make<QLineEdit>(login, "编辑框_密码", {217, 24, 120, 24})
-        ->setEchoMode(QLineEdit::Password);
-    maker.Make<QLabel>(login, "图片框_验证码", {345, 13, 102, 44})->setAlignment(Qt::AlignCenter);
-    maker.Make<QLineEdit>(login, "编辑框_验证码", {454, 24, 60, 24});
-    maker.Make<QPushButton>(login, "按钮_登录", {521, 20, 80, 32}, QStringLiteral("登 录"));
+    maker.Make<QLabel>(login.loginGroup, "标签1", {10, 24, 32, 24}, QStringLiteral("帐号："));
+    login.account = maker.Make<QLineEdit>(login.loginGroup, "编辑框_帐号", {48, 24, 120, 24});
+    maker.Make<QLabel>(login.loginGroup, "标签2", {179, 24, 32, 24}, QStringLiteral("密码："));
+    login.password = maker.Make<QLineEdit>(login.loginGroup, "编辑框_密码", {217, 24, 120, 24});
+    login.password->setEchoMode(QLineEdit::Password);
+    login.captchaPicture =
+        maker.Make<QLabel>(login.loginGroup, "图片框_验证码", {345, 13, 102, 44});
+    login.captchaPicture->setAlignment(Qt::AlignCenter);
+    login.captchaBox = maker.Make<QLineEdit>(login.loginGroup, "编辑框_验证码", {454, 24, 60, 24});
+    login.loginButton = maker.Make<QPushButton>(login.loginGroup, "按钮_登录", {521, 20, 80, 32},
+                                                QStringLiteral("登 录"));
 
-    auto* links = maker.Make<QGroupBox>(this, "分组框2", kLinkBox, QStringLiteral("外链操作"));
-    maker.Make<QLabel>(links, "标签3", {15, 18, 160, 24},
+    LinkControls& links = controls_.links;
+    links.group = maker.Make<QGroupBox>(this, "分组框2", kLinkBox, QStringLiteral("外链操作"));
+    maker.Make<QLabel>(links.group, "标签3", {15, 18, 160, 24},
                        QStringLiteral("请选择您想查询的网站地址： "));
-    maker.Make<QComboBox>(links, "组合框_域名", {174, 19, 177, 24});
-    maker.Make<QCheckBox>(links, "选择框_查标题", {365, 19, 64, 24}, QStringLiteral("查标题"));
-    maker.Make<QCheckBox>(links, "选择框_查权重", {435, 19, 64, 24}, QStringLiteral("查权重"));
-    maker.Make<QPushButton>(links, "按钮_开始查询", {503, 16, 80, 26}, QStringLiteral("开始查询"));
-    auto* list = maker.Make<LinkListView>(links, "超级列表框1", kLinkList);
-    SetUpLinkList(list);
-    maker.Make<QPushButton>(links, "按钮1", {331, 140, 80, 32})->setVisible(false);
+    links.siteCombo = maker.Make<QComboBox>(links.group, "组合框_域名", {174, 19, 177, 24});
+    links.titles = maker.Make<QCheckBox>(links.group, "选择框_查标题", {365, 19, 64, 24},
+                                         QStringLiteral("查标题"));
+    links.ranks = maker.Make<QCheckBox>(links.group, "选择框_查权重", {435, 19, 64, 24},
+                                        QStringLiteral("查权重"));
+    links.start = maker.Make<QPushButton>(links.group, "按钮_开始查询", {503, 16, 80, 26},
+                                          QStringLiteral("开始查询"));
+    links.list = maker.Make<LinkListView>(links.group, "超级列表框1", kLinkList);
+    SetUpLinkList(links.list);
+    links.exportButton = maker.Make<QPushButton>(links.group, "按钮1", {331, 140, 80, 32});
+    links.exportButton->setVisible(false);
 
-    auto* ad = maker.Make<QGroupBox>(this, "分组框4", kAdBox, QStringLiteral("广而告之"));
-    auto* adView = maker.Make<QTextBrowser>(ad, "超文本浏览框1", kAdView);
-    ShowMakerPage(adView);
+    controls_.adGroup = maker.Make<QGroupBox>(this, "分组框4", kAdBox, QStringLiteral("广而告之"));
+    controls_.adView = maker.Make<QTextBrowser>(controls_.adGroup, "超文本浏览框1", kAdView);
+    ShowMakerPage(controls_.adView);
 
     // Our own status line below the group boxes; its height follows the client area.
-    auto* status = maker.Make<QLabel>(this, "标签_状态", kStatus);
-    stretchy_ = {login, links, list, ad, adView, status};
-    BuildPopupMenu();
+    controls_.status = maker.Make<QLabel>(this, "标签_状态", kStatus);
+    login.siteCombo = links.siteCombo;
+    login.status = controls_.status;
+    links.menu = BuildLinkMenu(this);
 }
 
 QSize MainWindowMinimumSize(QSize homeClient) {
@@ -136,31 +146,16 @@ void MainWindow::PlaceControls() {
     const int listGrow = std::max(grow.width(), 0) * 2 / 3;
     const int adGrow = grow.width() - listGrow;
     const int statusTop = kStatus.y() + grow.height();
-    stretchy_.loginBox->setGeometry(kLoginBox.adjusted(0, 0, listGrow, 0));
-    stretchy_.linkBox->setGeometry(kLinkBox.adjusted(0, 0, listGrow, grow.height()));
-    stretchy_.linkList->setGeometry(kLinkList.adjusted(0, 0, listGrow, grow.height()));
-    stretchy_.adBox->setGeometry(kAdBox.adjusted(listGrow, 0, listGrow + adGrow, grow.height()));
-    stretchy_.adView->setGeometry(kAdView.adjusted(0, 0, adGrow, grow.height()));
+    controls_.login.loginGroup->setGeometry(kLoginBox.adjusted(0, 0, listGrow, 0));
+    controls_.links.group->setGeometry(kLinkBox.adjusted(0, 0, listGrow, grow.height()));
+    controls_.links.list->setGeometry(kLinkList.adjusted(0, 0, listGrow, grow.height()));
+    controls_.adGroup->setGeometry(kAdBox.adjusted(listGrow, 0, listGrow + adGrow, grow.height()));
+    controls_.adView->setGeometry(kAdView.adjusted(0, 0, adGrow, grow.height()));
     // The status line takes what the client area leaves below the group boxes.
     const int statusHeight =
         std::clamp(height() - statusTop - 2, kStatusMinHeight, kStatusMaxHeight);
-    stretchy_.status->setGeometry(kStatus.x(), statusTop, kStatus.width() + grow.width(),
+    controls_.status->setGeometry(kStatus.x(), statusTop, kStatus.width() + grow.width(),
                                   statusHeight);
-}
-
-void MainWindow::BuildPopupMenu() {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("菜单_超列右键菜单"));
-    const char* const entries[] = {"高级过滤", nullptr,    "勾选选中", "反选选中", nullptr,
-                                   "全部勾选", "全部取消", "全部反选", nullptr,    "拒绝勾选外链"};
-    for (const char* entry : entries) {
-        if (entry == nullptr) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action = menu->addAction(QString::fromUtf8(entry));
-        action->setObjectName(QString::fromUtf8(entry));
-    }
 }
 
 }  // namespace brevink

@@ -13,14 +13,6 @@
 namespace brevink {
 namespace {
 
-LinkListView* LinkListOf(const QWidget* window) {
-    return window->findChild<LinkListView*>(QStringLiteral("超级列表框1"));
-}
-
-QComboBox* SiteComboOf(const QWidget* window) {
-    return window->findChild<QComboBox*>(QStringLiteral("组合框_域名"));
-}
-
 // The free area of the screen that holds the middle of `outer`, else of the primary screen.
 QRect AvailableAreaFor(const QRect& outer) {
     QScreen* screen = QGuiApplication::screenAt(outer.center());
@@ -33,7 +25,7 @@ QRect AvailableAreaFor(const QRect& outer) {
 }  // namespace
 
 void MainWindow::RestoreColumnWidths() {
-    QHeaderView* header = LinkListOf(this)->header();
+    QHeaderView* header = controls_.links.list->header();
     const int columns = std::min<int>(header->count(), remembered_.columnWidths.size());
     for (int column = 0; column < columns; ++column) {
         header->resizeSection(
@@ -44,7 +36,7 @@ void MainWindow::RestoreColumnWidths() {
 // A site the user picks is the one to select again when the list is filled anew (after the
 // next login in this run, or in the next run).
 void MainWindow::RememberSiteChoices() {
-    QComboBox* combo = SiteComboOf(this);
+    QComboBox* combo = controls_.links.siteCombo;
     SetRememberedSite(combo, remembered_.site);
     connect(combo, &QComboBox::activated, combo,
             [combo] { SetRememberedSite(combo, combo->currentText()); });
@@ -63,7 +55,7 @@ QRect MainWindow::OuterRectToShow() const {
 // ones stay.
 WindowState MainWindow::CurrentState() const {
     WindowState state = remembered_;
-    const QComboBox* combo = SiteComboOf(this);
+    const QComboBox* combo = controls_.links.siteCombo;
     state.site = combo->currentIndex() >= 0 ? combo->currentText() : RememberedSite(combo);
     if (!isVisible()) {
         return state;
@@ -75,7 +67,7 @@ WindowState MainWindow::CurrentState() const {
     const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
                          outer.right() - client.right(), outer.bottom() - client.bottom());
     state.geometry = (state.maximized ? normalGeometry() : client) + frame;
-    const QHeaderView* header = LinkListOf(this)->header();
+    const QHeaderView* header = controls_.links.list->header();
     state.columnWidths.clear();
     for (int column = 0; column < header->count(); ++column) {
         state.columnWidths.push_back(header->sectionSize(column));
@@ -84,7 +76,8 @@ WindowState MainWindow::CurrentState() const {
 }
 
 bool MainWindow::SaveAllSettings() {
-    const bool controlsSaved = SaveWindowSettings(this, globals_.settingsPath, "");
+    const bool controlsSaved =
+        SaveWindowSettings(this, globals_.settingsPath, "", controls_.status);
     return WriteWindowState(globals_.settingsPath, CurrentState()) && controlsSaved;
 }
 

@@ -1,34 +1,70 @@
 #pragma once
 // The start-query button of the main window: the click, the query thread, the status line.
-#include <QWidget>
+#include <QObject>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "gui/globals.h"
+#include "gui/main_window_controls.h"
+#include "table/query_run.h"
 
 class QPushButton;
+class QWidget;
 
 namespace brevink {
 
 class LinkModel;
 struct LinkTableState;
 
-// Installs the link model on 超级列表框1, connects 按钮_开始查询 and drives 标签_状态. The
-// globals must outlive the window.
-void AttachQueryRun(QWidget* mainWindow, Globals& globals);
+// Owns the link model (installed on 超级列表框1) and the query thread of one main window; the
+// start button starts a run, whose progress goes to the status line. The destructor stops and
+// joins the run before the model goes.
+class QueryController final : public QObject {
+  public:
+    // `window` is the one whose controls' settings are saved at each start. The window, its
+    // controls and the globals must outlive the controller.
+    QueryController(QWidget* window, Globals& globals, const MainWindowControls& controls);
+    ~QueryController() override;
+    QueryController(const QueryController&) = delete;
+    QueryController& operator=(const QueryController&) = delete;
+
+    LinkModel& model() const { return *model_; }
+
+    // Called on the UI thread when a query run has ended with rows of its own (not when no
+    // count came and the earlier rows stayed), with the site it queried (GBK).
+    void SetEndListener(std::function<void(const std::string&)> listener) {
+        endListener_ = std::move(listener);
+    }
+
+    // Stops a run in progress and joins its thread and workers. A fetch in progress ends at
+    // once (the run's stop token aborts it).
+    void Stop();
+
+  private:
+    void InstallModel();
+    void MirrorCheckBox(QCheckBox* box, std::atomic<bool>& ticked);
+    void OnStartClicked();
+    QueryRunInputs MakeInputs();
+    void PostStatus(const QueryProgress& progress);
+
+    QWidget* window_;
+    Globals& globals_;
+    const LinkControls& controls_;
+    QLabel* status_;
+    LinkModel* model_;
+    std::atomic<bool> titles_{false};
+    std::atomic<bool> ranks_{false};
+    std::chrono::steady_clock::time_point lastStatus_{};  // the query thread's
+    bool lastPagePhase_ = true;                           // the query thread's
+    bool stopping_ = false;
+    std::jthread thread_;
+    std::function<void(const std::string&)> endListener_;  // UI thread
+};
 
 // The one rule of the start button: enabled when neither a query nor a reject run is active.
 void UpdateStartButton(QPushButton* button, const LinkTableState& table);
-
-// Calls `listener` on the UI thread when a query run has ended with rows of its own (not when
-// no count came and the earlier rows stayed), with the site it queried (GBK). One per window.
-void SetQueryEndListener(QWidget* mainWindow, std::function<void(const std::string&)> listener);
-
-// The link model that AttachQueryRun installed, or nullptr.
-LinkModel* LinkModelOf(QWidget* mainWindow);
-
-// Stops a run in progress and joins its thread and workers (called when the window closes;
-// also done when the window is destroyed). A fetch in progress ends at the engine's time limit.
-void StopQueryRun(QWidget* mainWindow);
 
 }  // namespace brevink

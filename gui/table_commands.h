@@ -1,22 +1,53 @@
 #pragma once
-// The commands on the link list of the main window: the popup menu with the tick commands,
-// the advanced filter and the reject run; the user's own check-box changes; the double click
-// that opens a row's link; the header click that sorts; the hidden export button.
+// The commands on the link list of the main window: the popup menu with the tick commands and
+// the advanced filter; the double click that opens a row's link; the header click that sorts;
+// the hidden export button.
 #include <QMessageBox>
+#include <QObject>
+#include <QPointer>
 #include <QUrl>
-#include <QWidget>
+#include <functional>
 
 #include "gui/globals.h"
+#include "gui/main_window_controls.h"
+#include "table/sort_table.h"
+
+class QWidget;
 
 namespace brevink {
 
-// Connects the commands to the controls of `mainWindow`, whose link model AttachQueryRun has
-// installed already. The globals must outlive the window.
-void AttachTableCommands(QWidget* mainWindow, Globals& globals);
+class FilterWindow;
+class LinkModel;
 
-// Stops and joins every reject run (called when the window closes; also done when the window
-// is destroyed). A batch in flight ends at once; the rest are not sent.
-void StopTableCommands(QWidget* mainWindow);
+class TableCommands final : public QObject {
+  public:
+    // `window` is the parent of the filter window and of the notices. The window, its controls,
+    // the model and the globals must outlive the commands.
+    TableCommands(QWidget* window, Globals& globals, const MainWindowControls& controls,
+                  LinkModel& model);
+    TableCommands(const TableCommands&) = delete;
+    TableCommands& operator=(const TableCommands&) = delete;
+
+  private:
+    void ConnectList();
+    void ConnectMenu();
+    // A tick command on the rows the view shows, then the view told at once.
+    template <class Command, class... Rows>
+    void Ticked(Command command, const Rows&... rows);
+    void OpenRowLink();
+    void OnHeader(int column);
+    void OpenFilterWindow();
+    void OnFilter();
+    OrderApplier ApplyToModel();
+    LinkTableState& table() { return globals_.table; }
+    LinkTable& links() { return globals_.table.LinkRecords; }
+
+    QWidget* window_;
+    Globals& globals_;
+    const MainWindowControls& controls_;
+    LinkModel& model_;
+    QPointer<FilterWindow> filterWindow_;  // deletes itself when closed
+};
 
 // A "提示" message that does not block: the caller returns at once; the box tells when it is
 // closed (finished).

@@ -1,10 +1,8 @@
 #include "gui/tick_count_line.h"
 
 #include <QLabel>
-#include <QWidget>
 #include <algorithm>
 
-#include "gui/status_line.h"
 #include "table/tick_commands.h"
 
 namespace brevink {
@@ -15,8 +13,8 @@ const QString kSeparator = QStringLiteral("；");
 
 }  // namespace
 
-TickCountLine::TickCountLine(QWidget* window, const LinkTable& table)
-    : QObject(window), window_(window), table_(table) {
+TickCountLine::TickCountLine(QLabel* status, const LinkTable& table)
+    : status_(status), table_(table) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { Show(); });
 }
@@ -42,18 +40,18 @@ void TickCountLine::ChangedWith(const QString& message) {
     timer_.stop();
     afterStatus_ = false;
     sinceShown_.start();
-    ShowStatus(window_, message + kSeparator + CountText());
+    status_->setText(message + kSeparator + CountText());
 }
 
 void TickCountLine::Show() {
     QString text = CountText();
     if (std::exchange(afterStatus_, false)) {
-        if (const QLabel* status = StatusLineOf(window_); status && !status->text().isEmpty()) {
-            text = status->text() + kSeparator + text;
+        if (!status_->text().isEmpty()) {
+            text = status_->text() + kSeparator + text;
         }
     }
     sinceShown_.start();
-    ShowStatus(window_, text);
+    status_->setText(text);
 }
 
 }  // namespace brevink

@@ -9,13 +9,14 @@
 
 #include "table/link_table.h"
 
-class QWidget;
+class QLabel;
 
 namespace brevink {
 
 class TickCountLine final : public QObject {
   public:
-    TickCountLine(QWidget* window, const LinkTable& table);
+    // Both must outlive the line.
+    TickCountLine(QLabel* status, const LinkTable& table);
 
     // Ticks have changed: the count follows within 100 ms.
     void Changed();
@@ -32,7 +33,7 @@ class TickCountLine final : public QObject {
   private:
     void Show();
 
-    QWidget* window_;
+    QLabel* status_;
     const LinkTable& table_;
     QTimer timer_;
     QElapsedTimer sinceShown_;

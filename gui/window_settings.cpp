@@ -4,13 +4,13 @@
 #include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVariant>
 
 #include <cstdint>
 
 #include "gui/qt_text.h"
-#include "gui/status_line.h"
 #include "web/profile_file.h"
 #include "web/text.h"
 
@@ -204,7 +204,7 @@ void LoadWindowSettings(QWidget* window, const std::string& settingsPath) {
 }
 
 bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
-                        const std::string& exclusions) {
+                        const std::string& exclusions, QLabel* statusLine) {
     const std::string excluded = "," + exclusions + ",";
     std::vector<ProfileEntry> entries;
     for (QWidget* widget : ListChildWindows(window)) {
@@ -223,7 +223,9 @@ bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
     if (WriteProfileSection(settingsPath, SectionOf(window), entries, &failure)) {
         return true;
     }
-    ShowStatus(window, SettingsNotSavedText(settingsPath, failure));
+    if (statusLine != nullptr) {
+        statusLine->setText(SettingsNotSavedText(settingsPath, failure));
+    }
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "web/codepage.h"
 
@@ -74,6 +75,16 @@ std::string JournalPathBeside(const std::string& settingsPath) {
     const size_t slash = settingsPath.rfind('/');
     return slash == std::string::npos ? "brevink.db"
                                       : settingsPath.substr(0, slash + 1) + "brevink.db";
+}
+
+std::unique_ptr<JournalDb> OpenJournalBeside(const std::string& settingsPath, bool create,
+                                             std::string* why) {
+    const std::string path = JournalPathBeside(settingsPath);
+    std::error_code error;
+    if (!create && !std::filesystem::exists(path, error)) {
+        return nullptr;
+    }
+    return JournalDb::Open(path, why);
 }
 
 std::unique_ptr<JournalDb> JournalDb::Open(const std::string& path, std::string* why) {

@@ -18,6 +18,12 @@ inline constexpr int kJournalSchemaVersion = 1;
 // "brevink.db" in the folder of the settings file.
 std::string JournalPathBeside(const std::string& settingsPath);
 
+class JournalDb;
+// JournalDb::Open of the file beside the settings file. Without `create`, a file that is not
+// there yet is not made: null, with `why` left empty.
+std::unique_ptr<JournalDb> OpenJournalBeside(const std::string& settingsPath, bool create,
+                                             std::string* why);
+
 class JournalDb final {
   public:
     // Opens the file, creating it (mode 0600) and its tables when new. Null, with the reason

@@ -18,8 +18,6 @@
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
-#include "gui/query_controller.h"
-#include "gui/table_commands.h"
 #include "support/journal_folder.h"
 #include "support/link_rows.h"
 #include "support/sandbox_process.h"
@@ -44,15 +42,10 @@ class DisavowWindowTest : public ::testing::Test {
     DisavowWindowTest() {
         globals.settingsPath = settings.path();
         window = std::make_unique<MainWindow>(globals);
-        AttachQueryRun(window.get(), globals);
-        AttachTableCommands(window.get(), globals);
-        model = LinkModelOf(window.get());
+        model = &window->linkModel();
         window->show();
     }
-    ~DisavowWindowTest() override {
-        StopTableCommands(window.get());
-        StopQueryRun(window.get());
-    }
+    ~DisavowWindowTest() override { window->StopRuns(); }
 
     void StartSandbox(const SandboxOptions& options = {}) {
         sandbox = std::make_unique<SandboxProcess>(options);

@@ -27,8 +27,6 @@
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
-#include "gui/query_controller.h"
-#include "gui/table_commands.h"
 #include "support/journal_folder.h"
 #include "support/link_rows.h"
 #include "table/atomic_file.h"
@@ -61,15 +59,10 @@ class LinkIoTest : public ::testing::Test {
         globals.settingsPath = settings.path();
         globals.exportPath = settings.dir() + "/123.txt";
         window = std::make_unique<MainWindow>(globals);
-        AttachQueryRun(window.get(), globals);
-        AttachTableCommands(window.get(), globals);
-        model = LinkModelOf(window.get());
+        model = &window->linkModel();
         window->show();
     }
-    ~LinkIoTest() override {
-        StopTableCommands(window.get());
-        StopQueryRun(window.get());
-    }
+    ~LinkIoTest() override { window->StopRuns(); }
 
     LinkTable& links() { return globals.table.LinkRecords; }
     std::string Path(const char* name) const { return settings.dir() + "/" + name; }
@@ -252,12 +245,9 @@ TEST_F(LinkIoTest, KeptHostsShowGreenAreStoredAndComeAndGoThroughFiles) {
     EXPECT_EQ(test::RawDb(db).Column("SELECT host FROM keep"), "c.example");
 
     // A window opened later shows the stored list at once.
-    StopTableCommands(window.get());
-    StopQueryRun(window.get());
+    window->StopRuns();
     window = std::make_unique<MainWindow>(globals);
-    AttachQueryRun(window.get(), globals);
-    AttachTableCommands(window.get(), globals);
-    model = LinkModelOf(window.get());
+    model = &window->linkModel();
     EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0, 0, 1}));
 }
 

@@ -97,9 +97,13 @@ TEST(MainWindow, PopupMenuEntriesInOrder) {
             EXPECT_EQ(action->objectName(), action->text());
         }
     }
-    EXPECT_EQ(entries.join('|'),
-              QStringLiteral("高级过滤|-|勾选选中|反选选中|-|全部勾选|全部取消|全部反选|-|"
-                             "拒绝勾选外链"));
+    // The seven entries users know keep their order and separators; the later ones come after
+    // one more separator.
+    EXPECT_EQ(
+        entries.join('|'),
+        QStringLiteral("高级过滤|-|勾选选中|反选选中|-|全部勾选|全部取消|全部反选|-|"
+                       "拒绝勾选外链|-|导出…|导入勾选列表…|勾选同域名的外链|加入保留名单|"
+                       "移出保留名单|提交记录…|取消勾选已提交的|导出保留名单…|导入保留名单…"));
     EXPECT_FALSE(menu->isVisible());
 }
 

@@ -17,7 +17,6 @@
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
-#include "gui/query_controller.h"
 #include "support/sandbox_process.h"
 #include "web/codepage.h"
 
@@ -64,8 +63,7 @@ class QueryRunGuiTest : public ::testing::Test {
         globals.endpoints = sandbox->Endpoints();
         globals.AccountSession = sandbox->SessionCookie();
         window = std::make_unique<MainWindow>(globals);
-        AttachQueryRun(window.get(), globals);
-        model = LinkModelOf(window.get());
+        model = &window->linkModel();
         ASSERT_NE(model, nullptr);
         Site()->addItem(QStringLiteral("www.example-a.com"));
         Site()->addItem(QStringLiteral("fewer.example-e.org"));
@@ -76,7 +74,7 @@ class QueryRunGuiTest : public ::testing::Test {
     }
     void TearDown() override {
         if (window) {
-            StopQueryRun(window.get());
+            window->StopRuns();
         }
     }
 
@@ -290,7 +288,7 @@ TEST_F(QueryRunGuiTest, TheHostileSitesLinksArriveIntact) {
 struct CloseCase {
     const char* name;
     bool lookups;    // close during the lookups rather than the pages
-    bool stopFirst;  // StopQueryRun before the window goes (the program's close handling)
+    bool stopFirst;  // StopRuns before the window goes (the program's close handling)
 };
 
 class QueryRunCloseTest : public QueryRunGuiTest, public ::testing::WithParamInterface<CloseCase> {
@@ -316,7 +314,7 @@ TEST_P(QueryRunCloseTest, EndsCleanly) {
     }
     window->close();
     if (GetParam().stopFirst) {
-        StopQueryRun(window.get());
+        window->StopRuns();
     }
     window.reset();
     EXPECT_FALSE(globals.table.QueryRunning);

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -24,7 +25,6 @@
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
-#include "gui/query_controller.h"
 #include "gui/table_commands.h"
 #include "support/link_rows.h"
 #include "support/sandbox_process.h"
@@ -70,15 +70,10 @@ class TableCommandsTest : public ::testing::Test {
         globals.settingsPath = settings.path();
         globals.exportPath = settings.dir() + "/123.txt";
         window = std::make_unique<MainWindow>(globals);
-        AttachQueryRun(window.get(), globals);
-        AttachTableCommands(window.get(), globals);
-        model = LinkModelOf(window.get());
+        model = &window->linkModel();
         window->show();
     }
-    ~TableCommandsTest() override {
-        StopTableCommands(window.get());
-        StopQueryRun(window.get());
-    }
+    ~TableCommandsTest() override { window->StopRuns(); }
 
     LinkTable& links() { return globals.table.LinkRecords; }
 
@@ -369,6 +364,31 @@ TEST_F(TableCommandsTest, TheFilterWindowMovesMatchingRowsToTheTop) {
     EXPECT_EQ(Column(1), (std::vector<std::string>{"b.com/SEO", "seo.d.com", "a.com", "c.com"}));
 }
 
+// The filter window and the main window save their inputs on their own; a file that cannot be
+// written is told on the main window's status line either way.
+TEST_F(TableCommandsTest, ASaveThatFailsIsToldOnTheMainStatusLine) {
+    Fill({RowSpec("a.com"), RowSpec("b.com")});
+    const std::string blocked = settings.dir() + "/not-a-folder";
+    std::ofstream(blocked) << "x";
+    globals.settingsPath = blocked + "/配置.ini";  // its parent is a file
+    auto* status = Control<QLabel>(window.get(), "标签_状态");
+    const struct {
+        const char* name;
+        std::function<void()> save;
+    } cases[] = {
+        {"filter", [this] { FilterByUrl("a.com"); }},
+        {"window closed", [this] { window->close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        status->clear();
+        c.save();
+        EXPECT_TRUE(status->text().startsWith(QStringLiteral("设置未能保存")))
+            << status->text().toStdString();
+        EXPECT_TRUE(status->text().contains(QString::fromStdString(globals.settingsPath)));
+    }
+}
+
 // Every row top to bottom as the list shows it: the ID is the shown position, control
 // characters are spaces, ranks never looked up are empty.
 TEST_F(TableCommandsTest, TheHiddenExportButtonWritesTheTableAsShown) {
@@ -526,7 +546,7 @@ TEST_F(RejectGuiTest, ClosingDuringARunStopsAfterTheBatchInFlight) {
     FillTicked(3000, ticked);
     Reject();
     ASSERT_TRUE(WaitFor([this] { return sandbox->Count("reject") >= 2; }));
-    StopTableCommands(window.get());
+    window->StopRuns();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Notices().empty());
     EXPECT_EQ(sandbox->Count("reject"), 2);

@@ -21,7 +21,6 @@
 
 #include "gui/app_test_support.h"
 #include "gui/qt_text.h"
-#include "gui/status_line.h"
 #include "gui/window_settings.h"
 #include "web/codepage.h"
 #include "web/profile_file.h"
@@ -297,8 +296,8 @@ class FileSizeLimit final {
 };
 
 // A main window with its status line, and a window opened from it that saves its settings (as
-// the filter window does): a save that cannot be written says so with the path, on the main
-// window's status line, and leaves the file as it was. All keys go in one write, so a disk
+// the filter window does): a save that cannot be written says so with the path, on the status
+// line it is handed, and leaves the file as it was. All keys go in one write, so a disk
 // that fills up after the first of them leaves no part of the save behind.
 TEST(SaveWindowSettings, AFailedWriteSaysSoOnTheStatusLineAndKeepsTheOldFile) {
     enum class Fault { FullDisk, ParentIsAFile, ReadOnlyDirectory };
@@ -326,13 +325,13 @@ TEST(SaveWindowSettings, AFailedWriteSaysSoOnTheStatusLineAndKeepsTheOldFile) {
         bool saved = true;
         if (fault == Fault::FullDisk) {
             FileSizeLimit limit(before.size() + 20);  // room for the first key, not for all
-            saved = SaveWindowSettings(window.get(), path, "");
+            saved = SaveWindowSettings(window.get(), path, "", status);
         } else if (fault == Fault::ParentIsAFile) {
             path += "/配置.ini";
-            saved = SaveWindowSettings(window.get(), path, "");
+            saved = SaveWindowSettings(window.get(), path, "", status);
         } else {
             ASSERT_EQ(chmod(settings.dir().c_str(), 0500), 0);
-            saved = SaveWindowSettings(window.get(), path, "");
+            saved = SaveWindowSettings(window.get(), path, "", status);
             chmod(settings.dir().c_str(), 0700);
         }
         EXPECT_FALSE(saved);
@@ -354,29 +353,9 @@ TEST(SaveWindowSettings, ASuccessfulSaveLeavesTheStatusLineAsItWas) {
     auto* status = new QLabel(QStringLiteral("正在查询…"), &mainWindow);
     status->setObjectName(QStringLiteral("标签_状态"));
     new QLineEdit(&mainWindow);
-    EXPECT_TRUE(SaveWindowSettings(&mainWindow, settings.path(), ""));
+    EXPECT_TRUE(SaveWindowSettings(&mainWindow, settings.path(), "", status));
     EXPECT_EQ(status->text(), QStringLiteral("正在查询…"));
     EXPECT_TRUE(settings.Exists());
-}
-
-TEST(StatusLineOf, FoundFromAControlOrAWindowOpenedFromTheMainWindow) {
-    QWidget mainWindow;
-    auto* box = new QGroupBox(&mainWindow);
-    auto* edit = new QLineEdit(box);
-    auto* status = new QLabel(&mainWindow);
-    status->setObjectName(QStringLiteral("标签_状态"));
-    auto* second = new QWidget(&mainWindow, Qt::Window);
-    auto* secondEdit = new QLineEdit(second);
-    for (QWidget* widget : {static_cast<QWidget*>(&mainWindow), static_cast<QWidget*>(edit), second,
-                            static_cast<QWidget*>(secondEdit)}) {
-        EXPECT_EQ(StatusLineOf(widget), status);
-    }
-    QWidget alone;
-    EXPECT_EQ(StatusLineOf(&alone), nullptr);
-    EXPECT_EQ(StatusLineOf(nullptr), nullptr);
-    ShowStatus(&alone, QStringLiteral("nowhere"));  // no status line: nothing happens
-    ShowStatus(secondEdit, QStringLiteral("shown"));
-    EXPECT_EQ(status->text(), QStringLiteral("shown"));
 }
 
 }  // namespace

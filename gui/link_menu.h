@@ -1,0 +1,34 @@
+#pragma once
+// The link list's popup menu (菜单_超列右键菜单): its first seven entries with their three
+// separators, in the order users know, then one separator and the entries added since. Every
+// entry has its caption as object name (tests find them so); the program holds them typed.
+#include <QAction>
+#include <QMenu>
+
+namespace brevink {
+
+struct LinkMenu {
+    QMenu* menu = nullptr;
+    QAction* filter = nullptr;          // "高级过滤"
+    QAction* checkSelected = nullptr;   // "勾选选中"
+    QAction* invertSelected = nullptr;  // "反选选中"
+    QAction* checkAll = nullptr;        // "全部勾选"
+    QAction* uncheckAll = nullptr;      // "全部取消"
+    QAction* invertAll = nullptr;       // "全部反选"
+    QAction* reject = nullptr;          // "拒绝勾选外链"
+    // After the first seven:
+    QAction* exportLinks = nullptr;      // "导出…"
+    QAction* importTicks = nullptr;      // "导入勾选列表…"
+    QAction* tickSameHost = nullptr;     // "勾选同域名的外链"
+    QAction* keepHosts = nullptr;        // "加入保留名单"
+    QAction* unkeepHosts = nullptr;      // "移出保留名单"
+    QAction* history = nullptr;          // "提交记录…"
+    QAction* untickSubmitted = nullptr;  // "取消勾选已提交的"
+    QAction* exportKept = nullptr;       // "导出保留名单…"
+    QAction* importKept = nullptr;       // "导入保留名单…"
+};
+
+// Makes the menu as a child of `parent`.
+LinkMenu BuildLinkMenu(QWidget* parent);
+
+}  // namespace brevink
