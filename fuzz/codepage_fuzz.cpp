@@ -111,7 +111,8 @@ void CheckEscapes(std::string_view bytes) {
     }
 }
 
-void AppendUtf8(char32_t cp, std::string& out) {
+// Our own encoder, apart from the one under test.
+void AppendUtf8Oracle(char32_t cp, std::string& out) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
         return;
@@ -156,12 +157,12 @@ void CheckEscapedUnits(std::string_view bytes) {
         if (pair) {
             snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(units[i + 1]));
             escaped += hex;
-            AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00), utf8);
+            AppendUtf8Oracle(0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00), utf8);
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             utf8 += '?';
         } else {
-            AppendUtf8(unit, utf8);
+            AppendUtf8Oracle(unit, utf8);
         }
     }
     Check(DecodeUnicodeEscapes(escaped) == Utf8ToGbk(utf8));

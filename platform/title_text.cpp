@@ -177,26 +177,6 @@ bool IsBlankCodePoint(char32_t cp) {
     return cp <= 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
 }
 
-std::string EncodeUtf8(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // The internal code page's forms of `codePoints`, converted as one text (a converter per
 // text, not per character). Should the boundary routine not split the result into as many
 // characters, each is converted on its own.
@@ -204,7 +184,7 @@ std::vector<std::string> InternalForms(const std::vector<char32_t>& codePoints) 
     // The leading "x" keeps a U+FEFF in first place from being dropped as a byte-order mark.
     std::string utf8 = "x";
     for (const char32_t cp : codePoints) {
-        utf8 += EncodeUtf8(cp);
+        AppendUtf8(cp, utf8);
     }
     const std::string text = Utf8ToGbk(utf8);
     std::vector<std::string> forms;
@@ -214,7 +194,9 @@ std::vector<std::string> InternalForms(const std::vector<char32_t>& codePoints) 
     if (forms.size() != codePoints.size()) {
         forms.clear();
         for (const char32_t cp : codePoints) {
-            forms.push_back(Utf8ToGbk("x" + EncodeUtf8(cp)).substr(1));
+            std::string one = "x";
+            AppendUtf8(cp, one);
+            forms.push_back(Utf8ToGbk(one).substr(1));
         }
     }
     return forms;

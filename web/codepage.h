@@ -25,6 +25,10 @@ std::string GbkToUtf8(std::string_view text);
 // every other byte stays as it is. A NUL and a surrogate without its partner become "?".
 std::string DecodeUnicodeEscapes(std::string_view text);
 
+// Appends the UTF-8 bytes of the code point `cp` (at most U+10FFFF; a surrogate is encoded as
+// it is, so keep surrogates out).
+void AppendUtf8(char32_t cp, std::string& out);
+
 // The internal form of a UTF-8 literal of our own sources (markers, captions). Converted once
 // per call; cache the result in a static where it is used often.
 std::string Gbk(std::string_view utf8);

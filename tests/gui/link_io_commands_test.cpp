@@ -20,12 +20,11 @@
 #include <functional>
 #include <memory>
 
-#include "gui/app_test_support.h"
 #include "gui/export_dialog.h"
 #include "gui/filter_window.h"
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
-#include "gui/main_window.h"
+#include "gui/main_window_fixture.h"
 #include "gui/qt_text.h"
 #include "support/journal_folder.h"
 #include "support/link_rows.h"
@@ -39,13 +38,8 @@ namespace {
 
 using test::Control;
 using test::RowSpec;
+using test::WaitFor;
 using Ticks = std::vector<int>;
-
-constexpr int kHangGuardMs = 20000;  // only a hang takes this long
-
-bool WaitFor(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, kHangGuardMs);
-}
 
 std::string ReadBack(const std::string& path) {
     std::string bytes;
@@ -53,59 +47,12 @@ std::string ReadBack(const std::string& path) {
     return bytes;
 }
 
-class LinkIoTest : public ::testing::Test {
+class LinkIoTest : public test::MainWindowTest {
   protected:
-    LinkIoTest() {
-        globals.settingsPath = settings.path();
-        globals.exportPath = settings.dir() + "/123.txt";
-        window = std::make_unique<MainWindow>(globals);
-        model = &window->linkModel();
-        window->show();
-    }
-    ~LinkIoTest() override { window->StopRuns(); }
-
-    LinkTable& links() { return globals.table.LinkRecords; }
-    std::string Path(const char* name) const { return settings.dir() + "/" + name; }
-
-    void Fill(const std::vector<RowSpec>& rows) {
-        test::AddRows(links(), rows);
-        model->FlushToView();
-        globals.table.TitlesDone = true;
-        globals.table.RanksDone = true;
-    }
-    Ticks TicksShown() {
-        Ticks states;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QVariant state = model->data(model->index(row, 0), Qt::CheckStateRole);
-            states.push_back(state.toInt() == Qt::Checked ? 1 : 0);
-            EXPECT_EQ(links().Checked(static_cast<size_t>(row)), states.back() == 1) << row;
-        }
-        return states;
-    }
-    LinkListView* List() { return Control<LinkListView>(window.get(), "超级列表框1"); }
-    QMenu* Menu() { return Control<QMenu>(window.get(), "菜单_超列右键菜单"); }
-    QString Status() { return Control<QLabel>(window.get(), "标签_状态")->text(); }
     bool StatusBecomes(const QString& text) {
         const bool seen = WaitFor([&] { return Status() == text; });
         EXPECT_EQ(Status(), text);
         return seen;
-    }
-    void Trigger(const char* entry) {
-        for (QAction* action : Menu()->actions()) {
-            if (action->objectName() == QString::fromUtf8(entry)) {
-                action->trigger();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no menu entry " << entry;
-    }
-    void Select(const std::vector<int>& rows) {
-        QItemSelectionModel* selection = List()->selectionModel();
-        selection->clearSelection();
-        for (int row : rows) {
-            selection->select(model->index(row, 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
     }
     // The file dialog that `entry` opened, answered with `path`.
     void AnswerFileDialog(const char* entry, const char* dialogName, const std::string& path) {
@@ -136,11 +83,6 @@ class LinkIoTest : public ::testing::Test {
         }
         return kept;
     }
-
-    test::TempSettings settings;
-    Globals globals;
-    std::unique_ptr<MainWindow> window;
-    LinkModel* model = nullptr;
 };
 
 TEST_F(LinkIoTest, TheFirstSevenEntriesKeepTheirPlacesAndTheNewOnesFollow) {

@@ -20,10 +20,8 @@
 #include <functional>
 #include <memory>
 
-#include "gui/app_test_support.h"
 #include "gui/filter_window.h"
-#include "gui/link_model.h"
-#include "gui/main_window.h"
+#include "gui/main_window_fixture.h"
 #include "gui/qt_text.h"
 #include "gui/table_commands.h"
 #include "support/link_rows.h"
@@ -41,19 +39,12 @@ class OpenedUrls final : public QObject {
 namespace brevink {
 namespace {
 
+using test::CompletionText;
 using test::Control;
 using test::RowSpec;
+using test::WaitFor;
 
-constexpr int kHangGuardMs = 20000;                               // only a hang takes this long
 const QString kConfirmation = QStringLiteral("消息框_确认提交");  // the disavow's question
-
-bool WaitFor(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, kHangGuardMs);
-}
-
-std::string CompletionText() {
-    return Gbk(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
-}
 
 // "1", "2", ... "n": the ID column of n rows.
 std::vector<std::string> Numbered(int n) {
@@ -64,26 +55,8 @@ std::vector<std::string> Numbered(int n) {
     return ids;
 }
 
-class TableCommandsTest : public ::testing::Test {
+class TableCommandsTest : public test::MainWindowTest {
   protected:
-    TableCommandsTest() {
-        globals.settingsPath = settings.path();
-        globals.exportPath = settings.dir() + "/123.txt";
-        window = std::make_unique<MainWindow>(globals);
-        model = &window->linkModel();
-        window->show();
-    }
-    ~TableCommandsTest() override { window->StopRuns(); }
-
-    LinkTable& links() { return globals.table.LinkRecords; }
-
-    // Records written as a query run writes them, shown in the list, and the run over.
-    void Fill(const std::vector<RowSpec>& rows, bool runDone = true) {
-        test::AddRows(links(), rows);
-        model->FlushToView();
-        globals.table.TitlesDone = runDone;
-        globals.table.RanksDone = runDone;
-    }
     void FillUrls(const std::vector<std::string>& urls) {
         Fill(std::vector<RowSpec>(urls.begin(), urls.end()));
     }
@@ -98,45 +71,6 @@ class TableCommandsTest : public ::testing::Test {
             texts.push_back(Shown(row, column));
         }
         return texts;
-    }
-    // The boxes as the list shows them (1 ticked), each checked against its record.
-    std::vector<int> Ticks() {
-        std::vector<int> states;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QVariant state = model->data(model->index(row, 0), Qt::CheckStateRole);
-            states.push_back(state.toInt() == Qt::Checked ? 1 : 0);
-            EXPECT_EQ(links().Checked(static_cast<size_t>(row)), states.back() == 1) << row;
-        }
-        return states;
-    }
-
-    QAbstractItemView* List() { return Control<QAbstractItemView>(window.get(), "超级列表框1"); }
-    QHeaderView* Header() {
-        for (QHeaderView* header : List()->findChildren<QHeaderView*>()) {
-            if (header->orientation() == Qt::Horizontal) {
-                return header;
-            }
-        }
-        return nullptr;
-    }
-    QMenu* Menu() { return Control<QMenu>(window.get(), "菜单_超列右键菜单"); }
-    QPushButton* Start() { return Control<QPushButton>(window.get(), "按钮_开始查询"); }
-    void Trigger(const char* entry) {
-        for (QAction* action : Menu()->actions()) {
-            if (action->objectName() == QString::fromUtf8(entry)) {
-                action->trigger();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no menu entry " << entry;
-    }
-    void Select(const std::vector<int>& rows) {
-        QItemSelectionModel* selection = List()->selectionModel();
-        selection->clearSelection();
-        for (int row : rows) {
-            selection->select(model->index(row, 0),
-                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
     }
     void ClickHeader(int column) {
         QHeaderView* header = Header();
@@ -168,31 +102,6 @@ class TableCommandsTest : public ::testing::Test {
         Control<QPushButton>(filter, "按钮1")->click();
         return filter;
     }
-    // The "提示" messages that are open now under `parent` (not the disavow's confirmation),
-    // their texts in GBK.
-    std::vector<std::string> Notices(QWidget* parent = nullptr) {
-        std::vector<std::string> texts;
-        for (QMessageBox* box : (parent ? parent : window.get())->findChildren<QMessageBox*>()) {
-            if (box->isVisible() && box->objectName() != kConfirmation) {
-                EXPECT_EQ(box->windowTitle(), QStringLiteral("提示"));
-                texts.push_back(fromQt(box->text()));
-            }
-        }
-        return texts;
-    }
-    void CloseNotices() {
-        for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
-            if (box->isVisible() && box->objectName() != kConfirmation) {
-                box->button(QMessageBox::Ok)->click();
-            }
-        }
-        QCoreApplication::processEvents();
-    }
-
-    test::TempSettings settings;
-    Globals globals;
-    std::unique_ptr<MainWindow> window;
-    LinkModel* model = nullptr;
 };
 
 TEST_F(TableCommandsTest, ARightClickAnywhereInTheListShowsThePopupMenu) {
@@ -214,19 +123,19 @@ TEST_F(TableCommandsTest, MenuTickCommandsSetBoxesAndRecords) {
         rows.emplace_back("u" + std::to_string(i), "", "", -1, i % 3 == 0);
     }
     Fill(rows);
-    EXPECT_EQ(Ticks(), (std::vector<int>{1, 0, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(TicksShown(), (std::vector<int>{1, 0, 0, 1, 0, 0, 1}));
     Select({2, 5});
     Trigger("反选选中");
-    EXPECT_EQ(Ticks(), (std::vector<int>{1, 0, 1, 1, 0, 1, 1}));
+    EXPECT_EQ(TicksShown(), (std::vector<int>{1, 0, 1, 1, 0, 1, 1}));
     Trigger("全部反选");
-    EXPECT_EQ(Ticks(), (std::vector<int>{0, 1, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(TicksShown(), (std::vector<int>{0, 1, 0, 0, 1, 0, 0}));
     Select({1, 2});
     Trigger("勾选选中");
-    EXPECT_EQ(Ticks(), (std::vector<int>{0, 1, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(TicksShown(), (std::vector<int>{0, 1, 1, 0, 1, 0, 0}));
     Trigger("全部勾选");
-    EXPECT_EQ(Ticks(), std::vector<int>(7, 1));
+    EXPECT_EQ(TicksShown(), std::vector<int>(7, 1));
     Trigger("全部取消");
-    EXPECT_EQ(Ticks(), std::vector<int>(7, 0));
+    EXPECT_EQ(TicksShown(), std::vector<int>(7, 0));
     EXPECT_EQ(model->SelectedRows(), (std::vector<size_t>{1, 2}));
 }
 
@@ -235,27 +144,27 @@ TEST_F(TableCommandsTest, MenuTickCommandsSetBoxesAndRecords) {
 TEST_F(TableCommandsTest, UserTicksFollowTheirRecordsAcrossSortAndFilter) {
     FillUrls({"long.example", "b", "cc", "seo.dd"});
     ClickCheckBox(0);
-    ASSERT_EQ(Ticks(), (std::vector<int>{1, 0, 0, 0}));
+    ASSERT_EQ(TicksShown(), (std::vector<int>{1, 0, 0, 0}));
     List()->setFocus();
     List()->setCurrentIndex(model->index(2, 0));
     QTest::keyClick(List(), Qt::Key_Space);
-    ASSERT_EQ(Ticks(), (std::vector<int>{1, 0, 1, 0}));
+    ASSERT_EQ(TicksShown(), (std::vector<int>{1, 0, 1, 0}));
 
     ClickHeader(1);
     EXPECT_EQ(Column(1), (std::vector<std::string>{"b", "cc", "seo.dd", "long.example"}));
-    EXPECT_EQ(Ticks(), (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(TicksShown(), (std::vector<int>{0, 1, 0, 1}));
     EXPECT_EQ(Column(0), Numbered(4));
 
     FilterByUrl("SEO");
     EXPECT_EQ(Column(1), (std::vector<std::string>{"seo.dd", "b", "cc", "long.example"}));
-    EXPECT_EQ(Ticks(), (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(TicksShown(), (std::vector<int>{0, 0, 1, 1}));
     EXPECT_EQ(Column(0), Numbered(4));
 
     ClickCheckBox(0);  // seo.dd, shown on top now
     ClickCheckBox(3);  // long.example: cleared
     ClickHeader(1);    // descending
     EXPECT_EQ(Column(1), (std::vector<std::string>{"long.example", "seo.dd", "cc", "b"}));
-    EXPECT_EQ(Ticks(), (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(TicksShown(), (std::vector<int>{0, 1, 1, 0}));
     EXPECT_EQ(Column(0), Numbered(4));
 }
 
@@ -353,7 +262,7 @@ TEST_F(TableCommandsTest, TheFilterWindowMovesMatchingRowsToTheTop) {
     EXPECT_EQ(window->findChildren<FilterWindow*>().size(), 1);
     EXPECT_TRUE(filter->isVisible());
     EXPECT_EQ(Column(1), (std::vector<std::string>{"b.com/SEO", "seo.d.com", "a.com", "c.com"}));
-    EXPECT_EQ(Ticks(), (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(TicksShown(), (std::vector<int>{0, 1, 1, 0}));
     EXPECT_EQ(Column(0), Numbered(4));
     EXPECT_TRUE(settings.Exists());
 
@@ -407,24 +316,6 @@ TEST_F(TableCommandsTest, TheHiddenExportButtonWritesTheTableAsShown) {
 
 class RejectGuiTest : public TableCommandsTest {
   protected:
-    void StartSandbox(const test::SandboxOptions& options = {}) {
-        sandbox = std::make_unique<test::SandboxProcess>(options);
-        ASSERT_TRUE(sandbox->Started()) << sandbox->Error();
-        globals.endpoints = sandbox->Endpoints();
-        globals.AccountSession = sandbox->SessionCookie();
-        Control<QComboBox>(window.get(), "组合框_域名")
-            ->addItem(QStringLiteral("www.example-a.com"));
-    }
-    void FillTicked(int count, const std::vector<int>& ticked) {
-        std::vector<RowSpec> rows;
-        for (int i = 0; i < count; ++i) {
-            rows.emplace_back("http://r.example/" + std::to_string(i));
-        }
-        for (int row : ticked) {
-            rows[static_cast<size_t>(row)].checked = true;
-        }
-        Fill(rows);
-    }
     bool WaitForNotice() {
         return WaitFor([this] { return !Notices().empty(); });
     }
@@ -441,7 +332,6 @@ class RejectGuiTest : public TableCommandsTest {
         QTest::keyClick(question, Qt::Key_Return);
         QCoreApplication::processEvents();
     }
-    std::unique_ptr<test::SandboxProcess> sandbox;
 };
 
 TEST_F(RejectGuiTest, TheTickedLinksReachThePlatformAndTheRunEndsWithItsMessage) {
