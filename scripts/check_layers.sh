@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own, when a file below gui/ includes
-# a Qt header, or when the sandbox includes client code.
+# a Qt header, when the sandbox includes client code, or when the program finds a control by
+# its object name (controllers get typed controls from the window that makes them; the names
+# are for the settings file and the tests).
 #   web <- platform <- table <- gui <- app
 set -uo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -23,6 +25,10 @@ for layer in "${!rank[@]}"; do
         fi
     done
 done
+if grep -rnE 'findChild(ren)?[[:space:]]*<' gui app; then
+    echo "gui/, app/: a control found by name instead of handed over typed"
+    status=1
+fi
 if grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(web|platform|table|gui|app)/' sandbox; then
     echo "sandbox/: includes client code"
     status=1
