@@ -271,9 +271,9 @@ std::string DisavowCommands::ChosenSite() const {
     return site->currentIndex() >= 0 ? fromQt(site->itemText(site->currentIndex())) : "";
 }
 
-// The account as the journal records it: the name in the login box.
+// The account as the journal records it: the one logged in (not what the box holds by now).
 std::string DisavowCommands::Account() const {
-    return fromQt(controls_.login.account->text());
+    return globals_.AccountName;
 }
 
 void DisavowCommands::SetStatus(const QString& text) {

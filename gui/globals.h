@@ -16,6 +16,7 @@ struct Globals {
     std::string exportPath;      // "123.txt" beside the settings file
     std::string AccountSession;  // written only by the login, on the UI thread: emptied when
                                  // a login starts, set when one succeeds
+    std::string AccountName;     // the account that AccountSession belongs to (GBK), with it
     LoginState login;            // LoginToken, CaptchaCode, retry counters (between logins)
     int CaptchaAnswered = 0;     // bit 0 set by Enter in the captcha box (UI thread)
     RankCache rankCache;         // kept across runs

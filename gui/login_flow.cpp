@@ -37,7 +37,7 @@ void LoginFlow::OnLoginClicked() {
     LoginRunInputs inputs;
     inputs.endpoints = globals_.endpoints;
     inputs.state = globals_.login;
-    inputs.account = fromQt(controls_.account->text());
+    inputs.account = account_ = fromQt(controls_.account->text());
     inputs.password = fromQt(controls_.password->text());
     // The thread reads nothing of the window: it works on its inputs and posts what it has to
     // show to the window's thread.
@@ -89,6 +89,7 @@ void LoginFlow::Stop() {
 // login that reuses its token goes without a cookie text, so its reply's cookies land there).
 void LoginFlow::DropSession() {
     globals_.AccountSession.clear();
+    globals_.AccountName.clear();
     ForgetEngineCookies();
     FillSiteCombo(controls_.siteCombo, "");
     controls_.loginGroup->setTitle(QStringLiteral("帐号登录（未登录）"));
@@ -122,9 +123,11 @@ void LoginFlow::OnLoginEnded(const LoginRunOutcome& outcome) {
         SetStatus(LoginFailureText(outcome.report));
         return;
     }
+    // The account the login sent, whatever the box holds by now.
     globals_.AccountSession = outcome.session;
-    controls_.loginGroup->setTitle(QStringLiteral("帐号登录（已登录：") +
-                                   controls_.account->text() + QStringLiteral("）"));
+    globals_.AccountName = account_;
+    controls_.loginGroup->setTitle(QStringLiteral("帐号登录（已登录：") + toQt(account_) +
+                                   QStringLiteral("）"));
     FillSiteCombo(controls_.siteCombo, outcome.siteList);
     const int sites = controls_.siteCombo->count();
     SetStatus(sites > 0 ? QStringLiteral("登录成功：%1 个站点").arg(sites)

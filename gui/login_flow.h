@@ -64,7 +64,8 @@ class LoginFlow final {
 
     Globals& globals_;
     LoginControls controls_;
-    QObject context_;  // the login's results are delivered through it, on the window's thread
+    std::string account_;  // of the login running or last run, as it was sent
+    QObject context_;      // the login's results are delivered through it, on the window's thread
     CaptchaAnswerSlot answer_;
     bool running_ = false;
     bool awaitingAnswer_ = false;

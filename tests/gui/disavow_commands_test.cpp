@@ -2,6 +2,7 @@
 // line before any request, the confirmation (Return sends, Esc and 取消 send nothing), exact
 // batches and their journal, kept hosts left out, a journal that cannot be opened, and the rows
 // already submitted marked after the next query of the same site.
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <fstream>
 
@@ -11,6 +12,7 @@
 namespace brevink {
 namespace {
 
+using test::Control;
 using test::WaitFor;
 
 class DisavowCommandsTest : public test::DisavowWindowTest {};
@@ -51,6 +53,8 @@ TEST_F(DisavowCommandsTest, WhatCannotBeRightIsRefusedOnTheStatusLineBeforeAnyRe
 // batch journaled as sent with its links.
 TEST_F(DisavowCommandsTest, ReturnOnTheConfirmationSendsTheTickedLinksInExactBatches) {
     StartSandbox();
+    // The journal names the account logged in, not what the box holds since.
+    Control<QLineEdit>(window.get(), "编辑框_帐号")->setText(QStringLiteral("someone-else"));
     const struct {
         int ticked;
         const char* question;
@@ -92,10 +96,11 @@ TEST_F(DisavowCommandsTest, ReturnOnTheConfirmationSendsTheTickedLinksInExactBat
         const std::string last =
             "(SELECT MAX(id) - " + std::to_string(sizes.size()) + " FROM batch)";
         EXPECT_EQ(
-            Journal("SELECT state || ' ' || link_count || ' ' || site FROM batch WHERE id > " +
+            Journal("SELECT account || ' ' || state || ' ' || link_count || ' ' || site FROM batch"
+                    " WHERE id > " +
                     last + " ORDER BY id"),
-            sizes.size() == 1 ? "sent 1 www.example-a.com"
-                              : "sent 1000 www.example-a.com|sent 1 www.example-a.com");
+            sizes.size() == 1 ? "demo sent 1 www.example-a.com"
+                              : "demo sent 1000 www.example-a.com|demo sent 1 www.example-a.com");
         EXPECT_EQ(Journal("SELECT COUNT(*) FROM batch_link WHERE batch_id > " + last),
                   std::to_string(urls.size()));
     }

@@ -116,6 +116,7 @@ class LoginFlowTest : public ::testing::Test {
     void ExpectLoggedOut() {
         EXPECT_FALSE(globals_->HasSession());
         EXPECT_EQ(globals_->AccountSession, "");
+        EXPECT_EQ(globals_->AccountName, "");
         EXPECT_EQ(Caption(), kLoggedOut);
         EXPECT_EQ(Sites()->count(), 0);
         EXPECT_EQ(Sites()->currentIndex(), -1);
@@ -161,11 +162,13 @@ TEST_F(LoginFlowTest, WhileALoginRunsTheWindowIsLiveAndIgnoresAnotherStart) {
     TypeAccount(QStringLiteral("demo"), QStringLiteral("secret"));
     ClickLogin();
     EXPECT_EQ(Status(), kLoggingIn);
+    Edit("编辑框_帐号")->setText(QStringLiteral("typed-meanwhile"));  // not the account sent
     QTest::keyClick(Edit("编辑框_密码"), Qt::Key_Return);
     window_->loginFlow().OnLoginClicked();  // as a click on a button that is not greyed out
     WaitForLoginEnd();
     EXPECT_GT(ticksWhileRunning, 0) << "the window's events wait for the login";
     EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：demo）"));
+    EXPECT_EQ(globals_->AccountName, "demo");
     EXPECT_EQ(sandbox_->Count("token"), 1);
     EXPECT_EQ(sandbox_->Count("login"), 1);
     EXPECT_EQ(sandbox_->Count("sites"), 1);

@@ -56,6 +56,7 @@ class MainWindowTest : public ::testing::Test {
         ASSERT_TRUE(sandbox->Started()) << sandbox->Error();
         globals.endpoints = sandbox->Endpoints();
         globals.AccountSession = sandbox->SessionCookie();
+        globals.AccountName = "demo";
         Control<QComboBox>(window.get(), "组合框_域名")->addItem(QString::fromUtf8(kSite));
     }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "platform/inbound_links.h"
@@ -56,6 +57,12 @@ class QueryRunThreadsTest : public ::testing::Test {
         inputs.titlesTicked = [lookups] { return lookups; };
         inputs.ranksTicked = [lookups] { return lookups; };
         inputs.setStartEnabled = [this](bool enabled) { enabledAtEnd = enabled; };
+        // Why a run ended short (read after the join), for the failure message.
+        inputs.progress = [this](const QueryProgress& progress) {
+            if (progress.failed || progress.failedPage > 0) {
+                failure = "page " + std::to_string(progress.failedPage) + ": " + progress.reason;
+            }
+        };
         thread = std::jthread(
             [this, inputs](std::stop_token stop) { RunQuery(state, cache, inputs, stop); });
     }
@@ -115,6 +122,7 @@ class QueryRunThreadsTest : public ::testing::Test {
     LinkTable& table = state.LinkRecords;
     RankCache cache;
     bool enabledAtEnd = false;
+    std::string failure;  // the run's own
     std::jthread thread;  // declared last: stopped and joined first
 };
 
@@ -137,7 +145,7 @@ TEST_F(QueryRunThreadsTest, StopInTheLookupsJoinsEveryWorker) {
                                            [this] { return TitleTasksTaken(); });
     // No worker takes a task once it has seen the stop: at most one each as it came.
     EXPECT_LE(tasksAfterStop, static_cast<size_t>(kTitleWorkers));
-    EXPECT_EQ(table.RowCount(), kLinks);
+    EXPECT_EQ(table.RowCount(), kLinks) << failure;
     ExpectWholeRows();
     EXPECT_FALSE(state.TitleQueue.empty());  // tasks left untaken
     EXPECT_LT(sandbox_->Count("page"), static_cast<long long>(kLinks));
@@ -179,7 +187,7 @@ TEST_F(QueryRunThreadsTest, AReaderSeesWholeCellsAndHearsOfEveryWrittenRow) {
     table.SetChangeListener(nullptr);
     EXPECT_GT(reads, 0);
     EXPECT_TRUE(appended);
-    ASSERT_EQ(table.RowCount(), kLinks);
+    ASSERT_EQ(table.RowCount(), kLinks) << failure;
     ExpectWholeRows();
     for (size_t row = 0; row < kLinks; ++row) {
         const std::string url = table.Cell(row, 1);
