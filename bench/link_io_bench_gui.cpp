@@ -29,6 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/bench_rows.h"
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
@@ -43,50 +44,9 @@
 #include "web/codepage.h"
 
 using namespace brevink;
+using bench::Wait;
 
 namespace {
-
-void Wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-std::string RandomText(std::mt19937& random, int maxBytes, const std::string& word) {
-    std::uniform_int_distribution<int> length(0, maxBytes);
-    std::string text;
-    const int n = length(random);
-    while (static_cast<int>(text.size()) < n) {
-        text += (random() % 4 == 0) ? word : std::string(1, static_cast<char>('a' + random() % 26));
-    }
-    return text;
-}
-
-// Rows as a query run and its lookups leave them: URLs of 30-120 bytes on 5,000 hosts, GBK
-// anchors and titles (a third without), ranks -1..9, a fifth ticked.
-void FillTable(LinkTable& table, int rows) {
-    std::mt19937 random(11);
-    const std::string chinese = Gbk(u8"外链");
-    std::vector<InboundLink> links;
-    for (int i = 0; i < rows; ++i) {
-        links.push_back({"http://www" + std::to_string(random() % 5000) + ".example.com/" +
-                             RandomText(random, 90, "seo/") + std::to_string(i),
-                         RandomText(random, 40, chinese)});
-    }
-    table.Append(links);
-    std::vector<size_t> ticked;
-    for (int id = 0; id < rows; ++id) {
-        const auto record = static_cast<uint32_t>(id);
-        if (random() % 3 != 0) {
-            table.SetTitle(record, RandomText(random, 80, chinese));
-        }
-        table.SetRank(record, static_cast<int>(random() % 11) - 1);
-        if (random() % 5 == 0) {
-            ticked.push_back(static_cast<size_t>(id));
-        }
-    }
-    table.Tick(TickOp::Check, &ticked, table.Generation());
-}
 
 double Time(const std::function<void()>& work) {
     QElapsedTimer timer;
@@ -136,7 +96,7 @@ int main(int argc, char** argv) {
     MainWindow window(globals);
     window.show();
     LinkTable& table = globals.table.LinkRecords;
-    FillTable(table, rows);
+    bench::FillTable(table, rows, true);
     globals.table.TitlesDone = true;
     globals.table.RanksDone = true;
     LinkModel* model = &window.linkModel();

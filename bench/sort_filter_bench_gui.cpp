@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_rows.h"
 #include "gui/filter_window.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
@@ -44,17 +45,11 @@
 #include "web/codepage.h"
 
 using namespace brevink;
+using bench::Wait;
 
 namespace {
 
 constexpr int kHangGuardMs = 60000;
-
-// Runs the event loop for `ms` milliseconds.
-void Wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 double ThreadCpuMs() {
     timespec now{};
@@ -64,46 +59,6 @@ double ThreadCpuMs() {
 
 double MsSince(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-std::string RandomText(std::mt19937& random, int maxBytes, const std::string& word) {
-    std::uniform_int_distribution<int> length(0, maxBytes);
-    std::string text;
-    const int n = length(random);
-    while (static_cast<int>(text.size()) < n) {
-        text += (random() % 4 == 0) ? word : std::string(1, static_cast<char>('a' + random() % 26));
-    }
-    return text;
-}
-
-// Rows as a query run and its lookups leave them: URLs of 30-120 bytes, GBK anchors and
-// titles (a third without), ranks -1..9, a fifth ticked.
-void FillTable(LinkTable& table, int rows) {
-    std::mt19937 random(11);
-    const std::string chinese = Gbk(u8"外链");
-    constexpr int kBatch = 10000;
-    for (int first = 0; first < rows; first += kBatch) {
-        std::vector<InboundLink> links;
-        const int count = std::min(kBatch, rows - first);
-        for (int i = 0; i < count; ++i) {
-            links.push_back({"http://www" + std::to_string(random() % 5000) + ".example.com/" +
-                                 RandomText(random, 90, "seo/"),
-                             RandomText(random, 40, chinese)});
-        }
-        table.Append(links);
-    }
-    std::vector<size_t> ticked;
-    for (int id = 0; id < rows; ++id) {
-        const auto record = static_cast<uint32_t>(id);
-        if (random() % 3 != 0) {
-            table.SetTitle(record, RandomText(random, 80, chinese));
-        }
-        table.SetRank(record, static_cast<int>(random() % 11) - 1);
-        if (random() % 5 == 0) {
-            ticked.push_back(static_cast<size_t>(id));
-        }
-    }
-    table.Tick(TickOp::Check, &ticked, table.Generation());
 }
 
 // The longest gap between two ticks of a 10 ms timer on the UI thread since Start.
@@ -321,7 +276,7 @@ int main(int argc, char** argv) {
     globals.settingsPath = dir.filePath(QStringLiteral("settings.ini")).toStdString();
     MainWindow window(globals);
     window.show();
-    FillTable(globals.table.LinkRecords, rows);
+    bench::FillTable(globals.table.LinkRecords, rows, false);
     globals.table.TitlesDone = true;
     globals.table.RanksDone = true;
     window.linkModel().FlushToView();
