@@ -10,22 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "web/text.h"
 #include "web/web_request.h"
 
 namespace {
 
 using namespace brevink;
-
-// The check that failed is named, so that a run over many faults can be sorted.
-#define Check(ok) CheckThat((ok), #ok)
-
-void CheckThat(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        abort();
-    }
-}
 
 struct Pair {
     std::string name;  // ASCII lower case

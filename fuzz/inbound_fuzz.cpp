@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "platform/inbound_links.h"
 #include "web/codepage.h"
 
@@ -23,16 +24,6 @@ namespace {
 
 using namespace brevink;
 using State = InboundPage::State;
-
-// The check that failed is named, so that a run over many faults can be sorted.
-#define Check(ok) CheckThat((ok), #ok)
-
-void CheckThat(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        abort();
-    }
-}
 
 bool HasNul(const std::string& text) {
     return text.find('\0') != std::string::npos;

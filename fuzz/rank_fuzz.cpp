@@ -4,24 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "platform/lookups.h"
 #include "web/text.h"
 
-namespace {
-
 using namespace brevink;
-
-// The check that failed is named, so that a run over many faults can be sorted.
-#define Check(ok) CheckThat((ok), #ok)
-
-void CheckThat(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string reply =

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "platform/lookups.h"
 #include "platform/title_text.h"
 #include "web/codepage.h"
@@ -15,16 +16,6 @@
 namespace {
 
 using namespace brevink;
-
-// The check that failed is named, so that a run over many faults can be sorted.
-#define Check(ok) CheckThat((ok), #ok)
-
-void CheckThat(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        abort();
-    }
-}
 
 bool IsCharsetName(const std::string& charset) {
     return charset.empty() || charset == "UTF8" || charset == "GB2312";

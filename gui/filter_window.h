@@ -33,9 +33,9 @@ class FilterWindow final : public QWidget {
     static constexpr int kHeight = 206;  // the controls' 180 and the result line below them
 
     // helpPage: [Endpoints] HelpPage; empty for the guide bundled with the program. A failed
-    // save of the inputs is told on `statusLine` (the main window's) when there is one.
+    // save of the inputs is told on `statusLine` (the main window's), which must outlive it.
     FilterWindow(QWidget* owner, const std::string& settingsPath, const std::string& helpPage,
-                 QLabel* statusLine = nullptr);
+                 QLabel* statusLine);
     FilterWindow(const FilterWindow&) = delete;
     FilterWindow& operator=(const FilterWindow&) = delete;
 

@@ -112,7 +112,7 @@ void KeepListCommands::KeepSelected(bool keep) {
 
 void KeepListCommands::ExportList() {
     PromptForFile(
-        window_, QStringLiteral("对话框_导出保留名单"), QStringLiteral("导出保留名单"),
+        window_, this, QStringLiteral("对话框_导出保留名单"), QStringLiteral("导出保留名单"),
         QFileDialog::AcceptSave, kHostFiles, QDir::home().filePath(QStringLiteral("保留名单.txt")),
         [this](const QString& path) {
             QString why;
@@ -129,9 +129,9 @@ void KeepListCommands::ExportList() {
 }
 
 void KeepListCommands::ImportList() {
-    PromptForFile(window_, QStringLiteral("对话框_导入保留名单"), QStringLiteral("导入保留名单"),
-                  QFileDialog::AcceptOpen, kHostFiles, QDir::homePath(),
-                  [this](const QString& path) { Import(path); });
+    PromptForFile(window_, this, QStringLiteral("对话框_导入保留名单"),
+                  QStringLiteral("导入保留名单"), QFileDialog::AcceptOpen, kHostFiles,
+                  QDir::homePath(), [this](const QString& path) { Import(path); });
 }
 
 void KeepListCommands::Import(const QString& path) {

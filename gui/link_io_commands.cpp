@@ -125,8 +125,8 @@ void LinkIoCommands::Export(ExportFormat format, bool wholeHosts, const QString&
 }
 
 void LinkIoCommands::OpenImport() {
-    PromptForFile(window_, QStringLiteral("对话框_导入勾选列表"), QStringLiteral("导入勾选列表"),
-                  QFileDialog::AcceptOpen, kListFiles, lastFolder_,
+    PromptForFile(window_, this, QStringLiteral("对话框_导入勾选列表"),
+                  QStringLiteral("导入勾选列表"), QFileDialog::AcceptOpen, kListFiles, lastFolder_,
                   [this](const QString& path) { Import(path); });
 }
 

@@ -64,11 +64,11 @@ LinkModel::LinkModel(LinkTable& table, QObject* parent)
     sinceFlush_.start();
     shownGeneration_ = table_.Generation();
     shownRows_ = static_cast<int>(table_.RowCount());
-    table_.SetChangeListener([this] { OnTableChanged(); });
+    table_.SetChangeListener([this] { OnTableChanged(); }, this);
 }
 
 LinkModel::~LinkModel() {
-    table_.SetChangeListener(nullptr);
+    table_.DropChangeListener(this);  // a newer model's stays
 }
 
 void LinkModel::AttachView(QAbstractItemView* view) {

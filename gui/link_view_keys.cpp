@@ -70,14 +70,12 @@ void LinkViewKeys::ToggleSelected() {
     }
     InvertSelected(model_->table(), rows, model_->ShownGeneration());
     model_->FlushToView();
-    if (ticksChanged_) {
-        ticksChanged_();
-    }
+    ticksChanged_();
 }
 
 void LinkViewKeys::SelectAll() {
     const int rows = model_->rowCount();
-    if (rows == 0 || view_->selectionModel() == nullptr) {
+    if (rows == 0) {
         return;
     }
     const QItemSelection all(model_->index(0, 0), model_->index(rows - 1, kLinkColumns - 1));
@@ -99,9 +97,6 @@ void LinkViewKeys::CopySelected() {
 
 void ShowSortIndicator(QHeaderView* header, const LinkTableState& state, int column,
                        HeaderClick click) {
-    if (header == nullptr) {
-        return;
-    }
     if (click == HeaderClick::Sorted && column >= 1 &&
         column <= static_cast<int>(state.SortAscending.size())) {
         const bool ascending = state.SortAscending[static_cast<size_t>(column - 1)];

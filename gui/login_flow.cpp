@@ -20,7 +20,14 @@ const QString kLoggingIn = QStringLiteral("正在登录…");
 }  // namespace
 
 LoginFlow::LoginFlow(Globals& globals, const LoginControls& controls)
-    : globals_(globals), controls_(controls) {}
+    : globals_(globals), controls_(controls) {
+    QObject::connect(controls_.loginButton, &QPushButton::clicked, &context_,
+                     [this] { OnLoginClicked(); });
+    QObject::connect(controls_.password, &QLineEdit::returnPressed, &context_,
+                     [this] { OnPasswordEnter(); });
+    QObject::connect(controls_.captchaBox, &QLineEdit::returnPressed, &context_,
+                     [this] { OnCaptchaEnter(); });
+}
 
 LoginFlow::~LoginFlow() {
     Stop();

@@ -36,6 +36,8 @@ struct LoginControls {
 // is refused, and a failed attempt leaves nothing of an earlier login behind.
 class LoginFlow final {
   public:
+    // Connects the login button and Enter in the password and captcha boxes. The controls and
+    // the globals must outlive the flow.
     LoginFlow(Globals& globals, const LoginControls& controls);
     ~LoginFlow();  // Stop()
     LoginFlow(const LoginFlow&) = delete;

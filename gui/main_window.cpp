@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -69,7 +67,6 @@ MainWindow::MainWindow(Globals& globals, QWidget* parent) : QWidget(parent), glo
     setStyleSheet(QString::fromLatin1(kGroupBoxStyle));
     BuildControls();
     login_ = std::make_unique<LoginFlow>(globals_, controls_.login);
-    ConnectLogin();
     setMinimumSize(MainWindowMinimumSize(homeClient_));
     resize(kWindowWidth, kWindowHeight);
     LoadWindowSettings(this, globals_.settingsPath);
@@ -113,16 +110,6 @@ void MainWindow::ShowMakerPage(QTextBrowser* view) {
     } else {
         view->setSource(LocalPageUrl(page, globals_.settingsPath));
     }
-}
-
-void MainWindow::ConnectLogin() {
-    const LoginControls& controls = controls_.login;
-    LoginFlow* flow = login_.get();
-    connect(controls.loginButton, &QPushButton::clicked, this, [flow] { flow->OnLoginClicked(); });
-    connect(controls.password, &QLineEdit::returnPressed, this,
-            [flow] { flow->OnPasswordEnter(); });
-    connect(controls.captchaBox, &QLineEdit::returnPressed, this,
-            [flow] { flow->OnCaptchaEnter(); });
 }
 
 void MainWindow::ShowAtHome() {

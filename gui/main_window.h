@@ -71,7 +71,6 @@ class MainWindow final : public QWidget {
     void BuildControls();  // main_window_layout.cpp
     void PlaceControls();  // main_window_layout.cpp
     void ShowMakerPage(QTextBrowser* view);
-    void ConnectLogin();
     void MakeControllers();
     void FitOuterSize();
     // main_window_state.cpp

@@ -250,10 +250,19 @@ void LinkTable::Notify() {
     }
 }
 
-void LinkTable::SetChangeListener(std::function<void()> listener) {
+void LinkTable::SetChangeListener(std::function<void()> listener, const void* owner) {
     std::lock_guard lock(mutex_);
     listener_ = std::move(listener);
+    listenerOwner_ = owner;
     notified_ = false;
+}
+
+void LinkTable::DropChangeListener(const void* owner) {
+    std::lock_guard lock(mutex_);
+    if (listenerOwner_ == owner) {
+        listener_ = nullptr;
+        listenerOwner_ = nullptr;
+    }
 }
 
 TableChanges LinkTable::TakeChanges() {

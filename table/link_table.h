@@ -98,8 +98,11 @@ class LinkTable final {
     size_t PositionOf(uint32_t id) const;
 
     // Notes for the viewer: `listener` runs (under the lock) when the first change after a
-    // TakeChanges arrives; TakeChanges hands over everything since the last call.
-    void SetChangeListener(std::function<void()> listener);
+    // TakeChanges arrives; TakeChanges hands over everything since the last call. One listener
+    // at a time: a new one replaces the last; `owner` names who set it.
+    void SetChangeListener(std::function<void()> listener, const void* owner = nullptr);
+    // Removes the listener if `owner` set it (a viewer that goes leaves a newer one alone).
+    void DropChangeListener(const void* owner);
     TableChanges TakeChanges();
 
     // Bytes held by records, order and texts (for benchmarks).
@@ -124,6 +127,7 @@ class LinkTable final {
     TableChanges pending_;
     bool notified_ = false;
     std::function<void()> listener_;
+    const void* listenerOwner_ = nullptr;
 };
 
 // Display text of a stored text: control characters (CR, LF, tab, other C0, DEL) show as a

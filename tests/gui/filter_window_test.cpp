@@ -35,7 +35,7 @@ using test::Control;
 class FilterWindowTest : public ::testing::Test {
   protected:
     std::unique_ptr<FilterWindow> Open(const std::string& helpPage = "") {
-        return std::make_unique<FilterWindow>(&owner, settings.path(), helpPage);
+        return std::make_unique<FilterWindow>(&owner, settings.path(), helpPage, &status);
     }
     template <class Widget>
     static Widget* In(const std::unique_ptr<FilterWindow>& window, const char* name) {
@@ -46,6 +46,7 @@ class FilterWindowTest : public ::testing::Test {
 
     test::TempSettings settings;
     QWidget owner;
+    QLabel status{&owner};  // the main window's status line
 };
 
 struct Placed {
@@ -179,7 +180,7 @@ TEST_F(FilterWindowTest, InputsSavedByTheFilterButtonComeBackAfterARestart) {
 
 // Enter anywhere in the window filters as the button does (inputs saved first); Esc closes it.
 TEST_F(FilterWindowTest, EnterFiltersAndEscCloses) {
-    auto* window = new FilterWindow(&owner, settings.path(), "");  // deletes itself when closed
+    auto* window = new FilterWindow(&owner, settings.path(), "", &status);  // deletes itself
     QPointer<FilterWindow> alive(window);
     window->ShowAtHome();
     QSignalSpy requested(window, &FilterWindow::filterRequested);

@@ -186,11 +186,15 @@ TEST_F(LinkIoTest, KeptHostsShowGreenAreStoredAndComeAndGoThroughFiles) {
     EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0, 0, 1}));
     EXPECT_EQ(test::RawDb(db).Column("SELECT host FROM keep"), "c.example");
 
-    // A window opened later shows the stored list at once.
+    // A window opened later (made before the last one goes) shows the stored list at once,
+    // and hears of rows that arrive after it.
     window->StopRuns();
     window = std::make_unique<MainWindow>(globals);
     model = &window->linkModel();
     EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0, 0, 1}));
+    test::AddRows(links(), {RowSpec("http://c.example/2")});
+    EXPECT_TRUE(WaitFor([this] { return model->rowCount() == 6; }));
+    EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0, 0, 1, 1}));
 }
 
 TEST_F(LinkIoTest, TheCountFollowsEveryChangeOfTicks) {

@@ -130,24 +130,33 @@ class MainWindowTest : public ::testing::Test {
         }
     }
 
-    // The "提示" messages open now under `parent` (the main window when null), their texts in
-    // GBK.
+    // The messages open now under `parent` (the main window when null), the disavow's
+    // confirmation left out, their texts in GBK; each must be a "提示".
     std::vector<std::string> Notices(QWidget* parent = nullptr) {
         std::vector<std::string> texts;
-        for (QMessageBox* box : (parent ? parent : window.get())->findChildren<QMessageBox*>()) {
-            if (box->isVisible() && box->windowTitle() == QStringLiteral("提示")) {
-                texts.push_back(fromQt(box->text()));
-            }
+        for (QMessageBox* box : OpenNotices(parent)) {
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("提示"));
+            texts.push_back(fromQt(box->text()));
         }
         return texts;
     }
     void CloseNotices() {
-        for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
-            if (box->isVisible() && box->windowTitle() == QStringLiteral("提示")) {
-                box->button(QMessageBox::Ok)->click();
+        for (QMessageBox* box : OpenNotices(nullptr)) {
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                ok->click();
             }
         }
         QCoreApplication::processEvents();
+    }
+
+    std::vector<QMessageBox*> OpenNotices(QWidget* parent) {
+        std::vector<QMessageBox*> boxes;
+        for (QMessageBox* box : (parent ? parent : window.get())->findChildren<QMessageBox*>()) {
+            if (box->isVisible() && box->objectName() != QStringLiteral("消息框_确认提交")) {
+                boxes.push_back(box);
+            }
+        }
+        return boxes;
     }
 
     TempSettings settings;

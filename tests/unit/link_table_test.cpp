@@ -249,6 +249,26 @@ TEST(LinkTableChangesTest, TheListenerHearsOncePerBatch) {
     EXPECT_EQ(notes, 3);
 }
 
+// A viewer that goes while a newer one listens (a window made before the last one is
+// destroyed) leaves the newer one listening.
+TEST(LinkTableChangesTest, AViewerThatGoesLeavesANewerListenerInPlace) {
+    LinkTable table;
+    int older = 0;
+    int newer = 0;
+    const int olderOwner = 0;
+    const int newerOwner = 0;
+    table.SetChangeListener([&older] { ++older; }, &olderOwner);
+    table.SetChangeListener([&newer] { ++newer; }, &newerOwner);
+    table.DropChangeListener(&olderOwner);
+    AddRows(table, {{"a"}});
+    EXPECT_EQ(older, 0);
+    EXPECT_EQ(newer, 1);
+    table.TakeChanges();
+    table.DropChangeListener(&newerOwner);
+    AddRows(table, {{"b"}});
+    EXPECT_EQ(newer, 1);
+}
+
 struct DisplayCase {
     std::string stored;
     std::string shown;
