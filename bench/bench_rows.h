@@ -3,6 +3,7 @@
 // bench/*.cpp is a program.
 #include <QEventLoop>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <random>
@@ -14,6 +15,13 @@
 #include "web/codepage.h"
 
 namespace brevink::bench {
+
+// Windows offscreen unless QT_QPA_PLATFORM chooses a platform (before the QApplication).
+inline void OffscreenUnlessSet() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
 
 // Runs the event loop for `ms` milliseconds.
 inline void Wait(int ms) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_rows.h"
 #include "bench/bench_sandbox.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
@@ -106,9 +107,7 @@ RunFigures ClickAndWait(MainWindow& window, Globals& globals) {
 
 int main(int argc, char** argv) {
     brevink::KeepHeapForLargeTables();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    brevink::bench::OffscreenUnlessSet();
     QApplication app(argc, argv);
     const int links = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;

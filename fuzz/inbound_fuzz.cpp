@@ -77,28 +77,10 @@ std::u32string CharactersOf(std::string_view bytes) {
     return text;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string Utf8Of(const std::u32string& text) {
     std::string out;
     for (const char32_t c : text) {
-        AppendUtf8(out, c);
+        AppendUtf8(c, out);
     }
     return out;
 }
@@ -145,7 +127,7 @@ std::string JsonString(const std::u32string& text, const Escaping& how) {
         } else if (c < 0x20) {
             AppendEscaped(out, c, how.upperHex);
         } else {
-            AppendUtf8(out, c);
+            AppendUtf8(c, out);
         }
     }
     return out + "\"";

@@ -1,6 +1,5 @@
 #include "gui/disavow_commands.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -95,7 +94,7 @@ void DisavowCommands::OnRejectTicked() {
         return;
     }
     std::vector<std::string> urls = TickedUrls(links());
-    const std::string site = ChosenSite();
+    const std::string site = ChosenSite(controls_.links.siteCombo);
     const RejectRefusal refusal = RefuseReject(urls.size(), globals_.AccountSession, site);
     if (refusal != RejectRefusal::None) {
         SetStatus(toQt(RefusalMessage(refusal)));
@@ -264,11 +263,6 @@ void DisavowCommands::RefreshMarks() {
     if (journal != nullptr && !tableSite_.empty() && !stopping_) {
         marks_->Refresh(*journal, tableSite_);
     }
-}
-
-std::string DisavowCommands::ChosenSite() const {
-    const QComboBox* site = controls_.links.siteCombo;
-    return site->currentIndex() >= 0 ? fromQt(site->itemText(site->currentIndex())) : "";
 }
 
 // The account as the journal records it: the one logged in (not what the box holds by now).

@@ -88,7 +88,6 @@ class DisavowCommands final : public QObject {
 
     // ---- controls ----
     LinkTable& links() { return globals_.table.LinkRecords; }
-    std::string ChosenSite() const;
     std::string Account() const;
     void SetStatus(const QString& text);
 

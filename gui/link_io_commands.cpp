@@ -1,6 +1,5 @@
 #include "gui/link_io_commands.h"
 
-#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -84,16 +83,12 @@ void LinkIoCommands::ConnectMenu() {
     connect(menu.importKept, &QAction::triggered, &keep_, [this] { keep_.ImportList(); });
 }
 
-QString LinkIoCommands::Site() const {
-    return controls_.links.siteCombo->currentText();
-}
-
 void LinkIoCommands::SetStatus(const QString& text) {
     controls_.status->setText(text);
 }
 
 void LinkIoCommands::OpenExport() {
-    QString name = Site();
+    QString name = toQt(ChosenSite(controls_.links.siteCombo));
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:]")), QStringLiteral("_"));
     name = name.isEmpty() ? QStringLiteral("外链.csv") : name + QStringLiteral("_外链.csv");
     auto* dialog = new ExportDialog(window_, QDir(lastFolder_).filePath(name));
@@ -108,9 +103,10 @@ void LinkIoCommands::Export(ExportFormat format, bool wholeHosts, const QString&
     std::string bytes;
     QString report;
     if (format == ExportFormat::Disavow) {
-        DisavowFile file = BuildDisavowFile(
-            links(), {fromQt(Site()), QDate::currentDate().toString(Qt::ISODate).toStdString(),
-                      wholeHosts, &keep_.Kept()});
+        DisavowFile file =
+            BuildDisavowFile(links(), {ChosenSite(controls_.links.siteCombo),
+                                       QDate::currentDate().toString(Qt::ISODate).toStdString(),
+                                       wholeHosts, &keep_.Kept()});
         report = DisavowReport(file, path);
         bytes = std::move(file.text);
     } else {

@@ -40,7 +40,6 @@ class LinkIoCommands final : public QObject {
   private:
     LinkTable& links() { return globals_.table.LinkRecords; }
     void ConnectMenu();
-    QString Site() const;
     void SetStatus(const QString& text);
 
     // ---- export ----

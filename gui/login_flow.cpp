@@ -160,6 +160,10 @@ QString LoginFailureText(const LoginReport& report) {
     return QStringLiteral("登录失败：帐号服务的回复中没有登录结果");
 }
 
+std::string ChosenSite(const QComboBox* combo) {
+    return combo->currentIndex() >= 0 ? fromQt(combo->itemText(combo->currentIndex())) : "";
+}
+
 void FillSiteCombo(QComboBox* combo, const std::string& siteList) {
     combo->clear();
     for (const std::string& site : SiteComboItems(siteList)) {

@@ -82,6 +82,9 @@ QString LoginFailureText(const LoginReport& report);
 // when the list holds it (SelectRememberedSite), else the first one.
 void FillSiteCombo(QComboBox* combo, const std::string& siteList);
 
+// The site chosen in the site box (in the internal code page); empty when none is.
+std::string ChosenSite(const QComboBox* combo);
+
 // Shows a picture given as bytes (PNG, JPEG or GIF); empty or unreadable bytes clear it.
 void ShowPictureBytes(QLabel* picture, const std::string& bytes);
 

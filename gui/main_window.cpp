@@ -83,6 +83,7 @@ MainWindow::~MainWindow() {
 // the tick count goes on the status line after the reports of the commands made before it.
 void MainWindow::MakeControllers() {
     query_ = std::make_unique<QueryController>(this, globals_, controls_);
+    SizeLinkColumns();
     LinkModel& model = query_->model();
     table_ = std::make_unique<TableCommands>(this, globals_, controls_, model);
     disavow_ = std::make_unique<DisavowCommands>(this, globals_, controls_, model);

@@ -68,8 +68,9 @@ class MainWindow final : public QWidget {
     void moveEvent(QMoveEvent* event) override;
 
   private:
-    void BuildControls();  // main_window_layout.cpp
-    void PlaceControls();  // main_window_layout.cpp
+    void BuildControls();    // main_window_layout.cpp
+    void PlaceControls();    // main_window_layout.cpp
+    void SizeLinkColumns();  // main_window_layout.cpp
     void ShowMakerPage(QTextBrowser* view);
     void MakeControllers();
     void FitOuterSize();

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTextBrowser>
 #include <algorithm>
 
@@ -38,12 +37,8 @@ constexpr int kAdMinWidth = 160;
 // The most that the client area may lose against the default size (as a negative growth).
 constexpr QSize kLeastGrowth{kAdMinWidth - kAdBox.width(), kListMinHeight - kLinkList.height()};
 
-struct ColumnSpec {
-    const char* title;
-    int width;
-};
-constexpr ColumnSpec kLinkColumns[] = {
-    {"ID", 80}, {"外链URL", 150}, {"锚文本", 100}, {"外链网页标题", 185}, {"百度权重", 65}};
+// The link list's columns at the default size (their titles are the link model's).
+constexpr int kLinkColumnWidths[] = {80, 150, 100, 185, 65};
 
 // Places new controls and numbers them in creation order.
 class ControlMaker final {
@@ -67,24 +62,12 @@ class ControlMaker final {
     int nextId_ = kFirstControlId;
 };
 
-QStandardItemModel* ColumnTitlesModel(QObject* parent) {
-    auto* model = new QStandardItemModel(0, std::size(kLinkColumns), parent);
-    for (int column = 0; column < static_cast<int>(std::size(kLinkColumns)); ++column) {
-        model->setHeaderData(column, Qt::Horizontal, QString::fromUtf8(kLinkColumns[column].title));
-    }
-    return model;
-}
-
 void SetUpLinkList(LinkListView* view) {
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view->setSortingEnabled(false);  // header clicks sort through the link table's own code
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     view->header()->setSectionsClickable(true);
     view->header()->setStretchLastSection(false);
-    view->setModel(ColumnTitlesModel(view));
-    for (int column = 0; column < static_cast<int>(std::size(kLinkColumns)); ++column) {
-        view->header()->resizeSection(column, kLinkColumns[column].width);
-    }
 }
 
 }  // namespace
@@ -135,6 +118,14 @@ void MainWindow::BuildControls() {
     login.siteCombo = links.siteCombo;
     login.status = controls_.status;
     links.menu = BuildLinkMenu(this);
+}
+
+// After the link model is on the list (a new model gives the header new sections).
+void MainWindow::SizeLinkColumns() {
+    QHeaderView* header = controls_.links.list->header();
+    for (int column = 0; column < static_cast<int>(std::size(kLinkColumnWidths)); ++column) {
+        header->resizeSection(column, kLinkColumnWidths[column]);
+    }
 }
 
 QSize MainWindowMinimumSize(QSize homeClient) {

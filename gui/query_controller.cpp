@@ -1,7 +1,6 @@
 #include "gui/query_controller.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -14,7 +13,6 @@
 namespace brevink {
 namespace {
 
-constexpr int kColumnWidths[kLinkColumns] = {80, 150, 100, 185, 65};
 constexpr std::chrono::milliseconds kStatusGap{100};
 
 QString StatusText(const QueryProgress& progress) {
@@ -77,9 +75,6 @@ void QueryController::InstallModel() {
     LinkListView* view = controls_.list;
     view->setModel(model_);
     model_->AttachView(view);
-    for (int column = 0; column < kLinkColumns; ++column) {
-        view->setColumnWidth(column, kColumnWidths[column]);
-    }
 }
 
 // The query thread reads the boxes after the last page without waiting for the UI thread: the
@@ -121,10 +116,7 @@ QueryRunInputs QueryController::MakeInputs() {
     inputs.endpoints = globals_.endpoints;
     // AccountSession is written on this thread only, so it is copied here.
     inputs.cookie = globals_.AccountSession;
-    const QComboBox* site = controls_.siteCombo;
-    if (site->currentIndex() >= 0) {
-        inputs.site = fromQt(site->itemText(site->currentIndex()));
-    }
+    inputs.site = ChosenSite(controls_.siteCombo);
     inputs.titlesTicked = [this] { return titles_.load(); };
     inputs.ranksTicked = [this] { return ranks_.load(); };
     inputs.setStartEnabled = [this](bool) {
