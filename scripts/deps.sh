@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
-          libsimdjson-dev libsqlite3-dev sqlite3
+          libsimdjson-dev libsqlite3-dev sqlite3 libidn2-dev libpsl-dev publicsuffix
           libgtest-dev clang clang-format
           xvfb xauth imagemagick fonts-wqy-microhei
           dpkg-dev desktop-file-utils appstream librsvg2-bin)
