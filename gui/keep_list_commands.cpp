@@ -119,8 +119,10 @@ void KeepListCommands::ExportList() {
             JournalDb* db = Db(&why, false);
             const std::vector<KeptHost> hosts =
                 db != nullptr ? KeepList(*db).List() : std::vector<KeptHost>{};
-            if (!WriteFileAtomically(FilePath(path), HostListFile(hosts))) {
-                status_->setText(QStringLiteral("导出失败，无法写入 ") + path);
+            const FileWriteResult written =
+                WriteFileAtomically(FilePath(path), HostListFile(hosts));
+            if (!written) {
+                status_->setText(QStringLiteral("导出失败，") + NotWrittenText(path, written));
                 return;
             }
             status_->setText(

@@ -105,7 +105,17 @@ TEST(CsvExport, FormulaLikeCellsGetALeadingQuote) {
         {"\tcmd", "'\tcmd"},
         {"\rcmd", "\"'\rcmd\""},
         {"a=b", "a=b"},
-        {" =spaced", " =spaced"},
+        {" =spaced", "' =spaced"},
+        {"   -1", "'   -1"},
+        {" \t@x", "' \t@x"},
+        {Gbk(u8"\u3000=SUM(A1)"), Gbk(u8"'\u3000=SUM(A1)")},
+        {Gbk(u8"＝HYPERLINK()"), Gbk(u8"'＝HYPERLINK()")},
+        {Gbk(u8"＋1"), Gbk(u8"'＋1")},
+        {Gbk(u8"－1"), Gbk(u8"'－1")},
+        {Gbk(u8" ＠A1"), Gbk(u8"' ＠A1")},
+        {Gbk(u8"a＝b"), Gbk(u8"a＝b")},
+        {Gbk(u8"中＝"), Gbk(u8"中＝")},
+        {"   ", "   "},
         {"", ""},
         {"plain, with comma", "\"plain, with comma\""},
     };
@@ -113,12 +123,12 @@ TEST(CsvExport, FormulaLikeCellsGetALeadingQuote) {
         EXPECT_EQ(CsvCell(c.text), c.cell) << c.text;
     }
     LinkTable table;
-    AddRows(table, {RowSpec("=cmd|' /C calc'!A0", "-anchor", "@title")});
+    AddRows(table, {RowSpec("=cmd|' /C calc'!A0", "  -anchor", Gbk(u8"＠title"))});
     const std::vector<Record> records = ReadCsv(ExportCsv(table).substr(3));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1][1], "'=cmd|' /C calc'!A0");
-    EXPECT_EQ(records[1][2], "'-anchor");
-    EXPECT_EQ(records[1][3], "'@title");
+    EXPECT_EQ(records[1][2], "'  -anchor");
+    EXPECT_EQ(records[1][3], S(u8"'＠title"));
 }
 
 TEST(CsvExport, TextThatIsNotValidInTheCodePageKeepsTheRestOfTheFile) {
