@@ -154,14 +154,16 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 // user is asked, unless a termination signal closes the window (nobody may be there to answer;
 // the reason goes to stderr).
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (settingsQuestion_ != nullptr) {
+    const bool bySignal = property(kClosedBySignalProperty).toBool();
+    if (settingsQuestion_ != nullptr && !bySignal) {
         event->ignore();  // already asked
         return;
     }
+    delete settingsQuestion_.data();  // a signal does not wait for the answer
     std::string failure;
     if (!closeAnyway_ && !SaveAllSettings(&failure)) {
         const QString text = SettingsNotSavedText(globals_.settingsPath, failure);
-        if (!property(kClosedBySignalProperty).toBool()) {
+        if (!bySignal) {
             event->ignore();
             AskAboutUnsavedSettings(text);
             return;

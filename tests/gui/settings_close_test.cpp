@@ -87,7 +87,10 @@ TEST_F(SettingsCloseTest, CloseAnywayClosesWithoutSaving) {
     EXPECT_FALSE(window->isVisible());
 }
 
+// Also while the question is open (the user may be gone).
 TEST_F(SettingsCloseTest, ATerminationSignalClosesWithoutAskingAndSaysWhyOnStderr) {
+    window->close();
+    ASSERT_NE(Question(), nullptr);
     CloseOnTerminationSignals(window.get());
     testing::internal::CaptureStderr();
     std::raise(SIGTERM);
