@@ -42,6 +42,7 @@
 #include "table/row_copy.h"
 #include "table/tick_import.h"
 #include "web/codepage.h"
+#include "web/url_model.h"
 
 using namespace brevink;
 using bench::Wait;
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     auto hostFloor = [&] {
         table.Read([&](const LinkTable& shown) {
             for (size_t position = 0; position < shown.Size(); ++position) {
-                sink += HostOf(std::string(shown.Row(position).url)).size();
+                sink += UrlHost(shown.Row(position).url).size();
             }
         });
     };
