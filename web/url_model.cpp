@@ -98,25 +98,39 @@ std::string IdnaHost(const std::string& host) {
 // A host as libcurl gave it (UTF-8) in its one form; empty when it has none: an empty label
 // ("a..b", ".a"), a name libidn2 refuses (invalid UTF-8 such as percent-encoded GBK bytes, a
 // broken "xn--" label).
-std::string FoldHost(std::string host) {
+std::string FoldHost(std::string_view host) {
     if (host.starts_with('[')) {
         return AsciiLower(host);  // an IPv6 literal, already compressed by libcurl
     }
-    if (!host.empty() && host.back() == '.') {
-        host.pop_back();
+    if (host.ends_with('.')) {
+        host.remove_suffix(1);
     }
     if (host.empty() || host.front() == '.' || host.back() == '.' ||
-        host.find("..") != std::string::npos) {
+        host.find("..") != std::string_view::npos) {
         return {};
     }
     if (!IsAscii(host)) {
-        return IdnaHost(host);
+        return IdnaHost(std::string(host));
     }
-    std::string lower = AsciiLower(host);
+    std::string lower(host);  // ASCII: no multi-byte character to step over (AsciiLower does)
+    for (char& c : lower) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
     if (lower.starts_with("xn--") || lower.find(".xn--") != std::string::npos) {
         return IdnaHost(lower);
     }
     return lower;
+}
+
+// The host on `url` in its one form (FoldHost), read without a copy of libcurl's text.
+std::string HostOn(CURLU* url) {
+    char* host = nullptr;
+    if (curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK || host == nullptr) {
+        return {};
+    }
+    std::string folded = FoldHost(host);
+    curl_free(host);
+    return folded;
 }
 
 const psl_ctx_t* SuffixList() {
@@ -136,7 +150,7 @@ std::optional<ParsedUrl> ParseUrl(std::string_view url) {
         return std::nullopt;
     }
     ParsedUrl parts;
-    parts.host = FoldHost(Part(handle, CURLUPART_HOST));
+    parts.host = HostOn(handle);
     if (parts.host.empty()) {
         return std::nullopt;
     }
@@ -153,7 +167,7 @@ std::optional<ParsedUrl> ParseUrl(std::string_view url) {
 
 std::string UrlHost(std::string_view url) {
     CURLU* handle = SetUrl(url);
-    return handle != nullptr ? FoldHost(Part(handle, CURLUPART_HOST)) : std::string();
+    return handle != nullptr ? HostOn(handle) : std::string();
 }
 
 std::string CanonicalHost(std::string_view host) {
