@@ -95,31 +95,69 @@ std::string IdnaHost(const std::string& host) {
     return folded;
 }
 
-// A host as libcurl gave it (UTF-8) in its one form; empty when it has none: an empty label
-// ("a..b", ".a"), a name libidn2 refuses (invalid UTF-8 such as percent-encoded GBK bytes, a
-// broken "xn--" label).
+// Letters, digits, "-", "_" and dots only: what a name of the DNS holds. libcurl lets some
+// other bytes through (a "%" that starts no escape, "|", "~"); no host has them.
+bool HostBytes(std::string_view host) {
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+    });
+}
+
+std::string NumericHostAgain(const std::string& name);
+
+// A host as libcurl gave it (UTF-8) in its one form; empty when it has none: a name libidn2
+// refuses (invalid UTF-8 such as percent-encoded GBK bytes, a broken "xn--" label), a byte no
+// host name has, or an empty label ("a..b", ".a", also one that libidn2's mapping makes: "a\u3002"
+// is "a.").
 std::string FoldHost(std::string_view host) {
     if (host.starts_with('[')) {
         return AsciiLower(host);  // an IPv6 literal, already compressed by libcurl
     }
-    if (host.ends_with('.')) {
-        host.remove_suffix(1);
+    std::string folded;
+    bool changed = false;  // by libidn2 or a trailing dot taken off: libcurl has not read it so
+    if (!IsAscii(host)) {
+        folded = IdnaHost(std::string(host));
+        changed = true;
+    } else {
+        folded.assign(host);  // ASCII: no multi-byte character to step over (AsciiLower does)
+        for (char& c : folded) {
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        if (folded.starts_with("xn--") || folded.find(".xn--") != std::string::npos) {
+            folded = IdnaHost(folded);
+        }
     }
-    if (host.empty() || host.front() == '.' || host.back() == '.' ||
-        host.find("..") != std::string_view::npos) {
+    if (folded.ends_with('.')) {
+        folded.pop_back();
+        changed = true;
+    }
+    if (folded.empty() || folded.front() == '.' || folded.back() == '.' ||
+        folded.find("..") != std::string::npos || !HostBytes(folded)) {
         return {};
     }
-    if (!IsAscii(host)) {
-        return IdnaHost(std::string(host));
+    const size_t lastLabel = folded.rfind('.') + 1;  // 0 when there is one label
+    if (changed && folded[lastLabel] >= '0' && folded[lastLabel] <= '9') {
+        return NumericHostAgain(folded);
     }
-    std::string lower(host);  // ASCII: no multi-byte character to step over (AsciiLower does)
-    for (char& c : lower) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return folded;
+}
+
+// A name that may be an IPv4 address in one of the forms libcurl reads ("0x7f.1", "1.2.3") but
+// that it has not read as one ("0x7f.1.", a full-width "１.２.３"): read again by libcurl, on a
+// handle of its own (the thread's handle still holds the URL being read).
+std::string NumericHostAgain(const std::string& name) {
+    CURLU* url = curl_url();
+    std::string host;
+    if (url != nullptr &&
+        curl_url_set(url, CURLUPART_URL, ("http://" + name + "/").c_str(), 0) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_HOST, &text, 0) == CURLUE_OK && text != nullptr) {
+            host = FoldHost(text);  // no trailing dot and ASCII now: not read again
+            curl_free(text);
+        }
     }
-    if (lower.starts_with("xn--") || lower.find(".xn--") != std::string::npos) {
-        return IdnaHost(lower);
-    }
-    return lower;
+    curl_url_cleanup(url);
+    return host;
 }
 
 // The host on `url` in its one form (FoldHost), read without a copy of libcurl's text.

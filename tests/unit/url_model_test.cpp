@@ -105,6 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Blanks in the path or query are the link's own.
         HostCase{"http://127.0.1.5:8080/page/9000009?q=a b", "127.0.1.5", "127.0.1.5"},
         HostCase{Gbk(u8"http://127.0.1.5/page/中文.html"), "127.0.1.5", "127.0.1.5"},
+        // Found by fuzzing: a "%" that starts no escape passes libcurl but is no host byte;
+        // a trailing dot or a full-width form hid an IPv4 address from libcurl, which reads it
+        // once it is gone; a full stop that libidn2 maps makes an empty label.
+        HostCase{"http://om%m/h", "", ""}, HostCase{"http://a|b.com/", "", ""},
+        HostCase{"http://a~b.com/", "", ""}, HostCase{"http://0x7f./", "0.0.0.127", "0.0.0.127"},
+        HostCase{"http://1.2.3./", "1.2.0.3", "1.2.0.3"},
+        HostCase{Gbk(u8"http://１２７。０。０。１/"), "127.0.0.1", "127.0.0.1"},
+        HostCase{Gbk(u8"http://kept。com。/"), "kept.com", "kept.com"},
+        HostCase{Gbk(u8"http://例子。。com/"), "", ""},
+        HostCase{Gbk(u8"http://例子。/"), "xn--fsqu00a", "xn--fsqu00a"},
         // Bytes that are not GB18030 make no text.
         HostCase{"http://kept.com/\x81", "", ""}));
 
