@@ -149,6 +149,32 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"http://com.cn/x", "com.cn", false, false},
         FormCase{"http://shop.example.com.cn/x", "shop.example.com.cn", false, true}));
 
+// With a large keep-list, each "domain:" candidate is one look-up; the answers are those of
+// the rules: nothing kept under the host, whatever else is kept.
+TEST(DisavowFile, DomainLinesAgainstALargeKeepList) {
+    KeepRules kept;
+    for (int i = 0; i < 50000; ++i) {
+        kept.hosts.insert("h" + std::to_string(i) + ".kept" + std::to_string(i % 100) + ".com");
+    }
+    kept.domains.insert("d.free.com");
+    LinkTable table;
+    AddRows(table, {Ticked("http://kept5.com/1"), Ticked("http://x.kept5.com/2"),
+                    Ticked("http://free.com/3"), Ticked("http://y.d.free.com/4"),
+                    Ticked("http://h7.kept7.com/5"), Ticked("http://a.h7.kept7.com/6")});
+    const DisavowFile file = BuildDisavowFile(table, {"s", "d", true, &kept});
+    EXPECT_EQ(Body(file), (Lines{"http://kept5.com/1", "domain:x.kept5.com", "http://free.com/3",
+                                 "domain:a.h7.kept7.com"}));
+    EXPECT_EQ(file.kept, 2u);
+    for (const char* domain : {"kept5.com", "com", "free.com", "h7.kept7.com", "x.d.free.com"}) {
+        EXPECT_TRUE(kept.KeepsSomethingUnder(domain)) << domain;
+        EXPECT_TRUE(KeptUnderIndex(kept).KeepsSomethingUnder(domain)) << domain;
+    }
+    for (const char* domain : {"x.kept5.com", "a.h7.kept7.com", "kept100.com", "ree.com", ""}) {
+        EXPECT_FALSE(kept.KeepsSomethingUnder(domain)) << domain;
+        EXPECT_FALSE(KeptUnderIndex(kept).KeepsSomethingUnder(domain)) << domain;
+    }
+}
+
 TEST(DisavowFile, UnparsedRowsAreCountedInTheHeader) {
     LinkTable table;
     AddRows(table, {Ticked("http://a..b/"), Ticked("javascript:x"), Ticked("http://ok.example/")});
