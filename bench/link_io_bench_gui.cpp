@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
     for (size_t position = 0; position < 1000; ++position) {
         selected.push_back(position * static_cast<size_t>(rows) / 1000);
     }
-    std::unordered_set<std::string> keptA;
-    std::unordered_set<std::string> keptB;
+    KeepRules keptA;
+    KeepRules keptB;
     for (int host = 0; host < 500; ++host) {
-        keptA.insert("www" + std::to_string(host) + ".example.com");
-        keptB.insert("www" + std::to_string(host + 500) + ".example.com");
+        keptA.hosts.insert("www" + std::to_string(host) + ".example.com");
+        keptB.hosts.insert("www" + std::to_string(host + 500) + ".example.com");
     }
     bool flip = false;
     size_t sink = 0;
