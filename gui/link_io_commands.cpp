@@ -33,6 +33,9 @@ QString DisavowReport(const DisavowFile& file, const QString& path) {
     if (file.kept > 0) {
         text += QStringLiteral("，已跳过保留名单中的 %1 条").arg(file.kept);
     }
+    if (file.unparsed > 0) {
+        text += QStringLiteral("，%1 条地址无法解析未写入").arg(file.unparsed);
+    }
     if (file.tooLong > 0) {
         text += QStringLiteral("，%1 条超过 %2 个字符未写入")
                     .arg(file.tooLong)
@@ -195,9 +198,14 @@ void LinkIoCommands::TickSameHost() {
         SetStatus(QStringLiteral("请先选中外链"));
         return;
     }
-    const size_t rows = TickSameHosts(links(), selected, model_.ShownGeneration());
+    size_t unparsed = 0;
+    const size_t rows = TickSameHosts(links(), selected, model_.ShownGeneration(), &unparsed);
     model_.FlushToView();
-    counts_.ChangedWith(QStringLiteral("已勾选同域名的外链 %1 条").arg(rows));
+    QString report = QStringLiteral("已勾选同域名的外链 %1 条").arg(rows);
+    if (unparsed > 0) {
+        report += QStringLiteral("，") + UnparsedReport(unparsed);
+    }
+    counts_.ChangedWith(report);
 }
 
 }  // namespace brevink

@@ -2,6 +2,7 @@
 
 #include "table/file_text.h"
 #include "web/codepage.h"
+#include "web/url_model.h"
 
 namespace brevink {
 
@@ -80,7 +81,7 @@ std::string ExportCsv(const LinkTable& table) {
             line += ',';
             line += RankText(row.rank);
             line += row.checked() ? ",1," : ",0,";
-            AppendCell(HostOf(std::string(row.url)), line);
+            AppendCell(UrlHost(row.url), line);
             line += "\r\n";
             AppendUtf8ForFile(line, file);
         }

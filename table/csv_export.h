@@ -18,7 +18,8 @@ inline constexpr int kCsvColumns = 7;
 std::string CsvCell(std::string_view text);
 
 // The whole file: byte-order mark, header, one record per row (the stored texts, line breaks
-// included; "1" or "0" for the tick; the host as HostOf gives it).
+// included; "1" or "0" for the tick; the host as UrlHost gives it, empty for a URL the parser
+// refuses).
 std::string ExportCsv(const LinkTable& table);
 
 }  // namespace brevink

@@ -3,6 +3,7 @@
 #include "platform/inbound_links.h"
 #include "table/file_text.h"
 #include "web/text.h"
+#include "web/url_model.h"
 
 namespace brevink {
 
@@ -28,7 +29,7 @@ HostList ReadHostList(std::string_view bytes) {
         }
         const bool url =
             entry.find('/') != std::string::npos || entry.find(':') != std::string::npos;
-        const std::string host = KeepListHost(url ? HostOf(entry) : entry);
+        const std::string host = KeepListHost(url ? UrlHost(entry) : entry);
         if (host.empty() || host.find(' ') != std::string::npos || HasControlByte(host)) {
             ++list.unreadable;
         } else {

@@ -5,6 +5,7 @@
 #include "table/file_text.h"
 #include "web/codepage.h"
 #include "web/text.h"
+#include "web/url_model.h"
 
 namespace brevink {
 
@@ -178,7 +179,7 @@ TickImport ApplyTickList(LinkTable& table, const TickList& list, uint64_t genera
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
             if (urls.contains(Trimmed(row.url)) ||
-                (!domains.empty() && underListedDomain(HostOf(std::string(row.url))))) {
+                (!domains.empty() && underListedDomain(UrlHost(std::string(row.url))))) {
                 positions.push_back(position);
                 result.newly += row.checked() ? 0 : 1;
             }

@@ -249,6 +249,31 @@ TEST_F(LinkIoTest, TickSameHostTicksEveryRowOfTheSelectedHosts) {
     EXPECT_EQ(Status(), QStringLiteral("已勾选同域名的外链 4 条；已勾选 4 / 5"));
 }
 
+// A row whose URL the parser refuses stays in the list but has no host: 勾选同域名 and
+// 加入保留名单 say so and match nothing by it; the disavow file counts it and leaves it out.
+TEST_F(LinkIoTest, RowsWithoutAHostAreReportedNotMatched) {
+    Fill({RowSpec("http://a..example/1", "", "", -1, true), RowSpec("http://a.example/1"),
+          RowSpec("http://kept.example\\@a.example/", "", "", -1, true)});
+    Select({0, 1});
+    Trigger("勾选同域名的外链");
+    EXPECT_EQ(TicksShown(), (Ticks{1, 1, 1}));
+    EXPECT_EQ(Status(), QStringLiteral("已勾选同域名的外链 1 条，1 条所选外链的地址无法解析，"
+                                       "未按域名处理；已勾选 3 / 3"));
+
+    Select({0, 2});
+    Trigger("加入保留名单");
+    EXPECT_EQ(Status(), QStringLiteral("2 条所选外链的地址无法解析，未按域名处理"));
+    EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0}));
+
+    const std::string disavow = Path("disavow.txt");
+    ExportThroughDialog(ExportFormat::Disavow, disavow);
+    EXPECT_NE(ReadBack(disavow).find("2 whose address could not be parsed\n"), std::string::npos);
+    EXPECT_EQ(ReadBack(disavow).find("a..example"), std::string::npos);
+    EXPECT_TRUE(
+        Status().contains(QStringLiteral("：1 条外链，0 个 domain: 行，2 条地址无法解析未写入")))
+        << Status().toStdString();
+}
+
 TEST_F(LinkIoTest, KeptHostsShowGreenAreStoredAndComeAndGoThroughFiles) {
     Fill({RowSpec("http://a.example/1"), RowSpec("http://b.example/1"),
           RowSpec("http://a.example/2")});

@@ -84,8 +84,10 @@ TEST(CsvExport, EveryFieldComesBackInDisplayOrder) {
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0], (Record{"ID", "URL", S(u8"锚文本"), S(u8"网页标题"), S(u8"权重"),
                                   S(u8"已勾选"), S(u8"域名")}));
+    // The host column holds the parsed host: an internationalised name as its A-label, as the
+    // keep-list and the disavow file write it.
     EXPECT_EQ(records[1], (Record{"1", S(u8"http://中文.example/路径"), "a\tb", "t", "", "1",
-                                  S(u8"中文.example")}));
+                                  "xn--fiq228c.example"}));
     EXPECT_EQ(records[2], (Record{"2", "http://a.example/p?x=1,2", Utf8(anchor), Utf8(title), "3",
                                   "1", "a.example"}));
     EXPECT_EQ(records[3], (Record{"3", "b.example/\"q\"", "", "", "", "0", "b.example"}));

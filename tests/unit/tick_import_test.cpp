@@ -162,16 +162,25 @@ class RoundTripTest : public ::testing::Test {
     LinkTable target;
 };
 
+// The disavow file leaves out "=formula.example/1": a URL with no host (counted, not written).
+std::vector<int> WithoutTheFormulaRow(std::vector<int> ticks) {
+    ticks.back() = 0;
+    return ticks;
+}
+
 TEST_F(RoundTripTest, DisavowFileByUrl) {
-    Import(BuildDisavowFile(source, {"s", "d", false}).text);
-    EXPECT_EQ(TicksById(target), TicksById(source));
+    const DisavowFile file = BuildDisavowFile(source, {"s", "d", false});
+    EXPECT_EQ(file.unparsed, 1u);
+    Import(file.text);
+    EXPECT_EQ(TicksById(target), WithoutTheFormulaRow(TicksById(source)));
 }
 
 TEST_F(RoundTripTest, DisavowFileByDomain) {
     const DisavowFile file = BuildDisavowFile(source, {"s", "d", true});
-    ASSERT_EQ(file.domainLines, 2u) << file.text;  // a.example, =formula.example
+    ASSERT_EQ(file.domainLines, 1u) << file.text;  // a.example
+    EXPECT_EQ(file.unparsed, 1u);
     Import(file.text);
-    EXPECT_EQ(TicksById(target), TicksById(source));
+    EXPECT_EQ(TicksById(target), WithoutTheFormulaRow(TicksById(source)));
 }
 
 TEST_F(RoundTripTest, CsvTicksTheTickedRowsWhenOnlyThoseAreListed) {
