@@ -51,13 +51,14 @@ QString DisavowReport(const DisavowFile& file, const QString& path) {
 }  // namespace
 
 LinkIoCommands::LinkIoCommands(QWidget* window, Globals& globals,
-                               const MainWindowControls& controls, LinkModel& model)
+                               const MainWindowControls& controls, LinkModel& model,
+                               Database& database)
     : window_(window),
       globals_(globals),
       controls_(controls),
       model_(model),
       counts_(controls.status, links()),
-      keep_(window, controls.status, globals, model),
+      keep_(window, controls.status, database, model),
       keys_(controls.links.list, &model, controls.status, [this] { counts_.Changed(); }) {
     connect(&model_, &LinkModel::checkBoxChangedByUser, &counts_, [this] { counts_.Changed(); });
     ConnectMenu();
@@ -100,24 +101,31 @@ void LinkIoCommands::OpenExport() {
 
 void LinkIoCommands::Export(ExportFormat format, bool wholeHosts, const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
-    std::string bytes;
-    QString report;
     if (format == ExportFormat::Disavow) {
-        DisavowFile file =
+        ExportDisavow(wholeHosts, path);
+        return;
+    }
+    const size_t rows = links().RowCount();
+    const std::string bytes = format == ExportFormat::Csv ? ExportCsv(links()) : ExportText(links());
+    SetStatus(WriteFileAtomically(FilePath(path), bytes)
+                  ? QStringLiteral("已导出 %1 行到 %2").arg(rows).arg(path)
+                  : QStringLiteral("导出失败，无法写入 ") + path);
+}
+
+void LinkIoCommands::ExportDisavow(bool wholeHosts, const QString& path) {
+    keep_.ReadRules([this, wholeHosts, path](const KeepRules* rules, const QString& failure) {
+        if (rules == nullptr) {
+            SetStatus(QStringLiteral("保留名单无法读取，没有写出拒绝文件：") + failure);
+            return;
+        }
+        const DisavowFile file =
             BuildDisavowFile(links(), {ChosenSite(controls_.links.siteCombo),
                                        QDate::currentDate().toString(Qt::ISODate).toStdString(),
-                                       wholeHosts, &keep_.Kept()});
-        report = DisavowReport(file, path);
-        bytes = std::move(file.text);
-    } else {
-        const size_t rows = links().RowCount();
-        bytes = format == ExportFormat::Csv ? ExportCsv(links()) : ExportText(links());
-        report = QStringLiteral("已导出 %1 行到 %2").arg(rows).arg(path);
-    }
-    if (!WriteFileAtomically(FilePath(path), bytes)) {
-        report = QStringLiteral("导出失败，无法写入 ") + path;
-    }
-    SetStatus(report);
+                                       wholeHosts, &rules->hosts});
+        SetStatus(WriteFileAtomically(FilePath(path), file.text)
+                      ? DisavowReport(file, path)
+                      : QStringLiteral("导出失败，无法写入 ") + path);
+    });
 }
 
 void LinkIoCommands::OpenImport() {

@@ -32,7 +32,7 @@ class LinkIoCommands final : public QObject {
     // `window` is the parent of the dialogs. The window, its controls, the model and the
     // globals must outlive the commands.
     LinkIoCommands(QWidget* window, Globals& globals, const MainWindowControls& controls,
-                   LinkModel& model);
+                   LinkModel& model, Database& database);
     ~LinkIoCommands() override;
     LinkIoCommands(const LinkIoCommands&) = delete;
     LinkIoCommands& operator=(const LinkIoCommands&) = delete;
@@ -45,6 +45,8 @@ class LinkIoCommands final : public QObject {
     // ---- export ----
     void OpenExport();
     void Export(ExportFormat format, bool wholeHosts, const QString& path);
+    // The disavow file under the keep-list as it is now; none when the list cannot be read.
+    void ExportDisavow(bool wholeHosts, const QString& path);
 
     // ---- import of a tick list ----
     void OpenImport();
