@@ -145,6 +145,24 @@ bool JournalDb::Prepare(std::string* why) {
     if (sqlite3_exec(db_, kConnectionPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail(u8"无法设置");
     }
+    // A current file is only read here, so another program writing it does not stop the
+    // opening; an older or new one is brought up to date under the write lock.
+    if (UserVersion(db_) != kJournalSchemaVersion && !Migrate(why)) {
+        return false;
+    }
+    if (sqlite3_exec(db_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return fail(u8"无法设置");
+    }
+    return true;
+}
+
+bool JournalDb::Migrate(std::string* why) {
+    const auto fail = [&](std::u8string_view what) {
+        if (why) {
+            *why = Failure(Gbk(what));
+        }
+        return false;
+    };
     Transaction transaction(*this);
     if (!transaction.Begun()) {
         return fail(u8"无法写入");
@@ -172,9 +190,6 @@ bool JournalDb::Prepare(std::string* why) {
     if (sqlite3_exec(db_, setVersion.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
         !transaction.Commit()) {
         return fail(u8"无法写入");
-    }
-    if (sqlite3_exec(db_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return fail(u8"无法设置");
     }
     return true;
 }

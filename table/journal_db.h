@@ -41,6 +41,7 @@ class JournalDb final {
   private:
     JournalDb(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     bool Prepare(std::string* why);
+    bool Migrate(std::string* why);
 
     sqlite3* db_;
     std::string path_;

@@ -88,8 +88,11 @@ std::optional<ParsedUrl> ParseUrl(std::string_view url) {
     }
     CURLU* handle = ThreadUrlHandle();
     if (handle == nullptr ||
+        // Blanks stay allowed: links as the platform lists them may hold one (in a path or a
+        // query), and the host is read all the same.
         curl_url_set(handle, CURLUPART_URL, text.c_str(),
-                     CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK) {
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME | CURLU_ALLOW_SPACE) !=
+            CURLUE_OK) {
         return std::nullopt;
     }
     ParsedUrl parts;
