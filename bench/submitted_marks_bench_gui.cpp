@@ -89,8 +89,8 @@ double MsOf(qint64 ns) {
 }
 
 // One marking as the window runs it; its wall time and the UI thread's longest stall.
-void MarkOnce(SubmittedMarks& marks, Database& database, const LinkTable& table,
-              Figures& whole, Figures& stall) {
+void MarkOnce(SubmittedMarks& marks, Database& database, const LinkTable& table, Figures& whole,
+              Figures& stall) {
     QEventLoop loop;
     QTimer turn;
     turn.setInterval(5);

@@ -106,7 +106,8 @@ void LinkIoCommands::Export(ExportFormat format, bool wholeHosts, const QString&
         return;
     }
     const size_t rows = links().RowCount();
-    const std::string bytes = format == ExportFormat::Csv ? ExportCsv(links()) : ExportText(links());
+    const std::string bytes =
+        format == ExportFormat::Csv ? ExportCsv(links()) : ExportText(links());
     SetStatus(WriteFileAtomically(FilePath(path), bytes)
                   ? QStringLiteral("已导出 %1 行到 %2").arg(rows).arg(path)
                   : QStringLiteral("导出失败，无法写入 ") + path);

@@ -100,10 +100,9 @@ std::unique_ptr<JournalDb> JournalDb::Open(const std::string& path, std::string*
     std::error_code error;
     const bool existed = std::filesystem::exists(path, error);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
     std::unique_ptr<JournalDb> journal(new JournalDb(db, path));
     if (rc != SQLITE_OK) {
         if (why) {
@@ -113,8 +112,8 @@ std::unique_ptr<JournalDb> JournalDb::Open(const std::string& path, std::string*
     }
     if (!existed && ::chmod(path.c_str(), 0600) != 0) {
         if (why) {
-            *why = Gbk(u8"无法设置提交记录文件 ") + path + Gbk(u8" 的权限：") +
-                   std::strerror(errno);
+            *why =
+                Gbk(u8"无法设置提交记录文件 ") + path + Gbk(u8" 的权限：") + std::strerror(errno);
         }
         return nullptr;
     }

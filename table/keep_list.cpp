@@ -145,9 +145,8 @@ bool ReadKeepRules(Database& database, KeepRules& rules, std::string* why, bool 
     rules = {};
     bool read = false;
     std::string failure;
-    const bool ran =
-        database.Run([&](JournalDb& db) { read = KeepList(db).Rules(rules, &failure); }, &failure,
-                     create);
+    const bool ran = database.Run(
+        [&](JournalDb& db) { read = KeepList(db).Rules(rules, &failure); }, &failure, create);
     if (!ran && failure.empty() && !create) {
         return true;  // no file yet: nothing kept
     }

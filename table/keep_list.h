@@ -18,7 +18,7 @@ enum class KeepKind { Host, Domain };
 const char* KeepKindName(KeepKind kind);  // "host", "domain": the keep table's kind column
 
 struct KeptHost {
-    std::string host;  // the host or domain, canonical (ASCII)
+    std::string host;     // the host or domain, canonical (ASCII)
     std::string addedAt;  // ISO 8601 UTC
     KeepKind kind = KeepKind::Host;
 };

@@ -288,11 +288,10 @@ std::string OutcomeText(const RejectOutcome& outcome) {
             Gbk(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
         return kDone;
     }
-    std::string counts =
-        Gbk(u8"成功 ") + std::to_string(outcome.links - outcome.failedLinks) + Gbk(u8" 条（") +
-        std::to_string(outcome.batches - outcome.failedBatches) + Gbk(u8" 批），失败 ") +
-        std::to_string(outcome.failedLinks) + Gbk(u8" 条（") +
-        std::to_string(outcome.failedBatches) + Gbk(u8" 批）");
+    std::string counts = Gbk(u8"成功 ") + std::to_string(outcome.links - outcome.failedLinks) +
+                         Gbk(u8" 条（") + std::to_string(outcome.batches - outcome.failedBatches) +
+                         Gbk(u8" 批），失败 ") + std::to_string(outcome.failedLinks) +
+                         Gbk(u8" 条（") + std::to_string(outcome.failedBatches) + Gbk(u8" 批）");
     if (outcome.unknownBatches > 0) {
         counts += Gbk(u8"，其中 ") + std::to_string(outcome.unknownBatches) +
                   Gbk(u8" 批已发出但没有收到回应，结果未知");
@@ -316,8 +315,8 @@ std::string RejectMessage(const RejectOutcome& outcome) {
         text += Gbk(u8"\n已跳过保留名单中的 ") + std::to_string(outcome.kept) + Gbk(u8" 条");
     }
     if (outcome.unparsed > 0) {
-        text += Gbk(u8"\n") + std::to_string(outcome.unparsed) +
-                Gbk(u8" 条外链读不出域名，没有提交");
+        text +=
+            Gbk(u8"\n") + std::to_string(outcome.unparsed) + Gbk(u8" 条外链读不出域名，没有提交");
     }
     return text;
 }

@@ -62,8 +62,7 @@ struct RejectSession {
 // batch stays 'unknown': whether the platform got it is not known) and the batches after it
 // are journaled as failed, not sent.
 RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::string& site,
-                            const RejectSession& session, Database& database,
-                            std::stop_token stop);
+                            const RejectSession& session, Database& database, std::stop_token stop);
 
 // Sends the links of journaled batches again, each to its own batch's site, as new batches
 // whose retry_of names the batch they repeat; the links are chosen again through

@@ -200,7 +200,8 @@ TEST_F(DisavowCommandsTest, AKeepListLockedAtStartSaysSoAndNothingIsSentOrWritte
         ASSERT_TRUE(KeepList(*db).Add("kept.example", KeepKind::Host));
     }
     test::RawDb other(DbPath());
-    ASSERT_TRUE(other.Exec("PRAGMA locking_mode=EXCLUSIVE; INSERT INTO keep(host) VALUES('x.example')"));
+    ASSERT_TRUE(
+        other.Exec("PRAGMA locking_mode=EXCLUSIVE; INSERT INTO keep(host) VALUES('x.example')"));
     window = std::make_unique<MainWindow>(globals);
     model = &window->linkModel();
     window->show();

@@ -166,9 +166,9 @@ TEST_F(DisavowHistoryTest, UnknownAndPendingBatchesAreNamedAndTheirRetryHonoursT
                       " IFNULL(resolved_by, '-') FROM batch ORDER BY id"),
               "unknown - 4|pending - 3|sent 2 -|sent 1 -");
     ASSERT_TRUE(WaitFor([&] { return List(history)->topLevelItemCount() == 4; }));
-    EXPECT_EQ(Listed(history, kState),
-              (std::vector<std::string>{"已提交", "已提交", "已由重试 #3 解决",
-                                        "已由重试 #4 解决"}));
+    EXPECT_EQ(
+        Listed(history, kState),
+        (std::vector<std::string>{"已提交", "已提交", "已由重试 #3 解决", "已由重试 #4 解决"}));
 }
 
 TEST_F(DisavowHistoryTest, WithoutASessionARetryIsRefusedOnTheStatusLine) {

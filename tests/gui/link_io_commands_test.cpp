@@ -139,8 +139,9 @@ TEST_F(LinkIoTest, TheDisavowFileHonoursTheKeepListOfTheMomentOrIsNotWritten) {
     }
     const std::string disavow = Path("disavow.txt");
     ExportThroughDialog(ExportFormat::Disavow, disavow);
-    ASSERT_TRUE(WaitFor([&] { return Status().contains(QStringLiteral("已跳过保留名单中的 2 条")); }))
-        << Status().toStdString();
+    ASSERT_TRUE(WaitFor([&] {
+        return Status().contains(QStringLiteral("已跳过保留名单中的 2 条"));
+    })) << Status().toStdString();
     const std::string text = ReadBack(disavow);
     EXPECT_NE(text.find("\nhttp://a.example/1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nhttp://b.example/3\n"), std::string::npos) << text;

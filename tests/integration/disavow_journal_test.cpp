@@ -7,8 +7,8 @@
 
 #include "support/journal_folder.h"
 #include "table/keep_list.h"
-#include "web/url_model.h"
 #include "web/codepage.h"
+#include "web/url_model.h"
 
 namespace brevink {
 namespace {
@@ -193,8 +193,9 @@ TEST_F(DisavowJournalTest, ASentRetryResolvesTheBatchesItRepeats) {
     const int64_t third = Begin("a.com", {"http://x.com/"}, original);  // resolved already
     journal_->FinishBatch(third, BatchState::Sent, 200, "");
     EXPECT_EQ(journal_->Batch(original)->resolvedBy, secondRetry);
-    EXPECT_EQ(RawDb(folder_.DbPath()).Column("SELECT ifnull(resolved_by, '-') FROM batch ORDER BY id"),
-              std::to_string(secondRetry) + "|" + std::to_string(secondRetry) + "|-|-");
+    EXPECT_EQ(
+        RawDb(folder_.DbPath()).Column("SELECT ifnull(resolved_by, '-') FROM batch ORDER BY id"),
+        std::to_string(secondRetry) + "|" + std::to_string(secondRetry) + "|-|-");
 }
 
 TEST_F(DisavowJournalTest, SubmittedUrlsAreThoseTakenForThatSiteWithTheirFirstDate) {
@@ -273,9 +274,10 @@ TEST(JournalMigration, AVersionOneFileKeepsEveryRowAndGainsTheNewColumns) {
     }
     const std::string before =
         test::RawDb(folder.DbPath())
-            .Column("SELECT group_concat(id || ',' || account || ',' || state || ',' ||"
-                    " ifnull(http_status, '') || ',' || ifnull(reason, '') || ',' ||"
-                    " ifnull(retry_of, ''), ';') FROM batch");
+            .Column(
+                "SELECT group_concat(id || ',' || account || ',' || state || ',' ||"
+                " ifnull(http_status, '') || ',' || ifnull(reason, '') || ',' ||"
+                " ifnull(retry_of, ''), ';') FROM batch");
     std::unique_ptr<JournalDb> db = folder.Open();
     ASSERT_TRUE(db);
     test::RawDb raw(folder.DbPath());
@@ -301,9 +303,9 @@ TEST(JournalMigration, AVersionOneFileKeepsEveryRowAndGainsTheNewColumns) {
     EXPECT_TRUE(journal.FinishBatch(3, BatchState::Sent, 200, ""));
     EXPECT_EQ(journal.Batch(2)->resolvedBy, 3);
     // Foreign keys are on again for the program's connection.
-    EXPECT_NE(sqlite3_exec(db->Handle(), "DELETE FROM batch WHERE id = 1", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    EXPECT_NE(
+        sqlite3_exec(db->Handle(), "DELETE FROM batch WHERE id = 1", nullptr, nullptr, nullptr),
+        SQLITE_OK);
 
     // The keep-list of version 1 keeps what it kept: the Unicode host in its A-label form.
     KeepRules rules;

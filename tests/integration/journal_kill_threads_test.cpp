@@ -109,8 +109,8 @@ void ReadForever(const std::string& path, const CommitPipe& reads) {
 TEST(JournalKill, AnOutsideReaderAndAKillLoseNoCommittedBatchOrKeepEntry) {
     test::RecordingServer platform;
     std::atomic<int> seen{0};
-    const std::string ok = test::HttpReply("200 OK", {"Content-Type: application/json"},
-                                           R"({"status":0})");
+    const std::string ok =
+        test::HttpReply("200 OK", {"Content-Type: application/json"}, R"({"status":0})");
     platform.Answer([&](const test::RecordedRequest&) {
         return ++seen <= 4 ? test::Reply{test::Send(ok)} : test::Reply{test::Hold()};
     });

@@ -124,7 +124,8 @@ TEST(KeepList, AFileLockedAtStartGivesNoRulesButAReason) {
     test::JournalFolder folder;
     folder.Open().reset();  // the file with its tables
     test::RawDb other(folder.DbPath());
-    ASSERT_TRUE(other.Exec("PRAGMA locking_mode=EXCLUSIVE; INSERT INTO keep(host) VALUES('x.com')"));
+    ASSERT_TRUE(
+        other.Exec("PRAGMA locking_mode=EXCLUSIVE; INSERT INTO keep(host) VALUES('x.com')"));
     Database database(folder.DbPath());
     KeepRules rules;
     std::string why;

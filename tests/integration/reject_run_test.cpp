@@ -388,10 +388,15 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     server_.Answer([](const test::RecordedRequest&) { return Json(R"({"status":0})"); });
     ASSERT_TRUE(KeepList(*db_).Add("kept.example", KeepKind::Host));
     ASSERT_TRUE(KeepList(*db_).Add("kept2.example", KeepKind::Domain));
-    const std::vector<std::string> urls = {
-        "http://a.example/1",       "http://kept.example?x=1",      "http://sub.kept2.example/p",
-        "http://kept.example./f",   "http://user@kept.example/g",   "http://KEPT2.example#x",
-        "http://evil.example:80@kept.example/h", "http://sub.kept.example/3", "http://b.example/2"};
+    const std::vector<std::string> urls = {"http://a.example/1",
+                                           "http://kept.example?x=1",
+                                           "http://sub.kept2.example/p",
+                                           "http://kept.example./f",
+                                           "http://user@kept.example/g",
+                                           "http://KEPT2.example#x",
+                                           "http://evil.example:80@kept.example/h",
+                                           "http://sub.kept.example/3",
+                                           "http://b.example/2"};
     const std::vector<std::string> sendable = {"http://a.example/1", "http://sub.kept.example/3",
                                                "http://b.example/2"};
     const RejectOutcome run = SubmitRejects(urls, kSite, session_, database_, {});
@@ -400,8 +405,7 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     EXPECT_EQ(run.links, 3u);
     ASSERT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(server_.Requests()[0].body, ExpectedBody(sendable, 0, 3));
-    EXPECT_EQ(RejectMessage(run),
-              CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 6 条"));
+    EXPECT_EQ(RejectMessage(run), CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 6 条"));
 
     // A batch journaled with every link (as an older version sent it), failed; b.example is
     // kept since then.
@@ -415,8 +419,7 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     EXPECT_EQ(retry.kept, 7u);
     ASSERT_EQ(server_.Requests().size(), 2u);
     EXPECT_EQ(server_.Requests()[1].body, ExpectedBody(sendable, 0, 2));
-    EXPECT_EQ(RejectMessage(retry),
-              CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 7 条"));
+    EXPECT_EQ(RejectMessage(retry), CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 7 条"));
     const std::optional<JournalBatch> again = journal_->Batch(retry.journalIds.at(0));
     ASSERT_TRUE(again);
     EXPECT_EQ(journal_->BatchLinks(again->id),
@@ -425,9 +428,8 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
 
     // Everything kept: nothing is sent or journaled, and the message says why.
     const size_t batches = journal_->Batches().size();
-    const RejectOutcome none =
-        SubmitRejects({"http://kept.example/x", "http://www.kept2.example/"}, kSite, session_,
-                      database_, {});
+    const RejectOutcome none = SubmitRejects({"http://kept.example/x", "http://www.kept2.example/"},
+                                             kSite, session_, database_, {});
     EXPECT_EQ(none.refusal, RejectRefusal::NothingLeft);
     EXPECT_EQ(RejectMessage(none), Gbk(u8"没有可提交的外链\n已跳过保留名单中的 2 条"));
     EXPECT_EQ(server_.Requests().size(), 2u);

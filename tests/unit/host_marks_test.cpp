@@ -87,9 +87,9 @@ TEST_F(HostMarksTest, TickedRowsOfKeptHostsAreLeftOutOfADisavow) {
     KeepRules rules;
     rules.hosts = kept;
     const DisavowChoice choice = ChooseDisavowable(TickedUrls(table), rules);
-    EXPECT_EQ(choice.urls, (std::vector<std::string>{"b.example", "nohost",
-                                                     "http://sub.a.example/3",
-                                                     "http://b.example/1"}));
+    EXPECT_EQ(choice.urls,
+              (std::vector<std::string>{"b.example", "nohost", "http://sub.a.example/3",
+                                        "http://b.example/1"}));
     EXPECT_EQ(choice.kept, 3u);
     std::vector<std::string> keptRows;
     table.Read([&](const LinkTable& rows) {
@@ -105,8 +105,9 @@ TEST_F(HostMarksTest, TickedRowsOfKeptHostsAreLeftOutOfADisavow) {
 
 TEST(KeepListFile, HostsOutOneALineAndBackFromListsOfHostsOrUrls) {
     const std::string chinese = Gbk(u8"中文.example");
-    EXPECT_EQ(HostListFile({{"a.example", "t"}, {chinese, "t"}, {"d.example", "t", KeepKind::Domain}}),
-              "a.example\n" + GbkToUtf8(chinese) + "\ndomain:d.example\n");
+    EXPECT_EQ(
+        HostListFile({{"a.example", "t"}, {chinese, "t"}, {"d.example", "t", KeepKind::Domain}}),
+        "a.example\n" + GbkToUtf8(chinese) + "\ndomain:d.example\n");
     const std::string aLabel = KeepListHost(chinese);  // the list keeps the A-label form
     ASSERT_EQ(aLabel.rfind("xn--", 0), 0u) << aLabel;
     const HostList list = ReadHostList(
