@@ -40,9 +40,18 @@ struct Model {
     std::set<std::pair<std::string, std::string>> keep;          // host, kind
 };
 
+// The folder of this process's file, removed when the process ends.
+struct Folder {
+    std::string path = "/dev/shm/brevink-journal-fuzz-" + std::to_string(::getpid());
+    ~Folder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
 std::string Path() {
-    static const std::string path = "/dev/shm/brevink-journal-fuzz-" + std::to_string(::getpid());
-    return path + "/brevink.db";
+    static const Folder folder;
+    return folder.path + "/brevink.db";
 }
 
 void Fresh() {
