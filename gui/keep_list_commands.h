@@ -41,7 +41,8 @@ class KeepListCommands final : public QObject {
     // none), then reloads the list and the rows' marks, and calls `done` on the UI thread with
     // the number of entries that were new and, when nothing could be written, the reason
     // (empty on success). Entries are canonicalised (CanonicalHost); one that is not a host
-    // fails the whole call. `done` is not called when the commands are gone by then.
+    // fails the whole call. `done` is not called when the commands are gone by then. Call it
+    // on the UI thread; it returns at once (the work is queued for the database thread).
     using AddDone = std::function<void(size_t added, const QString& failure)>;
     void AddEntries(const KeepRules& entries, AddDone done);
 

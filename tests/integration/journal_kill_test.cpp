@@ -1,7 +1,8 @@
 // brevink.db shared with other processes, as users share it: a reader with the sqlite3 library
 // (as README invites) reads the file while Brevink writes, a second Brevink writes the same
 // file, and Brevink is killed with SIGKILL. Every commit Brevink made (and said so) is in the
-// file afterwards: no process deleted the WAL under another.
+// file afterwards: no process deleted the WAL under another. (Processes are forked while the
+// test's server runs threads, which ThreadSanitizer cannot follow: not a "threads" test.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
