@@ -306,7 +306,7 @@ void DisavowCommands::RefreshHistory() {
         std::string why;
     };
     PostToDatabase<Listed>(
-        database_, history_, false,
+        database_, this, false,
         [](JournalDb* db, const std::string& why) {
             Listed listed;
             listed.read = db != nullptr || why.empty();  // no file yet: no batches
@@ -317,6 +317,9 @@ void DisavowCommands::RefreshHistory() {
             return listed;
         },
         [this](Listed listed) {
+            if (!history_) {
+                return;
+            }
             if (listed.read) {
                 history_->ShowBatches(listed.batches);
             } else {

@@ -37,8 +37,7 @@ TEST(DatabaseThreads, ManyWorkersAndPostsAreDoneOnOneThreadInTheirOrder) {
                     DisavowJournal journal(db);
                     const NewBatch batch{"a.com", urls, 0};
                     const std::vector<int64_t> ids = journal.BeginBatches("demo", {&batch, 1});
-                    if (ids.size() == 1 &&
-                        journal.FinishBatch(ids[0], BatchState::Sent, 200, "")) {
+                    if (ids.size() == 1 && journal.FinishBatch(ids[0], BatchState::Sent, 200, "")) {
                         ++committed;
                     }
                 });
