@@ -14,7 +14,6 @@
 #include <QPointer>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <thread>
 

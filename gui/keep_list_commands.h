@@ -10,7 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "gui/globals.h"
 #include "table/database.h"
 #include "table/keep_rules.h"
 
