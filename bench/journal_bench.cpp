@@ -106,7 +106,7 @@ void JournalBatches(DisavowJournal& journal, const std::vector<std::string>& url
             {kSite, std::span(urls).subspan(start, std::min<size_t>(1000, urls.size() - start))});
     }
     for (const int64_t id : journal.BeginBatches("demo", batches)) {
-        journal.FinishBatch(id, true, 200, "");
+        journal.FinishBatch(id, BatchState::Sent, 200, "");
     }
 }
 
@@ -127,10 +127,10 @@ void RunBench(int rounds, const std::string& folder) {
                 std::fprintf(stderr, "run without journal failed\n");
             }
         });
-        std::unique_ptr<JournalDb> db = FreshJournal(folder + "/run.db");
-        DisavowJournal journal(*db);
+        FreshJournal(folder + "/run.db").reset();
+        Database database(folder + "/run.db");
         journaled.Add([&] {
-            if (!SubmitRejects(urls, kSite, session, journal, {}).Succeeded()) {
+            if (!SubmitRejects(urls, kSite, session, database, {}).Succeeded()) {
                 std::fprintf(stderr, "journaled run failed\n");
             }
         });

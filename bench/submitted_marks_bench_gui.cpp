@@ -29,6 +29,7 @@
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "gui/submitted_marks.h"
+#include "table/database.h"
 #include "table/disavow_journal.h"
 #include "web/codepage.h"
 
@@ -58,7 +59,7 @@ void FillJournal(DisavowJournal& journal) {
             batches.push_back({kSite, std::span(urls).subspan(first, 1000)});
         }
         for (const int64_t id : journal.BeginBatches("demo", batches)) {
-            journal.FinishBatch(id, true, 200, "");
+            journal.FinishBatch(id, BatchState::Sent, 200, "");
         }
     }
 }
@@ -88,8 +89,8 @@ double MsOf(qint64 ns) {
 }
 
 // One marking as the window runs it; its wall time and the UI thread's longest stall.
-void MarkOnce(SubmittedMarks& marks, DisavowJournal& journal, const LinkTable& table,
-              Figures& whole, Figures& stall) {
+void MarkOnce(SubmittedMarks& marks, Database& database, const LinkTable& table, Figures& whole,
+              Figures& stall) {
     QEventLoop loop;
     QTimer turn;
     turn.setInterval(5);
@@ -110,7 +111,7 @@ void MarkOnce(SubmittedMarks& marks, DisavowJournal& journal, const LinkTable& t
         }
     });
     clock.start();
-    marks.Refresh(journal, kSite);
+    marks.Refresh(database, kSite);
     turn.start();
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // a hang guard
     loop.exec();
@@ -139,8 +140,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return 1;
     }
-    DisavowJournal journal(*db);
-    FillJournal(journal);
+    {
+        DisavowJournal journal(*db);
+        FillJournal(journal);
+    }
+    db.reset();
+    Database database(folder + "/brevink.db");  // as the window owns its file
 
     QTemporaryDir settings;
     Globals globals;
@@ -166,18 +171,21 @@ int main(int argc, char** argv) {
         const auto lookUp = [&] {
             QElapsedTimer clock;
             clock.start();
-            found = journal.SubmittedUrls(kSite, urls).size();
+            database.Run([&](JournalDb& journal) {
+                found = DisavowJournal(journal).SubmittedUrls(kSite, urls).size();
+            });
             reference.ms.push_back(MsOf(clock.nsecsElapsed()));
         };
         if (round % 2 == 1) {
             lookUp();
         }
-        MarkOnce(marks, journal, state.LinkRecords, whole, stall);
+        MarkOnce(marks, database, state.LinkRecords, whole, stall);
         if (round % 2 == 0) {
             lookUp();
         }
     }
     marks.Stop();
+    database.Stop();
     std::printf("marking %zu rows (%zu submitted) against %zu submitted links, %d rounds\n",
                 rows.size(), found, kJournalLinks, rounds);
     std::printf("| figure | min ms | median ms | max ms |\n|---|---|---|---|\n");

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <set>
 
+#include "gui/database_post.h"
 #include "gui/disavow_history_window.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
@@ -25,14 +26,18 @@ size_t BatchesFor(size_t links) {
 }
 
 // "将提交 N 条外链（B 批）到 site 的拒绝外链，确定吗？", with a line for the links of kept hosts
-// left out when there are any.
-QString ConfirmRejectText(size_t links, size_t batches, const QString& site, size_t skipped) {
+// left out and one for the links whose host could not be read, when there are any.
+QString ConfirmRejectText(size_t links, size_t batches, const QString& site, size_t kept,
+                          size_t unparsed) {
     QString text = QStringLiteral("将提交 %1 条外链（%2 批）到 %3 的拒绝外链，确定吗？")
                        .arg(links)
                        .arg(batches)
                        .arg(site);
-    if (skipped > 0) {
-        text += QStringLiteral("\n已跳过保留名单中的 %1 条").arg(skipped);
+    if (kept > 0) {
+        text += QStringLiteral("\n已跳过保留名单中的 %1 条").arg(kept);
+    }
+    if (unparsed > 0) {
+        text += QStringLiteral("\n%1 条外链读不出域名，不会提交").arg(unparsed);
     }
     return text;
 }
@@ -40,11 +45,13 @@ QString ConfirmRejectText(size_t links, size_t batches, const QString& site, siz
 }  // namespace
 
 DisavowCommands::DisavowCommands(QWidget* window, Globals& globals,
-                                 const MainWindowControls& controls, LinkModel& model)
+                                 const MainWindowControls& controls, LinkModel& model,
+                                 Database& database)
     : window_(window),
       globals_(globals),
       controls_(controls),
-      marks_(new SubmittedMarks(globals_.table, &model, this)) {
+      marks_(new SubmittedMarks(globals_.table, &model, this)),
+      database_(database) {
     const LinkMenu& menu = controls_.links.menu;
     connect(menu.reject, &QAction::triggered, this, [this] { OnRejectTicked(); });
     connect(menu.history, &QAction::triggered, this, [this] { OpenHistory(); });
@@ -72,21 +79,39 @@ void DisavowCommands::OnQueryEnded(const std::string& site) {
     RefreshMarks();
 }
 
-// The journal in brevink.db beside the settings file, opened at the first use. Without
-// `create`, a file that is not there yet is not made (null, no reason).
-DisavowJournal* DisavowCommands::Journal(QString* why, bool create) {
-    if (journal_) {
-        return journal_.get();
+// What the journal and the keep-list say before a question is asked, read on the database
+// thread: the keep-list's rules and, for a retry, the batches to send again with their links.
+struct DisavowPlan {
+    bool opened = false;  // brevink.db could be opened
+    bool read = false;    // and the keep-list read
+    std::string why;      // GBK, when not
+    KeepRules rules;
+    std::vector<JournalBatch> batches;
+    std::vector<std::vector<std::string>> links;  // of each batch
+};
+
+namespace {
+
+// On the database thread: the keep-list, and the batches of `ids` with their links.
+DisavowPlan ReadPlan(JournalDb* db, const std::string& why, const std::vector<int64_t>& ids) {
+    DisavowPlan plan;
+    plan.why = why;
+    if (db == nullptr) {
+        return plan;
     }
-    std::string reason;
-    db_ = OpenJournalBeside(globals_.settingsPath, create, &reason);
-    if (!db_) {
-        *why = toQt(reason);
-        return nullptr;
+    plan.opened = true;
+    plan.read = KeepList(*db).Rules(plan.rules, &plan.why);
+    DisavowJournal journal(*db);
+    for (const int64_t id : ids) {
+        if (std::optional<JournalBatch> batch = journal.Batch(id)) {
+            plan.links.push_back(journal.BatchLinks(id));
+            plan.batches.push_back(std::move(*batch));
+        }
     }
-    journal_ = std::make_unique<DisavowJournal>(*db_);
-    return journal_.get();
+    return plan;
 }
+
+}  // namespace
 
 // Everything the user can be told before a request is said here, on the UI thread.
 void DisavowCommands::OnRejectTicked() {
@@ -100,23 +125,36 @@ void DisavowCommands::OnRejectTicked() {
         SetStatus(toQt(RefusalMessage(refusal)));
         return;
     }
-    QString why;
-    if (Journal(&why) == nullptr) {
-        SetStatus(QStringLiteral("提交记录无法打开，没有发送任何外链：") + why);
+    PostToDatabase<DisavowPlan>(
+        database_, this, true,
+        [](JournalDb* db, const std::string& why) { return ReadPlan(db, why, {}); },
+        [this, urls = std::move(urls), site](DisavowPlan plan) mutable {
+            if (!plan.opened) {
+                SetStatus(QStringLiteral("提交记录无法打开，没有发送任何外链：") + toQt(plan.why));
+            } else if (!plan.read) {
+                SetStatus(QStringLiteral("保留名单无法读取，没有发送任何外链：") + toQt(plan.why));
+            } else if (!stopping_) {
+                ConfirmTicked(std::move(urls), site, plan.rules);
+            }
+        });
+}
+
+void DisavowCommands::ConfirmTicked(std::vector<std::string> urls, const std::string& site,
+                                    const KeepRules& rules) {
+    DisavowChoice choice = ChooseDisavowable(urls, rules);
+    if (choice.urls.empty()) {
+        SetStatus(QStringLiteral("勾选的 %1 条外链都不能提交：%2 条在保留名单中，%3 条读不出域名")
+                      .arg(urls.size())
+                      .arg(choice.kept)
+                      .arg(choice.unparsed));
         return;
     }
-    size_t skipped = 0;
-    urls = WithoutKeptHosts(urls, KeepList(*db_).Hosts(), &skipped);
-    if (urls.empty()) {
-        SetStatus(QStringLiteral("勾选的 %1 条外链都在保留名单中，没有可提交的").arg(skipped));
-        return;
-    }
-    const QString text =
-        ConfirmRejectText(urls.size(), BatchesFor(urls.size()), toQt(site), skipped);
-    Confirm(text, [this, urls = std::move(urls), site] {
-        StartRun(site, [urls, site](const RejectSession& session, DisavowJournal& journal,
+    const QString text = ConfirmRejectText(choice.urls.size(), BatchesFor(choice.urls.size()),
+                                           toQt(site), choice.kept, choice.unparsed);
+    Confirm(text, [this, urls = std::move(choice.urls), site] {
+        StartRun(site, [urls, site](const RejectSession& session, Database& database,
                                     std::stop_token stop) {
-            return SubmitRejects(urls, site, session, journal, std::move(stop));
+            return SubmitRejects(urls, site, session, database, std::move(stop));
         });
     });
 }
@@ -125,30 +163,51 @@ void DisavowCommands::OnRetry(const QList<qint64>& ids) {
     if (stopping_) {
         return;
     }
-    QString why;
-    DisavowJournal* journal = Journal(&why);
-    if (journal == nullptr) {
-        SetStatus(QStringLiteral("提交记录无法打开：") + why);
-        return;
-    }
     if (!globals_.HasSession()) {
         SetStatus(toQt(RefusalMessage(RejectRefusal::NotLoggedIn)));
         return;
     }
+    const std::vector<int64_t> batchIds(ids.begin(), ids.end());
+    PostToDatabase<DisavowPlan>(
+        database_, this, true,
+        [batchIds](JournalDb* db, const std::string& why) { return ReadPlan(db, why, batchIds); },
+        [this](DisavowPlan plan) {
+            if (!plan.opened) {
+                SetStatus(QStringLiteral("提交记录无法打开：") + toQt(plan.why));
+            } else if (!plan.read) {
+                SetStatus(QStringLiteral("保留名单无法读取，没有发送任何外链：") + toQt(plan.why));
+            } else if (!stopping_) {
+                ConfirmRetry(plan);
+            }
+        });
+}
+
+// The question names what the retry will send now: the batches' links less those the
+// keep-list keeps today.
+void DisavowCommands::ConfirmRetry(const DisavowPlan& plan) {
     std::vector<int64_t> batchIds;
     std::set<std::string> sites;
     size_t links = 0;
     size_t batches = 0;
-    for (const qint64 id : ids) {
-        if (const std::optional<JournalBatch> batch = journal->Batch(id)) {
-            batchIds.push_back(id);
-            sites.insert(batch->site);
-            links += static_cast<size_t>(batch->linkCount);
-            batches += BatchesFor(static_cast<size_t>(batch->linkCount));
+    size_t kept = 0;
+    size_t unparsed = 0;
+    for (size_t i = 0; i < plan.batches.size(); ++i) {
+        const DisavowChoice choice = ChooseDisavowable(plan.links[i], plan.rules);
+        batchIds.push_back(plan.batches[i].id);
+        kept += choice.kept;
+        unparsed += choice.unparsed;
+        if (!choice.urls.empty()) {
+            sites.insert(plan.batches[i].site);
+            links += choice.urls.size();
+            batches += BatchesFor(choice.urls.size());
         }
     }
     if (links == 0) {
-        SetStatus(toQt(RefusalMessage(RejectRefusal::NoLinks)));
+        SetStatus(kept + unparsed == 0
+                      ? toQt(RefusalMessage(RejectRefusal::NoLinks))
+                      : QStringLiteral("没有可重新提交的外链：%1 条在保留名单中，%2 条读不出域名")
+                            .arg(kept)
+                            .arg(unparsed));
         return;
     }
     QStringList siteNames;
@@ -156,11 +215,11 @@ void DisavowCommands::OnRetry(const QList<qint64>& ids) {
         siteNames.append(toQt(site));
     }
     const std::string firstSite = *sites.begin();
-    Confirm(ConfirmRejectText(links, batches, siteNames.join(QStringLiteral("、")), 0),
+    Confirm(ConfirmRejectText(links, batches, siteNames.join(QStringLiteral("、")), kept, unparsed),
             [this, batchIds, firstSite] {
-                StartRun(firstSite, [batchIds](const RejectSession& session,
-                                               DisavowJournal& journal, std::stop_token stop) {
-                    return RetryRejects(batchIds, session, journal, std::move(stop));
+                StartRun(firstSite, [batchIds](const RejectSession& session, Database& database,
+                                               std::stop_token stop) {
+                    return RetryRejects(batchIds, session, database, std::move(stop));
                 });
             });
 }
@@ -193,8 +252,8 @@ void DisavowCommands::StartRun(const std::string& site, RunWork work) {
     RejectSession session{globals_.endpoints, Account(), globals_.AccountSession};
     const int id = nextRun_++;
     runs_[id] = std::jthread([this, id, site, work = std::move(work), session = std::move(session),
-                              journal = journal_.get()](std::stop_token stop) {
-        const RejectOutcome outcome = work(session, *journal, std::move(stop));
+                              &database = database_](std::stop_token stop) {
+        const RejectOutcome outcome = work(session, database, std::move(stop));
         QMetaObject::invokeMethod(
             this, [this, id, site, outcome] { OnRunDone(id, site, outcome); },
             Qt::QueuedConnection);
@@ -241,14 +300,32 @@ void DisavowCommands::RefreshHistory() {
         return;
     }
     UpdateHistoryRetry();
-    QString why;
-    if (DisavowJournal* journal = Journal(&why, false)) {
-        history_->ShowBatches(journal->Batches());
-    } else if (why.isEmpty()) {
-        history_->ShowBatches({});
-    } else {
-        history_->ShowFailure(QStringLiteral("提交记录无法打开：") + why);
-    }
+    struct Listed {
+        bool read = false;
+        std::vector<JournalBatch> batches;
+        std::string why;
+    };
+    PostToDatabase<Listed>(
+        database_, this, false,
+        [](JournalDb* db, const std::string& why) {
+            Listed listed;
+            listed.read = db != nullptr || why.empty();  // no file yet: no batches
+            listed.why = why;
+            if (db != nullptr) {
+                listed.batches = DisavowJournal(*db).Batches();
+            }
+            return listed;
+        },
+        [this](Listed listed) {
+            if (!history_) {
+                return;
+            }
+            if (listed.read) {
+                history_->ShowBatches(listed.batches);
+            } else {
+                history_->ShowFailure(QStringLiteral("提交记录无法打开：") + toQt(listed.why));
+            }
+        });
 }
 
 void DisavowCommands::UpdateHistoryRetry() {
@@ -258,10 +335,8 @@ void DisavowCommands::UpdateHistoryRetry() {
 }
 
 void DisavowCommands::RefreshMarks() {
-    QString why;
-    DisavowJournal* journal = Journal(&why, false);
-    if (journal != nullptr && !tableSite_.empty() && !stopping_) {
-        marks_->Refresh(*journal, tableSite_);
+    if (!tableSite_.empty() && !stopping_) {
+        marks_->Refresh(database_, tableSite_);
     }
 }
 

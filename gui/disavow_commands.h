@@ -2,9 +2,11 @@
 // The disavow commands of the link list's popup menu:
 // - "拒绝勾选外链": refused on the status line when nothing is ticked, nobody is logged in or no
 //   site is chosen; otherwise, after a confirmation that names the links, batches and site, the
-//   ticked links (less those of kept hosts) are sent on a thread of their own, journaled in
-//   brevink.db beside the settings file, and the run ends with its "提示" message;
-// - "提交记录…": the journal's batches, and the retry of those that failed or stayed pending;
+//   ticked links (less those ChooseDisavowable leaves out under the keep-list) are sent on a
+//   thread of their own, journaled in brevink.db (the main window's Database), and the run ends
+//   with its "提示" message; a keep-list or journal that cannot be read sends nothing;
+// - "提交记录…": the journal's batches, and the retry of those that failed, stayed pending or
+//   got no answer (the keep-list applied again);
 // - "取消勾选已提交的": unticks the rows marked as submitted.
 // Rows whose URL a batch to the table's site carried and the platform took are marked
 // submitted (grey, with the date as tooltip) after each query and each run.
@@ -12,14 +14,14 @@
 #include <QPointer>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "gui/globals.h"
 #include "gui/main_window_controls.h"
+#include "table/database.h"
 #include "table/disavow_journal.h"
-#include "table/journal_db.h"
+#include "table/keep_rules.h"
 #include "table/reject_run.h"
 
 class QWidget;
@@ -27,15 +29,16 @@ class QWidget;
 namespace brevink {
 
 class DisavowHistoryWindow;
+struct DisavowPlan;
 class LinkModel;
 class SubmittedMarks;
 
 class DisavowCommands final : public QObject {
   public:
     // `window` is the parent of the confirmation, the notices and the history window. The
-    // window, its controls, the model and the globals must outlive the commands.
+    // window, its controls, the model, the globals and the database must outlive the commands.
     DisavowCommands(QWidget* window, Globals& globals, const MainWindowControls& controls,
-                    LinkModel& model);
+                    LinkModel& model, Database& database);
     ~DisavowCommands() override;  // Stop()
     DisavowCommands(const DisavowCommands&) = delete;
     DisavowCommands& operator=(const DisavowCommands&) = delete;
@@ -44,32 +47,29 @@ class DisavowCommands final : public QObject {
     void OnQueryEnded(const std::string& site);
 
     // Stops every run and look-up and joins their threads (the window closes). A batch in
-    // flight ends at once and stays 'pending' in the journal.
+    // flight ends at once and stays 'unknown' in the journal.
     void Stop();
 
   private:
     // What a run does on its thread, given who sends and the journal.
-    using RunWork =
-        std::function<RejectOutcome(const RejectSession&, DisavowJournal&, std::stop_token)>;
-
-    // ---- the journal ----
-
-    // The journal in brevink.db beside the settings file, opened at the first use. Without
-    // `create`, a file that is not there yet is not made (null, no reason).
-    DisavowJournal* Journal(QString* why, bool create = true);
+    using RunWork = std::function<RejectOutcome(const RejectSession&, Database&, std::stop_token)>;
 
     // ---- the reject command ----
 
-    // Everything the user can be told before a request is said here, on the UI thread.
+    // Everything the user can be told before a request is said here, on the UI thread (the
+    // keep-list is read on the database thread first).
     void OnRejectTicked();
+    void ConfirmTicked(std::vector<std::string> urls, const std::string& site,
+                       const KeepRules& rules);
     // The retry of journaled batches, asked for in the history window.
     void OnRetry(const QList<qint64>& ids);
+    void ConfirmRetry(const DisavowPlan& plan);
 
     // The question before the first request: Return confirms, Esc or "取消" sends nothing.
     void Confirm(const QString& text, std::function<void()> confirmed);
 
     // The run's thread holds nothing of the window: its links, session and site are copies,
-    // the journal outlives it (Stop joins it first).
+    // the database outlives it (Stop joins it first).
     void StartRun(const std::string& site, RunWork work);
 
     // On the UI thread, when run `id` has sent its last batch (its thread is ending).
@@ -97,8 +97,7 @@ class DisavowCommands final : public QObject {
     QPointer<DisavowHistoryWindow> history_;
     SubmittedMarks* marks_;  // a child
     std::string tableSite_;  // the site the rows were queried for
-    std::unique_ptr<JournalDb> db_;
-    std::unique_ptr<DisavowJournal> journal_;
+    Database& database_;
     bool stopping_ = false;
     int nextRun_ = 0;
     std::map<int, std::jthread> runs_;

@@ -16,29 +16,31 @@ namespace brevink {
 namespace {
 
 enum Column { kBatch, kTime, kSite, kLinks, kState, kReason, kRetryOf, kColumns };
-constexpr int kStateRole = Qt::UserRole;  // on the batch column: the BatchState
+constexpr int kRetryableRole = Qt::UserRole;  // on the batch column: it may be sent again
 constexpr int kIdRole = Qt::UserRole + 1;
 
 bool Retryable(const QTreeWidgetItem* item) {
-    return item->data(kBatch, kStateRole).toInt() != static_cast<int>(BatchState::Sent);
+    return item->data(kBatch, kRetryableRole).toBool();
 }
 
 QTreeWidgetItem* ItemOf(const JournalBatch& batch) {
     auto* item = new QTreeWidgetItem;
     item->setText(kBatch, QString::number(batch.id));
     item->setData(kBatch, kIdRole, static_cast<qlonglong>(batch.id));
-    item->setData(kBatch, kStateRole, static_cast<int>(batch.state));
+    item->setData(kBatch, kRetryableRole, BatchRetryable(batch));
     item->setText(kTime, JournalTimeText(batch.createdAt));
     item->setText(kSite, toQt(batch.site));
     item->setText(kLinks, QString::number(batch.linkCount));
-    item->setText(kState, BatchStateText(batch.state));
+    item->setText(kState, BatchStateText(batch));
     item->setText(kReason, toQt(batch.reason));
     item->setToolTip(kReason, toQt(batch.reason));
     if (batch.retryOf > 0) {
         item->setText(kRetryOf, QString::number(batch.retryOf));
     }
-    if (batch.state == BatchState::Failed) {
+    if (batch.resolvedBy == 0 && batch.state == BatchState::Failed) {
         item->setForeground(kState, QColor(Qt::red));
+    } else if (batch.resolvedBy == 0 && batch.state == BatchState::Unknown) {
+        item->setForeground(kState, QColor(0xC0, 0x60, 0x00));
     }
     return item;
 }
@@ -64,7 +66,9 @@ DisavowHistoryWindow::DisavowHistoryWindow(QWidget* owner) : QWidget(owner, Qt::
     summary_->setObjectName(QStringLiteral("标签_提交记录"));
     retry_ = new QPushButton(QStringLiteral("重新提交"), this);
     retry_->setObjectName(QStringLiteral("按钮_重新提交"));
-    retry_->setToolTip(QStringLiteral("把选中的失败或未确认的批次作为新的批次再提交一次"));
+    retry_->setToolTip(
+        QStringLiteral("把选中的失败、结果未知或待发送的批次作为新的批次再提交一次"
+                       "（保留名单中的外链不会提交）"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(summary_, 1);
     bottom->addWidget(retry_);
@@ -91,19 +95,23 @@ void DisavowHistoryWindow::ShowBatches(const std::vector<JournalBatch>& batches)
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(batches.size()));
     size_t failed = 0;
+    size_t unknown = 0;
     size_t pending = 0;
     for (const JournalBatch& batch : batches) {
         items.append(ItemOf(batch));
-        failed += batch.state == BatchState::Failed ? 1 : 0;
-        pending += batch.state == BatchState::Pending ? 1 : 0;
+        const bool open = batch.resolvedBy == 0;
+        failed += open && batch.state == BatchState::Failed ? 1 : 0;
+        unknown += open && batch.state == BatchState::Unknown ? 1 : 0;
+        pending += open && batch.state == BatchState::Pending ? 1 : 0;
     }
     list_->addTopLevelItems(items);
     for (QTreeWidgetItem* item : items) {
         item->setSelected(selected.contains(item->data(kBatch, kIdRole).toLongLong()));
     }
-    summary_->setText(QStringLiteral("共 %1 批，失败 %2 批，未确认 %3 批")
+    summary_->setText(QStringLiteral("共 %1 批，失败 %2 批，结果未知 %3 批，待发送 %4 批")
                           .arg(batches.size())
                           .arg(failed)
+                          .arg(unknown)
                           .arg(pending));
     UpdateRetryButton();
 }
@@ -142,16 +150,25 @@ void DisavowHistoryWindow::UpdateRetryButton() {
     retry_->setEnabled(retryAllowed_ && !RetryableSelection().isEmpty());
 }
 
-QString BatchStateText(BatchState state) {
-    switch (state) {
+bool BatchRetryable(const JournalBatch& batch) {
+    return batch.state != BatchState::Sent && batch.resolvedBy == 0;
+}
+
+QString BatchStateText(const JournalBatch& batch) {
+    if (batch.resolvedBy > 0 && batch.state != BatchState::Sent) {
+        return QStringLiteral("已由重试 #%1 解决").arg(batch.resolvedBy);
+    }
+    switch (batch.state) {
         case BatchState::Sent:
-            return QStringLiteral("成功");
+            return QStringLiteral("已提交");
         case BatchState::Failed:
             return QStringLiteral("失败");
+        case BatchState::Unknown:
+            return QStringLiteral("结果未知");
         case BatchState::Pending:
             break;
     }
-    return QStringLiteral("未确认");
+    return QStringLiteral("待发送");
 }
 
 QString JournalTimeText(const std::string& iso) {

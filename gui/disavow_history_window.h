@@ -1,7 +1,8 @@
 #pragma once
 // The "提交记录" window: the batches of the disavow journal, newest first (batch, time, site,
 // links, state, reason, the batch it sent again), and "重新提交" for the selected batches that
-// failed or never got an answer. Owned by the main window, not modal; the commands fill it.
+// failed, got no answer or were never sent, unless a retry has resolved them. Owned by the main
+// window, not modal; the commands fill it.
 #include <QList>
 #include <QWidget>
 #include <string>
@@ -29,7 +30,7 @@ class DisavowHistoryWindow final : public QWidget {
     void ShowFailure(const QString& reason);
     // Off while a reject run is active: its own batches are pending until it ends.
     void SetRetryAllowed(bool allowed);
-    // The selected batches that failed or are pending, as listed.
+    // The selected batches that may be sent again (BatchRetryable), as listed.
     QList<qint64> RetryableSelection() const;
 
   signals:
@@ -48,8 +49,13 @@ class DisavowHistoryWindow final : public QWidget {
     bool retryAllowed_ = true;
 };
 
-// The state as the window names it: "成功", "失败", "未确认" (no answer recorded).
-QString BatchStateText(BatchState state);
+// Not sent and not resolved by a retry: failed, unknown or pending.
+bool BatchRetryable(const JournalBatch& batch);
+
+// The state as the window names it: "待发送" (pending), "已提交" (sent), "失败" (failed),
+// "结果未知" (unknown: the request went out, no answer came), "已由重试 #N 解决" (a retry, batch
+// N, was sent).
+QString BatchStateText(const JournalBatch& batch);
 
 // An ISO 8601 UTC time of the journal as local time, "2026-12-12 20:34:08"; the text as it is
 // when it does not read as such a time.

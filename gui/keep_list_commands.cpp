@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QWidget>
 #include <limits>
+#include <vector>
 
+#include "gui/database_post.h"
 #include "gui/file_prompt.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
@@ -20,15 +22,43 @@ namespace {
 constexpr size_t kAllRows = std::numeric_limits<size_t>::max();
 const QString kHostFiles = QStringLiteral("域名列表 (*.txt);;所有文件 (*)");
 
+// What a task on the database thread hands back: the list after the change (when asked for),
+// how many entries the change touched, or why it failed.
+struct KeepOutcome {
+    bool ok = false;
+    KeepRules rules;
+    std::vector<KeptHost> entries;
+    size_t changed = 0;
+    std::string why;  // GBK
+};
+
+using KeepChange = std::function<bool(KeepList& list, size_t* changed, std::string* why)>;
+
+// On the database thread: the change (if any), then the list read back. With no file and no
+// change, the list is empty.
+KeepOutcome ChangeThenRead(JournalDb* db, const std::string& why, const KeepChange& change) {
+    KeepOutcome outcome;
+    if (db == nullptr) {
+        outcome.ok = why.empty() && !change;
+        outcome.why = why;
+        return outcome;
+    }
+    KeepList list(*db);
+    outcome.ok = (!change || change(list, &outcome.changed, &outcome.why)) &&
+                 list.Rules(outcome.rules, &outcome.why);
+    return outcome;
+}
+
 }  // namespace
 
-KeepListCommands::KeepListCommands(QWidget* window, QLabel* status, Globals& globals,
+KeepListCommands::KeepListCommands(QWidget* window, QLabel* status, Database& database,
                                    LinkModel& model)
-    : window_(window), status_(status), globals_(globals), model_(model) {
-    QString why;
-    if (Db(&why, false) != nullptr) {
-        Reload();
-    }
+    : window_(window), status_(status), database_(database), model_(model) {
+    ReadRules([this](const KeepRules*, const QString& failure) {
+        if (!failure.isEmpty()) {
+            status_->setText(QStringLiteral("保留名单无法读取：") + failure);
+        }
+    });
     // Rows of kept hosts are marked as the list shows them: new rows as they come, all rows
     // after a new query.
     connect(&model_, &QAbstractItemModel::rowsInserted, this,
@@ -40,59 +70,48 @@ KeepListCommands::KeepListCommands(QWidget* window, QLabel* status, Globals& glo
 
 KeepListCommands::~KeepListCommands() = default;
 
-// brevink.db, opened at the first use. Without `create`, a file that is not there yet is not
-// made (null, no reason).
-JournalDb* KeepListCommands::Db(QString* why, bool create) {
-    if (db_) {
-        return db_.get();
-    }
-    std::string reason;
-    db_ = OpenJournalBeside(globals_.settingsPath, create, &reason);
-    if (!db_) {
-        *why = toQt(reason);
-    }
-    return db_.get();
+void KeepListCommands::ReadRules(RulesDone done) {
+    PostToDatabase<KeepOutcome>(
+        database_, this, false,
+        [](JournalDb* db, const std::string& why) { return ChangeThenRead(db, why, {}); },
+        [this, done = std::move(done)](KeepOutcome outcome) {
+            if (!outcome.ok) {
+                done(nullptr, toQt(outcome.why));
+                return;
+            }
+            Take(outcome.rules);
+            done(&kept_, QString());
+        });
 }
 
 QString UnparsedReport(size_t rows) {
     return QStringLiteral("%1 条所选外链的地址无法解析，未按域名处理").arg(rows);
 }
 
-void KeepListCommands::Reload() {
-    kept_ = KeepRules{KeepList(*db_).Hosts(), {}};
+void KeepListCommands::Take(const KeepRules& rules) {
+    kept_ = rules;
     keptRows_ = MarkRows(0, kAllRows);
+    model_.FlushToView();
 }
 
 size_t KeepListCommands::MarkRows(size_t first, size_t end) {
     return MarkKeptRows(model_.table(), kept_, model_.ShownGeneration(), first, end);
 }
 
-bool KeepListCommands::Change(const std::unordered_set<std::string>& hosts, bool keep,
-                              size_t* changed) {
-    QString why;
-    JournalDb* db = Db(&why, true);
-    if (db == nullptr) {
-        status_->setText(QStringLiteral("保留名单无法打开：") + why);
-        return false;
-    }
-    KeepList list(*db);
-    std::string failure;
-    *changed = 0;
-    {
-        Transaction transaction(*db);  // one commit for all the hosts
-        for (const std::string& host : hosts) {
-            const bool done = keep ? list.Add(host, &failure) : list.Remove(host, &failure);
-            *changed += done ? 1 : 0;
-        }
-        transaction.Commit();
-    }
-    Reload();
-    model_.FlushToView();
-    if (*changed < hosts.size() && !failure.empty()) {
-        status_->setText(QStringLiteral("保留名单未能全部写入：") + toQt(failure));
-        return false;
-    }
-    return true;
+void KeepListCommands::AddEntries(const KeepRules& entries, AddDone done) {
+    PostToDatabase<KeepOutcome>(
+        database_, this, true,
+        [entries](JournalDb* db, const std::string& why) {
+            return ChangeThenRead(db, why, [&](KeepList& list, size_t* added, std::string* fail) {
+                return list.AddAll(entries, added, fail);
+            });
+        },
+        [this, done = std::move(done)](KeepOutcome outcome) {
+            if (outcome.ok) {
+                Take(outcome.rules);
+            }
+            done(outcome.ok ? outcome.changed : 0, outcome.ok ? QString() : toQt(outcome.why));
+        });
 }
 
 void KeepListCommands::KeepSelected(bool keep) {
@@ -103,20 +122,44 @@ void KeepListCommands::KeepSelected(bool keep) {
         status_->setText(unparsed > 0 ? UnparsedReport(unparsed) : QStringLiteral("请先选中外链"));
         return;
     }
-    size_t changed = 0;
-    if (!Change(hosts, keep, &changed)) {
+    const auto report = [this, keep, unparsed](size_t changed, const QString& failure) {
+        if (!failure.isEmpty()) {
+            status_->setText(QStringLiteral("保留名单未能写入：") + failure);
+            return;
+        }
+        QString text = keep ? QStringLiteral("已将 %1 个域名加入保留名单，共 %2 条外链在保留名单中")
+                                  .arg(changed)
+                                  .arg(keptRows_)
+                            : QStringLiteral("已将 %1 个域名移出保留名单，还有 %2 条外链在保留名单中")
+                                  .arg(changed)
+                                  .arg(keptRows_);
+        if (unparsed > 0) {
+            text += QStringLiteral("；") + UnparsedReport(unparsed);
+        }
+        status_->setText(text);
+    };
+    if (keep) {
+        KeepRules entries;
+        entries.hosts = hosts;
+        AddEntries(entries, report);
         return;
     }
-    QString report = keep ? QStringLiteral("已将 %1 个域名加入保留名单，共 %2 条外链在保留名单中")
-                                .arg(changed)
-                                .arg(keptRows_)
-                          : QStringLiteral("已将 %1 个域名移出保留名单，还有 %2 条外链在保留名单中")
-                                .arg(changed)
-                                .arg(keptRows_);
-    if (unparsed > 0) {
-        report += QStringLiteral("；") + UnparsedReport(unparsed);
-    }
-    status_->setText(report);
+    const std::vector<std::string> off(hosts.begin(), hosts.end());
+    PostToDatabase<KeepOutcome>(
+        database_, this, false,
+        [off](JournalDb* db, const std::string& why) {
+            return ChangeThenRead(db, why, [&](KeepList& list, size_t* removed, std::string* fail) {
+                return list.RemoveHosts(off, removed, fail);
+            });
+        },
+        [this, report](KeepOutcome outcome) {
+            if (outcome.ok) {
+                Take(outcome.rules);
+            }
+            // With no file there was nothing to take off.
+            const bool nothing = !outcome.ok && outcome.why.empty();
+            report(outcome.changed, outcome.ok || nothing ? QString() : toQt(outcome.why));
+        });
 }
 
 void KeepListCommands::ExportList() {
@@ -124,18 +167,32 @@ void KeepListCommands::ExportList() {
         window_, this, QStringLiteral("对话框_导出保留名单"), QStringLiteral("导出保留名单"),
         QFileDialog::AcceptSave, kHostFiles, QDir::home().filePath(QStringLiteral("保留名单.txt")),
         [this](const QString& path) {
-            QString why;
-            JournalDb* db = Db(&why, false);
-            const std::vector<KeptHost> hosts =
-                db != nullptr ? KeepList(*db).List() : std::vector<KeptHost>{};
-            const FileWriteResult written =
-                WriteFileAtomically(FilePath(path), HostListFile(hosts));
-            if (!written) {
-                status_->setText(QStringLiteral("导出失败，") + NotWrittenText(path, written));
-                return;
-            }
-            status_->setText(
-                QStringLiteral("已导出保留名单 %1 个域名到 %2").arg(hosts.size()).arg(path));
+            PostToDatabase<KeepOutcome>(
+                database_, this, false,
+                [](JournalDb* db, const std::string& why) {
+                    KeepOutcome outcome;
+                    outcome.ok = db == nullptr ? why.empty()
+                                               : KeepList(*db).List(outcome.entries, &outcome.why);
+                    outcome.why = db == nullptr ? why : outcome.why;
+                    return outcome;
+                },
+                [this, path](KeepOutcome outcome) {
+                    if (!outcome.ok) {
+                        status_->setText(QStringLiteral("保留名单无法读取，没有导出：") +
+                                         toQt(outcome.why));
+                        return;
+                    }
+                    const FileWriteResult written =
+                        WriteFileAtomically(FilePath(path), HostListFile(outcome.entries));
+                    if (!written) {
+                        status_->setText(QStringLiteral("导出失败，") +
+                                         NotWrittenText(path, written));
+                        return;
+                    }
+                    status_->setText(QStringLiteral("已导出保留名单 %1 个域名到 %2")
+                                         .arg(outcome.entries.size())
+                                         .arg(path));
+                });
         });
 }
 
@@ -152,15 +209,20 @@ void KeepListCommands::Import(const QString& path) {
         return;
     }
     const HostList list = ReadHostList(bytes);
-    size_t changed = 0;
-    const std::unordered_set<std::string> hosts(list.hosts.begin(), list.hosts.end());
-    if (!hosts.empty() && !Change(hosts, true, &changed)) {
-        return;
-    }
-    status_->setText(QStringLiteral("已从 %1 导入保留名单 %2 个域名，%3 行无法识别")
-                         .arg(QFileInfo(path).fileName())
-                         .arg(changed)
-                         .arg(list.unreadable));
+    KeepRules entries;
+    entries.hosts.insert(list.hosts.begin(), list.hosts.end());
+    const QString name = QFileInfo(path).fileName();
+    const size_t unreadable = list.unreadable;
+    AddEntries(entries, [this, name, unreadable](size_t added, const QString& failure) {
+        if (!failure.isEmpty()) {
+            status_->setText(QStringLiteral("保留名单未能写入：") + failure);
+            return;
+        }
+        status_->setText(QStringLiteral("已从 %1 导入保留名单 %2 个域名，%3 行无法识别")
+                             .arg(name)
+                             .arg(added)
+                             .arg(unreadable));
+    });
 }
 
 }  // namespace brevink

@@ -1,16 +1,16 @@
 #pragma once
 // The keep-list (保留名单) on the link list: "加入保留名单" / "移出保留名单" for the hosts of
-// the selected rows, the list written to and read from a file of hosts, and the rows of kept
-// hosts marked (kMarkKept: the list shows them green, with a tooltip) as rows arrive and
-// whenever the list changes. The list lives in brevink.db beside the settings file, which is
-// made at the first change (not just to read an empty list).
+// the selected rows, the list written to and read from a file of hosts and domains, and the
+// rows of kept hosts marked (kMarkKept: the list shows them green, with a tooltip) as rows
+// arrive and whenever the list changes. The list lives in brevink.db (the main window's
+// Database), which is made at the first change (not just to read an empty list). Every read
+// and change is done on the database thread; its result comes back here on the UI thread.
 #include <QObject>
-#include <memory>
+#include <QString>
+#include <functional>
 #include <string>
-#include <unordered_set>
 
-#include "gui/globals.h"
-#include "table/journal_db.h"
+#include "table/database.h"
 #include "table/keep_rules.h"
 
 class QLabel;
@@ -19,7 +19,6 @@ class QWidget;
 namespace brevink {
 
 class LinkModel;
-class KeepList;
 
 // What the status line says of selected rows whose URL the parser refuses: they have no host,
 // so nothing is done with them by host.
@@ -28,36 +27,49 @@ QString UnparsedReport(size_t rows);
 class KeepListCommands final : public QObject {
   public:
     // `window` is the parent of the file dialogs; reports go to `status`. All must outlive
-    // the commands.
-    KeepListCommands(QWidget* window, QLabel* status, Globals& globals, LinkModel& model);
+    // the commands. The list is loaded at once; a list that cannot be read says so on the
+    // status line.
+    KeepListCommands(QWidget* window, QLabel* status, Database& database, LinkModel& model);
     ~KeepListCommands() override;
     KeepListCommands(const KeepListCommands&) = delete;
     KeepListCommands& operator=(const KeepListCommands&) = delete;
 
     // The hosts of the selected rows onto (true) or off the list.
     void KeepSelected(bool keep);
-    // Ask for a file and write the list to it / add the hosts it names.
+    // Ask for a file and write the list to it / add the hosts and domains it names.
     void ExportList();
     void ImportList();
 
-    // What the list keeps now.
+    // Adds every host and every domain of `entries` to the list in one transaction (all or
+    // none), then reloads the list and the rows' marks, and calls `done` on the UI thread with
+    // the number of entries that were new and, when nothing could be written, the reason
+    // (empty on success). Entries are canonicalised (CanonicalHost); one that is not a host
+    // fails the whole call. `done` is not called when the commands are gone by then. Call it
+    // on the UI thread; it returns at once (the work is queued for the database thread).
+    using AddDone = std::function<void(size_t added, const QString& failure)>;
+    void AddEntries(const KeepRules& entries, AddDone done);
+
+    // Reads the list as it is now (on the database thread), marks the rows, and calls `done` on
+    // the UI thread with the rules, or with null and the reason when the list cannot be read:
+    // then nothing may be sent or written.
+    using RulesDone = std::function<void(const KeepRules* rules, const QString& failure)>;
+    void ReadRules(RulesDone done);
+
+    // The rules as last read (empty until the first read ends, or when it failed).
     const KeepRules& Kept() const { return kept_; }
 
   private:
-    JournalDb* Db(QString* why, bool create);
-    // Changes the list (one transaction); false with the reason on the status line.
-    bool Change(const std::unordered_set<std::string>& hosts, bool keep, size_t* changed);
-    void Reload();
+    // Takes the rules read on the database thread: marks the rows and refreshes the view.
+    void Take(const KeepRules& rules);
     size_t MarkRows(size_t first, size_t end);
     void Import(const QString& path);
 
     QWidget* window_;
     QLabel* status_;
-    Globals& globals_;
+    Database& database_;
     LinkModel& model_;
-    std::unique_ptr<JournalDb> db_;
     KeepRules kept_;
-    size_t keptRows_ = 0;  // rows of kept hosts at the last Reload
+    size_t keptRows_ = 0;  // rows of kept hosts at the last read
 };
 
 }  // namespace brevink

@@ -59,13 +59,14 @@ QString OverLimitsText(const DisavowFile& file) {
 }  // namespace
 
 LinkIoCommands::LinkIoCommands(QWidget* window, Globals& globals,
-                               const MainWindowControls& controls, LinkModel& model)
+                               const MainWindowControls& controls, LinkModel& model,
+                               Database& database)
     : window_(window),
       globals_(globals),
       controls_(controls),
       model_(model),
       counts_(controls.status, links()),
-      keep_(window, controls.status, globals, model),
+      keep_(window, controls.status, database, model),
       keys_(controls.links.list, &model, controls.status, [this] { counts_.Changed(); }) {
     connect(&model_, &LinkModel::checkBoxChangedByUser, &counts_, [this] { counts_.Changed(); });
     ConnectMenu();
@@ -121,14 +122,25 @@ void LinkIoCommands::Export(ExportFormat format, bool wholeHosts, const QString&
     });
 }
 
-DisavowFile LinkIoCommands::BuildDisavow(bool wholeHosts) {
+DisavowFile LinkIoCommands::BuildDisavow(bool wholeHosts, const KeepRules& kept) {
     return BuildDisavowFile(links(), {ChosenSite(controls_.links.siteCombo),
                                       QDate::currentDate().toString(Qt::ISODate).toStdString(),
-                                      wholeHosts, &keep_.Kept()});
+                                      wholeHosts, &kept});
 }
 
+// The file is built under the keep-list as it is now; none is written when the list cannot be
+// read.
 void LinkIoCommands::ExportDisavow(bool wholeHosts, const QString& path) {
-    DisavowFile file = BuildDisavow(wholeHosts);
+    keep_.ReadRules([this, wholeHosts, path](const KeepRules* rules, const QString& failure) {
+        if (rules == nullptr) {
+            SetStatus(QStringLiteral("保留名单无法读取，没有写出拒绝文件：") + failure);
+            return;
+        }
+        WriteDisavow(BuildDisavow(wholeHosts, *rules), wholeHosts, path);
+    });
+}
+
+void LinkIoCommands::WriteDisavow(const DisavowFile& file, bool wholeHosts, const QString& path) {
     if (!file.OverLimits()) {
         WriteExport(path, file.text, DisavowReport(file, path));
         return;
@@ -154,13 +166,19 @@ void LinkIoCommands::ExportDisavow(bool wholeHosts, const QString& path) {
 }
 
 void LinkIoCommands::ExportDomainLines(const QString& path) {
-    DisavowFile file = BuildDisavow(true);
-    if (file.OverLimits()) {
-        SetStatus(QStringLiteral("拒绝文件未写入：写成 domain: 行后仍然超出上限（") +
-                  OverLimitsText(file) + QStringLiteral("）"));
-        return;
-    }
-    WriteExport(path, file.text, DisavowReport(file, path));
+    keep_.ReadRules([this, path](const KeepRules* rules, const QString& failure) {
+        if (rules == nullptr) {
+            SetStatus(QStringLiteral("保留名单无法读取，没有写出拒绝文件：") + failure);
+            return;
+        }
+        const DisavowFile file = BuildDisavow(true, *rules);
+        if (file.OverLimits()) {
+            SetStatus(QStringLiteral("拒绝文件未写入：写成 domain: 行后仍然超出上限（") +
+                      OverLimitsText(file) + QStringLiteral("）"));
+            return;
+        }
+        WriteExport(path, file.text, DisavowReport(file, path));
+    });
 }
 
 void LinkIoCommands::WriteExport(const QString& path, std::string_view bytes,

@@ -35,7 +35,7 @@ class LinkIoCommands final : public QObject {
     // `window` is the parent of the dialogs. The window, its controls, the model and the
     // globals must outlive the commands.
     LinkIoCommands(QWidget* window, Globals& globals, const MainWindowControls& controls,
-                   LinkModel& model);
+                   LinkModel& model, Database& database);
     ~LinkIoCommands() override;
     LinkIoCommands(const LinkIoCommands&) = delete;
     LinkIoCommands& operator=(const LinkIoCommands&) = delete;
@@ -48,8 +48,10 @@ class LinkIoCommands final : public QObject {
     // ---- export ----
     void OpenExport();
     void Export(ExportFormat format, bool wholeHosts, const QString& path);
-    DisavowFile BuildDisavow(bool wholeHosts);
+    DisavowFile BuildDisavow(bool wholeHosts, const KeepRules& kept);
+    // The disavow file under the keep-list as it is now; none when the list cannot be read.
     void ExportDisavow(bool wholeHosts, const QString& path);
+    void WriteDisavow(const DisavowFile& file, bool wholeHosts, const QString& path);
     void ExportDomainLines(const QString& path);  // after the box about the limits
     void WriteExport(const QString& path, std::string_view bytes, const QString& report);
 

@@ -19,6 +19,7 @@
 #include "gui/table_commands.h"
 #include "gui/window_settings.h"
 #include "platform/endpoints_config.h"
+#include "table/database.h"
 
 // Resources of a static library are registered by hand (outside any namespace).
 static void InitBundledResources() {
@@ -86,12 +87,13 @@ MainWindow::~MainWindow() {
 // In this order: the table's commands use the model that the query's controller installs, and
 // the tick count goes on the status line after the reports of the commands made before it.
 void MainWindow::MakeControllers() {
+    database_ = std::make_unique<Database>(JournalPathBeside(globals_.settingsPath));
     query_ = std::make_unique<QueryController>(this, globals_, controls_);
     SizeLinkColumns();
     LinkModel& model = query_->model();
     table_ = std::make_unique<TableCommands>(this, globals_, controls_, model);
-    disavow_ = std::make_unique<DisavowCommands>(this, globals_, controls_, model);
-    linkIo_ = std::make_unique<LinkIoCommands>(this, globals_, controls_, model);
+    disavow_ = std::make_unique<DisavowCommands>(this, globals_, controls_, model, *database_);
+    linkIo_ = std::make_unique<LinkIoCommands>(this, globals_, controls_, model, *database_);
     query_->SetEndListener(
         [disavow = disavow_.get()](const std::string& site) { disavow->OnQueryEnded(site); });
 }
@@ -103,6 +105,7 @@ LinkModel& MainWindow::linkModel() {
 void MainWindow::StopRuns() {
     disavow_->Stop();
     query_->Stop();
+    database_->Stop();
 }
 
 void MainWindow::ShowMakerPage(QTextBrowser* view) {

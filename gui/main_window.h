@@ -14,6 +14,7 @@ class QTextBrowser;
 
 namespace brevink {
 
+class Database;
 class DisavowCommands;
 class LinkIoCommands;
 class LinkModel;
@@ -46,8 +47,9 @@ class MainWindow final : public QWidget {
     LinkModel& linkModel();
 
     // Stops every run (the query with its lookups, the disavow runs and the journal's
-    // look-ups) and joins their threads; the program calls it once the window has closed, and
-    // the window's destructor does it too. A request in flight ends at once.
+    // look-ups) and joins their threads, then the database thread (its queued work done); the
+    // program calls it once the window has closed, and the window's destructor does it too. A
+    // request in flight ends at once.
     void StopRuns();
 
     // Shows the window where the last run left it (geometry, maximised state, column widths of
@@ -86,6 +88,8 @@ class MainWindow final : public QWidget {
 
     Globals& globals_;
     MainWindowControls controls_;
+    // brevink.db beside the settings file: its one connection, for every controller.
+    std::unique_ptr<Database> database_;
     // The controllers go before the controls (members end before the widget's children), the
     // later ones first: each may use those made before it.
     std::unique_ptr<LoginFlow> login_;

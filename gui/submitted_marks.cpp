@@ -6,6 +6,7 @@
 
 #include "gui/disavow_history_window.h"
 #include "gui/link_model.h"
+#include "table/disavow_journal.h"
 
 namespace brevink {
 
@@ -50,7 +51,7 @@ bool CopyUrls(const LinkTable& table, uint64_t& generation, std::vector<std::str
 }
 
 // On the look-up's thread: the journal is asked without the table's lock.
-std::shared_ptr<FoundMarks> LookUp(const LinkTable& table, DisavowJournal& journal,
+std::shared_ptr<FoundMarks> LookUp(const LinkTable& table, Database& database,
                                    const std::string& site, const std::stop_token& stop) {
     auto found = std::make_shared<FoundMarks>();
     std::vector<std::string> urls;  // by record id
@@ -60,8 +61,9 @@ std::shared_ptr<FoundMarks> LookUp(const LinkTable& table, DisavowJournal& journ
     if (stop.stop_requested()) {
         return nullptr;
     }
-    const std::unordered_map<std::string, std::string> submitted =
-        journal.SubmittedUrls(site, urls);
+    std::unordered_map<std::string, std::string> submitted;
+    database.Run([&](JournalDb& db) { submitted = DisavowJournal(db).SubmittedUrls(site, urls); },
+                 nullptr, false);
     std::unordered_map<std::string, QString> tipOfDate;
     for (size_t i = 0; i < urls.size() && !submitted.empty(); ++i) {
         const auto sent = submitted.find(urls[i]);
@@ -102,25 +104,25 @@ void SubmittedMarks::Stop() {
     }
 }
 
-void SubmittedMarks::Refresh(DisavowJournal& journal, const std::string& site) {
+void SubmittedMarks::Refresh(Database& database, const std::string& site) {
     if (stopping_) {
         return;
     }
     if (busy_) {
-        againJournal_ = &journal;
+        againDatabase_ = &database;
         againSite_ = site;
         return;
     }
-    Start(journal, site);
+    Start(database, site);
 }
 
-void SubmittedMarks::Start(DisavowJournal& journal, const std::string& site) {
+void SubmittedMarks::Start(Database& database, const std::string& site) {
     busy_ = true;
     if (thread_.joinable()) {
         thread_.join();  // it has posted its result and is ending
     }
-    thread_ = std::jthread([this, &journal, site](std::stop_token stop) {
-        std::shared_ptr<FoundMarks> found = LookUp(table_.LinkRecords, journal, site, stop);
+    thread_ = std::jthread([this, &database, site](std::stop_token stop) {
+        std::shared_ptr<FoundMarks> found = LookUp(table_.LinkRecords, database, site, stop);
         QMetaObject::invokeMethod(
             this, [this, found] { OnFound(found); }, Qt::QueuedConnection);
     });
@@ -134,9 +136,9 @@ void SubmittedMarks::OnFound(const std::shared_ptr<FoundMarks>& found) {
     if (found) {
         Apply(*found);
     }
-    if (againJournal_ != nullptr) {
-        DisavowJournal* journal = std::exchange(againJournal_, nullptr);
-        Start(*journal, againSite_);
+    if (againDatabase_ != nullptr) {
+        Database* database = std::exchange(againDatabase_, nullptr);
+        Start(*database, againSite_);
     }
 }
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "table/disavow_journal.h"
+#include "table/database.h"
 #include "table/link_state.h"
 
 namespace brevink {
@@ -27,10 +27,11 @@ class SubmittedMarks final : public QObject {
     SubmittedMarks(const SubmittedMarks&) = delete;
     SubmittedMarks& operator=(const SubmittedMarks&) = delete;
 
-    // Marks the rows whose URL a batch to `site` carried and the platform took. A look-up in
-    // progress is followed by one more with these arguments. The journal must outlive this
+    // Marks the rows whose URL a batch to `site` carried and the platform took (the journal
+    // is asked on the database thread while the look-up's thread waits). A look-up in
+    // progress is followed by one more with these arguments. The database must outlive this
     // object or the next Stop.
-    void Refresh(DisavowJournal& journal, const std::string& site);
+    void Refresh(Database& database, const std::string& site);
     // Unticks the marked rows the view shows; how many were ticked.
     size_t UntickSubmitted();
     // Joins the look-up; none starts afterwards.
@@ -40,7 +41,7 @@ class SubmittedMarks final : public QObject {
     QString TipOf(uint32_t id) const;
 
   private:
-    void Start(DisavowJournal& journal, const std::string& site);
+    void Start(Database& database, const std::string& site);
     void OnFound(const std::shared_ptr<FoundMarks>& found);
     void Apply(FoundMarks& found);
 
@@ -49,7 +50,7 @@ class SubmittedMarks final : public QObject {
     std::unordered_map<uint32_t, QString> tips_;  // of the rows marked, by record id
     bool stopping_ = false;
     bool busy_ = false;
-    DisavowJournal* againJournal_ = nullptr;  // a look-up asked for while one was running
+    Database* againDatabase_ = nullptr;  // a look-up asked for while one was running
     std::string againSite_;
     std::jthread thread_;
 };

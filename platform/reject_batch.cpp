@@ -134,8 +134,12 @@ RejectReply SendRejectBatch(const Endpoints& endpoints, const std::string& site,
     args.caFile = endpoints.caFile;
     args.stop = std::move(stop);
     args.failure = &failure;
+    bool connected = false;
+    args.connected = &connected;
     const std::string answer = ScriptedRequest(args);
-    return JudgeRejectReply(status, answer, failure);
+    RejectReply reply = JudgeRejectReply(status, answer, failure);
+    reply.reached = connected || status != 0;
+    return reply;
 }
 
 }  // namespace brevink

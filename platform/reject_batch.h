@@ -25,6 +25,9 @@ struct RejectReply {
     bool accepted = false;  // a success status (2xx or 3xx) and no refusal in a JSON reply
     int status = 0;         // HTTP status, 0 when no reply arrived
     std::string reason;     // GBK; why the batch counts as failed, empty when accepted
+    // The request may have reached the platform: a reply came, or the connection stood and no
+    // reply came (a time-out, a reset, a stop). False: nothing went out (refused, unreachable).
+    bool reached = false;
 };
 
 // The judgement of one answer: no reply, a status outside 2xx/3xx, or a JSON object whose

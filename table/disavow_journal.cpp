@@ -10,12 +10,13 @@ namespace {
 
 constexpr const char* kBatchColumns =
     "SELECT id, account, site, created_at, link_count, state, http_status, reason, finished_at,"
-    " retry_of FROM batch ";
+    " retry_of, resolved_by FROM batch ";
 
 BatchState StateOf(const std::string& name) {
-    return name == "sent"     ? BatchState::Sent
-           : name == "failed" ? BatchState::Failed
-                              : BatchState::Pending;
+    return name == "sent"      ? BatchState::Sent
+           : name == "failed"  ? BatchState::Failed
+           : name == "unknown" ? BatchState::Unknown
+                               : BatchState::Pending;
 }
 
 JournalBatch BatchOfRow(const Statement& row) {
@@ -30,6 +31,7 @@ JournalBatch BatchOfRow(const Statement& row) {
     batch.reason = FromJournalText(row.Text(7));
     batch.finishedAt = row.Text(8);
     batch.retryOf = row.Int(9);
+    batch.resolvedBy = row.Int(10);
     return batch;
 }
 
@@ -41,6 +43,8 @@ const char* BatchStateName(BatchState state) {
             return "sent";
         case BatchState::Failed:
             return "failed";
+        case BatchState::Unknown:
+            return "unknown";
         case BatchState::Pending:
             break;
     }
@@ -95,14 +99,11 @@ std::vector<int64_t> DisavowJournal::BeginBatches(const std::string& account,
     return transaction.Commit() ? ids : fail();
 }
 
-bool DisavowJournal::FinishBatch(int64_t id, bool sent, int httpStatus, const std::string& reason,
-                                 std::string* why) {
+bool DisavowJournal::MarkInFlight(int64_t id, std::string* why) {
     const auto lock = db_.Lock();
-    Statement update(db_,
-                     "UPDATE batch SET state = ?2, http_status = ?3, reason = ?4, finished_at = ?5"
-                     " WHERE id = ?1 AND state = 'pending'");
-    update.Bind(1, id).Bind(2, sent ? "sent" : "failed").Bind(3, int64_t{httpStatus});
-    update.Bind(4, ToJournalText(reason)).Bind(5, JournalNow());
+    const DurableCommits durable(db_);
+    Statement update(db_, "UPDATE batch SET state = 'unknown' WHERE id = ?1 AND state = 'pending'");
+    update.Bind(1, id);
     if (!update.Ok() || !update.Run()) {
         if (why) {
             *why = db_.Failure(Gbk(u8"无法写入"));
@@ -111,11 +112,49 @@ bool DisavowJournal::FinishBatch(int64_t id, bool sent, int httpStatus, const st
     }
     if (sqlite3_changes(db_.Handle()) != 1) {
         if (why) {
-            *why = Gbk(u8"提交记录中没有等待结果的第 ") + std::to_string(id) + Gbk(u8" 批");
+            *why = Gbk(u8"提交记录中没有待发送的第 ") + std::to_string(id) + Gbk(u8" 批");
         }
         return false;
     }
     return true;
+}
+
+bool DisavowJournal::FinishBatch(int64_t id, BatchState state, int httpStatus,
+                                 const std::string& reason, std::string* why) {
+    const auto lock = db_.Lock();
+    const auto fail = [&](std::string text) {
+        if (why) {
+            *why = std::move(text);
+        }
+        return false;
+    };
+    Transaction transaction(db_);
+    Statement update(db_,
+                     "UPDATE batch SET state = ?2, http_status = ?3, reason = ?4, finished_at = ?5"
+                     " WHERE id = ?1 AND state IN ('pending', 'unknown')");
+    update.Bind(1, id).Bind(2, BatchStateName(state)).Bind(3, int64_t{httpStatus});
+    update.Bind(4, ToJournalText(reason)).Bind(5, JournalNow());
+    if (!transaction.Begun() || !update.Ok() || !update.Run()) {
+        return fail(db_.Failure(Gbk(u8"无法写入")));
+    }
+    if (sqlite3_changes(db_.Handle()) != 1) {
+        return fail(Gbk(u8"提交记录中没有等待结果的第 ") + std::to_string(id) + Gbk(u8" 批"));
+    }
+    if (state == BatchState::Sent) {
+        // The batches this one repeats, back along retry_of (a retry of a retry).
+        Statement resolve(db_,
+                          "WITH RECURSIVE repeated(id) AS ("
+                          " SELECT retry_of FROM batch WHERE id = ?1 AND retry_of IS NOT NULL"
+                          " UNION SELECT b.retry_of FROM batch b JOIN repeated r ON b.id = r.id"
+                          " WHERE b.retry_of IS NOT NULL)"
+                          " UPDATE batch SET resolved_by = ?1 WHERE id IN repeated"
+                          " AND resolved_by IS NULL AND state != 'sent'");
+        resolve.Bind(1, id);
+        if (!resolve.Ok() || !resolve.Run()) {
+            return fail(db_.Failure(Gbk(u8"无法写入")));
+        }
+    }
+    return transaction.Commit() || fail(db_.Failure(Gbk(u8"无法写入")));
 }
 
 std::vector<JournalBatch> DisavowJournal::Batches(size_t limit) {

@@ -1,10 +1,12 @@
 #pragma once
 // The disavow journal in brevink.db: one row per batch for the platform's disavow function,
 // with its links. The batches of a run are committed as 'pending' (durably: the commit waits
-// for the disk) before the first request goes out, and each is set to 'sent' or 'failed' after
-// its answer, so a crash leaves the batch in flight and those after it 'pending'.
+// for the disk) before the first request goes out; each is set to 'unknown' (durably) right
+// before its request goes out, and to 'sent', 'failed' or (no answer to a request that went
+// out) 'unknown' after. A crash thus leaves the batch in flight 'unknown' and those never sent
+// 'pending'. An original whose retry was sent names the retry in resolved_by.
 // Texts come in and go out as GBK and are kept as UTF-8; times are ISO 8601 UTC.
-// Safe to share between threads (each call holds the file's lock).
+// Used on the thread that owns the connection (the Database's).
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,9 +18,11 @@
 
 namespace brevink {
 
-enum class BatchState { Pending, Sent, Failed };
+// Pending: journaled, not sent yet. Sent: the platform took it. Failed: the platform refused it
+// or no request went out. Unknown: the request went out and no answer came.
+enum class BatchState { Pending, Sent, Failed, Unknown };
 
-const char* BatchStateName(BatchState state);  // "pending", "sent", "failed"
+const char* BatchStateName(BatchState state);  // "pending", "sent", "failed", "unknown"
 
 struct JournalBatch {
     int64_t id = 0;
@@ -31,6 +35,7 @@ struct JournalBatch {
     std::string reason;      // GBK; empty unless failed
     std::string finishedAt;  // empty while pending
     int64_t retryOf = 0;     // the batch this one sent again; 0 for none
+    int64_t resolvedBy = 0;  // the sent retry that settled this batch; 0 for none
 };
 
 // A batch about to be sent.
@@ -49,8 +54,13 @@ class DisavowJournal final {
     // journal cannot be written.
     std::vector<int64_t> BeginBatches(const std::string& account, std::span<const NewBatch> batches,
                                       std::string* why = nullptr);
-    // Sets a pending batch to 'sent' or 'failed' with the answer's status and the reason.
-    bool FinishBatch(int64_t id, bool sent, int httpStatus, const std::string& reason,
+    // Sets a pending batch to 'unknown' in a commit that is on the disk when this returns: its
+    // request is about to go out.
+    bool MarkInFlight(int64_t id, std::string* why = nullptr);
+    // Sets a pending or unknown batch to `state` (not Pending) with the answer's status and
+    // the reason. A retry that is sent resolves the batches it repeats (resolved_by), back
+    // along its retry_of chain, unless they were sent or resolved already.
+    bool FinishBatch(int64_t id, BatchState state, int httpStatus, const std::string& reason,
                      std::string* why = nullptr);
 
     // Newest first; all batches when `limit` is 0.

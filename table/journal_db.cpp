@@ -1,8 +1,7 @@
 #include "table/journal_db.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,13 +20,17 @@ namespace {
 constexpr int kBusyTimeoutMs = 2000;
 
 // Look-ups in a journal of a million links read most of the URL index: a cache of 32 MB and
-// reads through a memory map keep them off the file calls.
+// reads through a memory map keep them off the file calls. Foreign keys are switched on once the
+// schema is current (a migration rebuilds tables with them off).
 constexpr const char* kConnectionPragmas =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
     " PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;";
 
-// Each step takes the file from the version before it to its own (index + 1).
+// Each step takes the file from the version before it to its own (index + 1). A table whose
+// constraints change is rebuilt as SQLite documents it (a new table, the rows copied, the old
+// one dropped, the new one renamed) with foreign keys off, and checked afterwards.
 constexpr const char* kSchemaSteps[] = {
+    // 1: the journal and the keep-list of hosts.
     "CREATE TABLE batch(id INTEGER PRIMARY KEY, account TEXT, site TEXT, created_at TEXT,"
     " link_count INTEGER, state TEXT CHECK(state IN ('pending','sent','failed')),"
     " http_status INTEGER, reason TEXT, finished_at TEXT, retry_of INTEGER);"
@@ -36,6 +39,23 @@ constexpr const char* kSchemaSteps[] = {
     "CREATE INDEX batch_link_url ON batch_link(url);"
     "CREATE INDEX batch_link_batch ON batch_link(batch_id);"
     "CREATE TABLE keep(host TEXT PRIMARY KEY, added_at TEXT);",
+    // 2: the state 'unknown' and resolved_by; keep entries are hosts or domains.
+    "CREATE TABLE batch_v2(id INTEGER PRIMARY KEY, account TEXT, site TEXT, created_at TEXT,"
+    " link_count INTEGER,"
+    " state TEXT CHECK(state IN ('pending','sent','failed','unknown')),"
+    " http_status INTEGER, reason TEXT, finished_at TEXT, retry_of INTEGER,"
+    " resolved_by INTEGER);"
+    "INSERT INTO batch_v2(id, account, site, created_at, link_count, state, http_status, reason,"
+    " finished_at, retry_of) SELECT id, account, site, created_at, link_count, state,"
+    " http_status, reason, finished_at, retry_of FROM batch;"
+    "DROP TABLE batch;"
+    "ALTER TABLE batch_v2 RENAME TO batch;"
+    "CREATE TABLE keep_v2(host TEXT NOT NULL,"
+    " kind TEXT NOT NULL DEFAULT 'host' CHECK(kind IN ('host','domain')), added_at TEXT,"
+    " PRIMARY KEY(host, kind));"
+    "INSERT INTO keep_v2(host, kind, added_at) SELECT host, 'host', added_at FROM keep;"
+    "DROP TABLE keep;"
+    "ALTER TABLE keep_v2 RENAME TO keep;",
 };
 static_assert(std::size(kSchemaSteps) == kJournalSchemaVersion);
 
@@ -44,18 +64,15 @@ bool IsAscii(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Creates the file with mode 0600 when it is not there, so that SQLite (which gives its WAL
-// and shared-memory files the mode of the database) never makes it readable by others.
-bool CreatePrivately(const std::string& path, std::string* why) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
+// True when some row breaks a foreign key (after a table was rebuilt).
+bool ForeignKeysBroken(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    bool broken = true;
+    if (sqlite3_prepare_v2(db, "PRAGMA foreign_key_check", -1, &stmt, nullptr) == SQLITE_OK) {
+        broken = sqlite3_step(stmt) != SQLITE_DONE;
     }
-    if (why) {
-        *why = Gbk(u8"无法打开提交记录文件 ") + path + Gbk(u8"：") + std::strerror(errno);
-    }
-    return false;
+    sqlite3_finalize(stmt);
+    return broken;
 }
 
 int64_t UserVersion(sqlite3* db) {
@@ -77,27 +94,26 @@ std::string JournalPathBeside(const std::string& settingsPath) {
                                       : settingsPath.substr(0, slash + 1) + "brevink.db";
 }
 
-std::unique_ptr<JournalDb> OpenJournalBeside(const std::string& settingsPath, bool create,
-                                             std::string* why) {
-    const std::string path = JournalPathBeside(settingsPath);
-    std::error_code error;
-    if (!create && !std::filesystem::exists(path, error)) {
-        return nullptr;
-    }
-    return JournalDb::Open(path, why);
-}
-
+// SQLite alone opens the file. When it makes the file, the file is made owner-only before
+// anything is written (SQLite gives the WAL and the shared memory the database's mode).
 std::unique_ptr<JournalDb> JournalDb::Open(const std::string& path, std::string* why) {
-    if (!CreatePrivately(path, why)) {
-        return nullptr;
-    }
+    std::error_code error;
+    const bool existed = std::filesystem::exists(path, error);
     sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
     std::unique_ptr<JournalDb> journal(new JournalDb(db, path));
     if (rc != SQLITE_OK) {
         if (why) {
             *why = journal->Failure(Gbk(u8"无法打开"));
+        }
+        return nullptr;
+    }
+    if (!existed && ::chmod(path.c_str(), 0600) != 0) {
+        if (why) {
+            *why =
+                Gbk(u8"无法设置提交记录文件 ") + path + Gbk(u8" 的权限：") + std::strerror(errno);
         }
         return nullptr;
     }
@@ -128,6 +144,24 @@ bool JournalDb::Prepare(std::string* why) {
     if (sqlite3_exec(db_, kConnectionPragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
         return fail(u8"无法设置");
     }
+    // A current file is only read here, so another program writing it does not stop the
+    // opening; an older or new one is brought up to date under the write lock.
+    if (UserVersion(db_) != kJournalSchemaVersion && !Migrate(why)) {
+        return false;
+    }
+    if (sqlite3_exec(db_, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return fail(u8"无法设置");
+    }
+    return true;
+}
+
+bool JournalDb::Migrate(std::string* why) {
+    const auto fail = [&](std::u8string_view what) {
+        if (why) {
+            *why = Failure(Gbk(what));
+        }
+        return false;
+    };
     Transaction transaction(*this);
     if (!transaction.Begun()) {
         return fail(u8"无法写入");
@@ -147,6 +181,9 @@ bool JournalDb::Prepare(std::string* why) {
         if (sqlite3_exec(db_, kSchemaSteps[step], nullptr, nullptr, nullptr) != SQLITE_OK) {
             return fail(u8"无法建立表");
         }
+    }
+    if (version < kJournalSchemaVersion && ForeignKeysBroken(db_)) {
+        return fail(u8"升级后外键不一致");
     }
     const std::string setVersion = "PRAGMA user_version=" + std::to_string(kJournalSchemaVersion);
     if (sqlite3_exec(db_, setVersion.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||

@@ -1,7 +1,9 @@
 #pragma once
 // brevink.db, the SQLite file beside the settings file that holds the disavow journal and the
-// keep-list: opened with mode 0600, in WAL mode, its schema versioned by PRAGMA user_version.
-// One connection per JournalDb, shared by threads: every use holds the object's lock.
+// keep-list: made owner-only (0600) by the first open, in WAL mode, its schema versioned by
+// PRAGMA user_version (older files are brought up to date, every row kept). One connection per
+// JournalDb; the program's one connection belongs to its Database (table/database.h), whose
+// thread alone uses it. Nothing here opens the file but SQLite.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,20 +15,15 @@ struct sqlite3_stmt;
 
 namespace brevink {
 
-inline constexpr int kJournalSchemaVersion = 1;
+inline constexpr int kJournalSchemaVersion = 2;
 
 // "brevink.db" in the folder of the settings file.
 std::string JournalPathBeside(const std::string& settingsPath);
 
-class JournalDb;
-// JournalDb::Open of the file beside the settings file. Without `create`, a file that is not
-// there yet is not made: null, with `why` left empty.
-std::unique_ptr<JournalDb> OpenJournalBeside(const std::string& settingsPath, bool create,
-                                             std::string* why);
-
 class JournalDb final {
   public:
-    // Opens the file, creating it (mode 0600) and its tables when new. Null, with the reason
+    // Opens the file, creating it (mode 0600) and its tables when new, migrating an older
+    // schema. Null, with the reason
     // (GBK) in `why`, when the file cannot be opened or created, or a newer program made it.
     static std::unique_ptr<JournalDb> Open(const std::string& path, std::string* why = nullptr);
     ~JournalDb();
@@ -44,6 +41,7 @@ class JournalDb final {
   private:
     JournalDb(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     bool Prepare(std::string* why);
+    bool Migrate(std::string* why);
 
     sqlite3* db_;
     std::string path_;

@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include "platform/inbound_links.h"
 #include "web/codepage.h"
 #include "web/text.h"
 #include "web/url_model.h"
@@ -11,79 +10,153 @@ namespace brevink {
 
 namespace {
 
-bool Failed(JournalDb& db, std::string* why) {
+bool Failed(JournalDb& db, std::string_view what, std::string* why) {
     if (why) {
-        *why = db.Failure(Gbk(u8"无法写入"));
+        *why = Gbk(u8"保留名单：") + db.Failure(what);
     }
     return false;
 }
 
-}  // namespace
-
-std::string KeepListHost(const std::string& host) {
-    return AsciiLower(TrimBlanks(host));
+KeepKind KindOf(const std::string& name) {
+    return name == "domain" ? KeepKind::Domain : KeepKind::Host;
 }
 
-bool KeepList::Add(const std::string& host, std::string* why) {
-    const std::string key = KeepListHost(host);
+}  // namespace
+
+const char* KeepKindName(KeepKind kind) {
+    return kind == KeepKind::Domain ? "domain" : "host";
+}
+
+std::string KeepListHost(const std::string& entry) {
+    return CanonicalHost(TrimBlanks(entry));
+}
+
+bool KeepList::Insert(const std::string& entry, KeepKind kind, size_t* added, std::string* why) {
+    const std::string key = KeepListHost(entry);
     if (key.empty()) {
         if (why) {
-            *why = Gbk(u8"保留名单不收空的域名");
+            *why = Gbk(u8"保留名单只收域名：") + entry;
         }
         return false;
     }
-    const auto lock = db_.Lock();
-    Statement insert(db_, "INSERT OR IGNORE INTO keep(host, added_at) VALUES(?1, ?2)");
-    insert.Bind(1, ToJournalText(key)).Bind(2, JournalNow());
-    return (insert.Ok() && insert.Run()) || Failed(db_, why);
-}
-
-bool KeepList::Remove(const std::string& host, std::string* why) {
-    const auto lock = db_.Lock();
-    Statement remove(db_, "DELETE FROM keep WHERE host = ?1");
-    remove.Bind(1, ToJournalText(KeepListHost(host)));
-    return (remove.Ok() && remove.Run()) || Failed(db_, why);
-}
-
-bool KeepList::Contains(const std::string& host) {
-    const auto lock = db_.Lock();
-    Statement find(db_, "SELECT 1 FROM keep WHERE host = ?1");
-    find.Bind(1, ToJournalText(KeepListHost(host)));
-    return find.Step() == SQLITE_ROW;
-}
-
-std::vector<KeptHost> KeepList::List() {
-    const auto lock = db_.Lock();
-    Statement rows(db_, "SELECT host, added_at FROM keep ORDER BY host");
-    std::vector<KeptHost> hosts;
-    while (rows.Step() == SQLITE_ROW) {
-        hosts.push_back({FromJournalText(rows.Text(0)), rows.Text(1)});
+    Statement insert(db_, "INSERT OR IGNORE INTO keep(host, kind, added_at) VALUES(?1, ?2, ?3)");
+    insert.Bind(1, key).Bind(2, KeepKindName(kind)).Bind(3, JournalNow());
+    if (!insert.Ok() || !insert.Run()) {
+        return Failed(db_, Gbk(u8"无法写入"), why);
     }
-    return hosts;
-}
-
-std::unordered_set<std::string> KeepList::Hosts() {
-    std::unordered_set<std::string> hosts;
-    for (KeptHost& kept : List()) {
-        hosts.insert(std::move(kept.host));
+    if (added) {
+        *added += static_cast<size_t>(sqlite3_changes(db_.Handle()));
     }
-    return hosts;
+    return true;
 }
 
-std::vector<std::string> WithoutKeptHosts(const std::vector<std::string>& urls,
-                                          const std::unordered_set<std::string>& kept,
-                                          size_t* skipped) {
-    std::vector<std::string> left;
-    left.reserve(urls.size());
-    for (const std::string& url : urls) {
-        if (kept.empty() || !kept.contains(UrlHost(url))) {
-            left.push_back(url);
+bool KeepList::Add(const std::string& entry, KeepKind kind, std::string* why) {
+    const auto lock = db_.Lock();
+    return Insert(entry, kind, nullptr, why);
+}
+
+bool KeepList::AddAll(const KeepRules& entries, size_t* added, std::string* why) {
+    const auto lock = db_.Lock();
+    *added = 0;
+    Transaction transaction(db_);
+    if (!transaction.Begun()) {
+        return Failed(db_, Gbk(u8"无法写入"), why);
+    }
+    for (const auto& [set, kind] : {std::pair{&entries.hosts, KeepKind::Host},
+                                    std::pair{&entries.domains, KeepKind::Domain}}) {
+        for (const std::string& entry : *set) {
+            if (!Insert(entry, kind, added, why)) {
+                *added = 0;
+                return false;
+            }
         }
     }
-    if (skipped) {
-        *skipped = urls.size() - left.size();
+    if (!transaction.Commit()) {
+        *added = 0;
+        return Failed(db_, Gbk(u8"无法写入"), why);
     }
-    return left;
+    return true;
+}
+
+bool KeepList::RemoveHosts(const std::vector<std::string>& hosts, size_t* removed,
+                           std::string* why) {
+    const auto lock = db_.Lock();
+    *removed = 0;
+    Transaction transaction(db_);
+    Statement remove(db_, "DELETE FROM keep WHERE host = ?1 AND kind = 'host'");
+    if (!transaction.Begun() || !remove.Ok()) {
+        return Failed(db_, Gbk(u8"无法写入"), why);
+    }
+    for (const std::string& host : hosts) {
+        if (!remove.Bind(1, KeepListHost(host)).Run()) {
+            *removed = 0;
+            return Failed(db_, Gbk(u8"无法写入"), why);
+        }
+        *removed += static_cast<size_t>(sqlite3_changes(db_.Handle()));
+    }
+    if (!transaction.Commit()) {
+        *removed = 0;
+        return Failed(db_, Gbk(u8"无法写入"), why);
+    }
+    return true;
+}
+
+// Entries written by an older version may be in another form (Unicode, upper case): each is
+// read in its canonical form, as it was when written when it has none.
+bool KeepList::List(std::vector<KeptHost>& entries, std::string* why) {
+    const auto lock = db_.Lock();
+    entries.clear();
+    Statement rows(db_, "SELECT host, kind, added_at FROM keep ORDER BY kind DESC, host");
+    if (!rows.Ok()) {
+        return Failed(db_, Gbk(u8"无法读取"), why);
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = rows.Step()) == SQLITE_ROW) {
+        const std::string stored = FromJournalText(rows.Text(0));
+        const std::string canonical = KeepListHost(stored);
+        entries.push_back(
+            {canonical.empty() ? stored : canonical, rows.Text(2), KindOf(rows.Text(1))});
+    }
+    if (rc != SQLITE_DONE) {
+        entries.clear();
+        return Failed(db_, Gbk(u8"无法读取"), why);
+    }
+    return true;
+}
+
+bool KeepList::Rules(KeepRules& rules, std::string* why) {
+    rules = {};
+    std::vector<KeptHost> entries;
+    if (!List(entries, why)) {
+        return false;
+    }
+    for (KeptHost& entry : entries) {
+        (entry.kind == KeepKind::Domain ? rules.domains : rules.hosts)
+            .insert(std::move(entry.host));
+    }
+    return true;
+}
+
+}  // namespace brevink
+
+namespace brevink {
+
+bool ReadKeepRules(Database& database, KeepRules& rules, std::string* why, bool create) {
+    rules = {};
+    bool read = false;
+    std::string failure;
+    const bool ran = database.Run(
+        [&](JournalDb& db) { read = KeepList(db).Rules(rules, &failure); }, &failure, create);
+    if (!ran && failure.empty() && !create) {
+        return true;  // no file yet: nothing kept
+    }
+    if (!ran || !read) {
+        if (why) {
+            *why = failure;
+        }
+        return false;
+    }
+    return true;
 }
 
 }  // namespace brevink

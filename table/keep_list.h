@@ -1,44 +1,60 @@
 #pragma once
-// The keep-list (保留名单) in brevink.db: hosts the user has reviewed and wants kept. A
-// disavow never submits a link of a kept host. Hosts are kept trimmed and in ASCII lower
-// case, as HostOf gives them. Safe to share between threads.
+// The keep-list (保留名单) in brevink.db: what the user has reviewed and wants kept. An entry is
+// a host, kept exactly ("加入保留名单" on a row), or a domain, kept with every subdomain (a
+// "domain:" line of an imported keep-list). Entries are kept as CanonicalHost gives them. What
+// a disavow may send is decided by ChooseDisavowable over Rules(), on every path.
+// Used on the thread that owns the connection (the Database's).
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "table/database.h"
 #include "table/journal_db.h"
+#include "table/keep_rules.h"
 
 namespace brevink {
 
+enum class KeepKind { Host, Domain };
+
+const char* KeepKindName(KeepKind kind);  // "host", "domain": the keep table's kind column
+
 struct KeptHost {
-    std::string host;     // GBK
+    std::string host;     // the host or domain, canonical (ASCII)
     std::string addedAt;  // ISO 8601 UTC
+    KeepKind kind = KeepKind::Host;
 };
 
 class KeepList final {
   public:
     explicit KeepList(JournalDb& db) : db_(db) {}
 
-    // True when the host is on the list afterwards (also when it already was). An empty
-    // host is refused.
-    bool Add(const std::string& host, std::string* why = nullptr);
-    // True when the host is off the list afterwards (also when it never was on it).
-    bool Remove(const std::string& host, std::string* why = nullptr);
-    bool Contains(const std::string& host);
-    std::vector<KeptHost> List();  // by host
-    std::unordered_set<std::string> Hosts();
+    // True when the entry is on the list afterwards (also when it already was). A text that
+    // is not a host (CanonicalHost refuses it) is refused.
+    bool Add(const std::string& entry, KeepKind kind, std::string* why = nullptr);
+    // Every host and domain of `entries` in one transaction; `added` counts the new ones.
+    // Nothing is added when one cannot be written.
+    bool AddAll(const KeepRules& entries, size_t* added, std::string* why = nullptr);
+    // The hosts off the list afterwards (domain entries stay), in one transaction; `removed`
+    // counts those that were on it.
+    bool RemoveHosts(const std::vector<std::string>& hosts, size_t* removed,
+                     std::string* why = nullptr);
+    // By kind, then by name; false with the reason when the table cannot be read.
+    bool List(std::vector<KeptHost>& entries, std::string* why = nullptr);
+    // What the list keeps, for ChooseDisavowable and the marks; false with the reason when the
+    // table cannot be read (then nothing may be sent).
+    bool Rules(KeepRules& rules, std::string* why = nullptr);
 
   private:
+    bool Insert(const std::string& entry, KeepKind kind, size_t* added, std::string* why);
+
     JournalDb& db_;
 };
 
-// The host as the list keeps it: blanks trimmed, ASCII lower case.
-std::string KeepListHost(const std::string& host);
+// The keep-list's rules read on the database thread (the caller waits: a worker thread). With
+// no file and `create` false, the rules are empty. False with the reason when the list cannot
+// be read: then nothing may be sent or written.
+bool ReadKeepRules(Database& database, KeepRules& rules, std::string* why, bool create = true);
 
-// The URLs whose host (HostOf) is not in `kept`, in their order; `skipped` receives how many
-// were left out.
-std::vector<std::string> WithoutKeptHosts(const std::vector<std::string>& urls,
-                                          const std::unordered_set<std::string>& kept,
-                                          size_t* skipped = nullptr);
+// The entry as the list keeps it (CanonicalHost of the trimmed text); empty when refused.
+std::string KeepListHost(const std::string& entry);
 
 }  // namespace brevink

@@ -10,6 +10,7 @@ namespace brevink {
 std::string HostListFile(const std::vector<KeptHost>& hosts) {
     std::string text;
     for (const KeptHost& kept : hosts) {
+        text += kept.kind == KeepKind::Domain ? "domain:" : "";
         text += kept.host;
         text += '\n';
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The keep-list as a plain file: one host per line, UTF-8.
+// The keep-list as a plain file: one host per line ("domain:" in front of a domain), UTF-8.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,7 +8,7 @@
 
 namespace brevink {
 
-// The file for the hosts, each on its own line.
+// The file for the entries, each on its own line, a domain as "domain:name".
 std::string HostListFile(const std::vector<KeptHost>& hosts);
 
 struct HostList {

@@ -4,7 +4,8 @@
 #include <span>
 
 #include "platform/reject_batch.h"
-#include "table/tick_commands.h"
+#include "table/keep_list.h"
+#include "table/keep_rules.h"
 #include "web/codepage.h"
 
 namespace brevink {
@@ -29,27 +30,74 @@ void CountFailure(RejectOutcome& outcome, size_t position, const NewBatch& batch
 }
 
 // A run's stop: the token of a journaled run (it also ends a request in flight), or the flag
-// of the main window's run.
+// of the benchmark's run.
 struct RunStop {
     std::stop_token token;
     const std::atomic<bool>* flag = nullptr;
     bool Requested() const { return token.stop_requested() || (flag && flag->load()); }
 };
 
+// The run's journal: each call is done on the database thread while the run waits.
+class RunJournal final {
+  public:
+    explicit RunJournal(Database& database) : database_(database) {}
+
+    std::vector<int64_t> Begin(const std::string& account, const std::vector<NewBatch>& plan,
+                               std::string* why) {
+        std::vector<int64_t> ids;
+        if (!database_.Run(
+                [&](JournalDb& db) { ids = DisavowJournal(db).BeginBatches(account, plan, why); },
+                why)) {
+            ids.clear();
+        }
+        return ids;
+    }
+    bool MarkInFlight(int64_t id, std::string* why) {
+        bool marked = false;
+        return database_.Run(
+                   [&](JournalDb& db) { marked = DisavowJournal(db).MarkInFlight(id, why); },
+                   why) &&
+               marked;
+    }
+    bool Finish(int64_t id, BatchState state, int status, const std::string& reason,
+                std::string* why = nullptr) {
+        bool done = false;
+        return database_.Run(
+                   [&](JournalDb& db) {
+                       done = DisavowJournal(db).FinishBatch(id, state, status, reason, why);
+                   },
+                   why) &&
+               done;
+    }
+
+  private:
+    Database& database_;
+};
+
+// What the journal records for an answer: sent; unknown when the request went out and no
+// answer came (the platform may have it); failed when the platform refused it or nothing went
+// out.
+BatchState StateOfReply(const RejectReply& reply) {
+    if (reply.accepted) {
+        return BatchState::Sent;
+    }
+    return reply.reached && reply.status == 0 ? BatchState::Unknown : BatchState::Failed;
+}
+
 // Sends the batches in order. With a journal, all of them are written as 'pending' before the
-// first request, and each is marked after its answer; when the journal cannot be written,
-// nothing more goes out. A batch not sent counts as failed; after a stop, the journal says so,
-// except for a batch whose exchange the stop cut short: whether the platform got it is not
-// known, so it stays 'pending'.
+// first request, each is marked 'unknown' right before its request and after its answer as
+// StateOfReply says; when the journal cannot be written, nothing more goes out. A batch not
+// sent counts as failed; after a stop, the journal says so, and a batch whose exchange the stop
+// cut short stays 'unknown' (when its request went out).
 RejectOutcome SendBatches(const std::vector<NewBatch>& plan, const Endpoints& endpoints,
                           const std::string& account, const std::string& cookies,
-                          DisavowJournal* journal, const RunStop& stop) {
+                          RunJournal* journal, const RunStop& stop) {
     static const std::string kNotSent = Gbk(u8"未发送（提交已停止）");
     static const std::string kCut = Gbk(u8"提交已停止，平台是否收到不明");
     RejectOutcome outcome;
     outcome.batches = plan.size();
     if (journal) {
-        outcome.journalIds = journal->BeginBatches(account, plan, &outcome.journalFailure);
+        outcome.journalIds = journal->Begin(account, plan, &outcome.journalFailure);
     }
     for (size_t i = 0; i < plan.size(); ++i) {
         const NewBatch& batch = plan[i];
@@ -63,23 +111,27 @@ RejectOutcome SendBatches(const std::vector<NewBatch>& plan, const Endpoints& en
         if (outcome.stopped) {
             CountFailure(outcome, i, batch, kNotSent);
             if (journaled) {
-                journal->FinishBatch(outcome.journalIds[i], false, 0, kNotSent);
+                journal->Finish(outcome.journalIds[i], BatchState::Failed, 0, kNotSent);
             }
+            continue;
+        }
+        if (journaled && !journal->MarkInFlight(outcome.journalIds[i], &outcome.journalFailure)) {
+            CountFailure(outcome, i, batch, outcome.journalFailure);
             continue;
         }
         const RejectReply reply = SendRejectBatch(endpoints, batch.site,
                                                   BuildRejectBody(batch.urls), cookies, stop.token);
-        if (!reply.accepted && stop.Requested()) {
-            outcome.stopped = true;
-            CountFailure(outcome, i, batch, kCut);
-            continue;
-        }
+        const BatchState state = StateOfReply(reply);
+        const bool cut = !reply.accepted && stop.Requested();
+        outcome.stopped = outcome.stopped || cut;
+        const std::string& reason = cut ? (reply.reached ? kCut : kNotSent) : reply.reason;
         if (!reply.accepted) {
-            CountFailure(outcome, i, batch, reply.reason);
+            CountFailure(outcome, i, batch, reason);
+            outcome.unknownBatches += state == BatchState::Unknown ? 1 : 0;
         }
         if (journaled) {
-            journal->FinishBatch(outcome.journalIds[i], reply.accepted, reply.status, reply.reason,
-                                 &outcome.journalFailure);
+            journal->Finish(outcome.journalIds[i], state, reply.status, reason,
+                            cut ? nullptr : &outcome.journalFailure);
         }
     }
     return outcome;
@@ -88,6 +140,21 @@ RejectOutcome SendBatches(const std::vector<NewBatch>& plan, const Endpoints& en
 RejectOutcome Refused(RejectRefusal refusal) {
     RejectOutcome outcome;
     outcome.refusal = refusal;
+    return outcome;
+}
+
+// Nothing was sent: the keep-list could not be read, so nothing can say what is kept.
+RejectOutcome KeepListUnreadable(size_t links, const std::string& why) {
+    RejectOutcome outcome;
+    outcome.links = links;
+    outcome.failedLinks = links;
+    outcome.keepFailure = why.empty() ? Gbk(u8"保留名单无法读取") : why;
+    return outcome;
+}
+
+RejectOutcome WithLeftOut(RejectOutcome outcome, const DisavowChoice& choice) {
+    outcome.kept = choice.kept;
+    outcome.unparsed = choice.unparsed;
     return outcome;
 }
 
@@ -111,6 +178,8 @@ std::string RefusalMessage(RejectRefusal refusal) {
             return Gbk(u8"请先登录");
         case RejectRefusal::NoSite:
             return Gbk(u8"请先选择网站");
+        case RejectRefusal::NothingLeft:
+            return Gbk(u8"没有可提交的外链");
         case RejectRefusal::None:
             break;
     }
@@ -118,43 +187,79 @@ std::string RefusalMessage(RejectRefusal refusal) {
 }
 
 RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::string& site,
-                            const RejectSession& session, DisavowJournal& journal,
+                            const RejectSession& session, Database& database,
                             std::stop_token stop) {
     const RejectRefusal refusal = RefuseReject(urls.size(), session.cookies, site);
     if (refusal != RejectRefusal::None) {
         return Refused(refusal);
     }
+    KeepRules rules;
+    std::string why;
+    if (!ReadKeepRules(database, rules, &why)) {
+        return KeepListUnreadable(urls.size(), why);
+    }
+    const DisavowChoice choice = ChooseDisavowable(urls, rules);
     std::vector<NewBatch> plan;
-    PlanBatches(site, urls, 0, plan);
-    return SendBatches(plan, session.endpoints, session.account, session.cookies, &journal,
-                       RunStop{stop});
+    PlanBatches(site, choice.urls, 0, plan);
+    RunJournal journal(database);
+    return WithLeftOut(plan.empty() ? Refused(RejectRefusal::NothingLeft)
+                                    : SendBatches(plan, session.endpoints, session.account,
+                                                  session.cookies, &journal, RunStop{stop}),
+                       choice);
 }
 
 RejectOutcome RetryRejects(const std::vector<int64_t>& batchIds, const RejectSession& session,
-                           DisavowJournal& journal, std::stop_token stop) {
+                           Database& database, std::stop_token stop) {
     struct Source {
         int64_t id;
         std::string site;
         std::vector<std::string> urls;
     };
     std::vector<Source> sources;
-    for (const int64_t id : batchIds) {
-        const std::optional<JournalBatch> batch = journal.Batch(id);
-        if (batch) {
-            sources.push_back({id, batch->site, journal.BatchLinks(id)});
-        }
+    KeepRules rules;
+    std::string why;
+    bool rulesRead = false;
+    const bool ran = database.Run(
+        [&](JournalDb& db) {
+            DisavowJournal journal(db);
+            for (const int64_t id : batchIds) {
+                const std::optional<JournalBatch> batch = journal.Batch(id);
+                if (batch) {
+                    sources.push_back({id, batch->site, journal.BatchLinks(id)});
+                }
+            }
+            rulesRead = KeepList(db).Rules(rules, &why);
+        },
+        &why);
+    size_t links = 0;
+    for (const Source& source : sources) {
+        links += source.urls.size();
+    }
+    if (!ran || !rulesRead) {
+        return KeepListUnreadable(links, why);
+    }
+    DisavowChoice left;  // the counts of what the keep-list and the parser left out
+    std::vector<std::vector<std::string>> chosen;
+    for (const Source& source : sources) {
+        DisavowChoice choice = ChooseDisavowable(source.urls, rules);
+        left.kept += choice.kept;
+        left.unparsed += choice.unparsed;
+        chosen.push_back(std::move(choice.urls));
     }
     std::vector<NewBatch> plan;
-    for (const Source& source : sources) {
-        PlanBatches(source.site, source.urls, source.id, plan);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        PlanBatches(sources[i].site, chosen[i], sources[i].id, plan);
     }
     const RejectRefusal refusal =
-        RefuseReject(plan.size(), session.cookies, plan.empty() ? "" : plan.front().site);
+        RefuseReject(links, session.cookies, sources.empty() ? "" : sources.front().site);
     if (refusal != RejectRefusal::None) {
         return Refused(refusal);
     }
-    return SendBatches(plan, session.endpoints, session.account, session.cookies, &journal,
-                       RunStop{stop});
+    RunJournal journal(database);
+    return WithLeftOut(plan.empty() ? Refused(RejectRefusal::NothingLeft)
+                                    : SendBatches(plan, session.endpoints, session.account,
+                                                  session.cookies, &journal, RunStop{stop}),
+                       left);
 }
 
 RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const Endpoints& endpoints,
@@ -169,25 +274,28 @@ RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const Endpoint
     return SendBatches(plan, endpoints, "", cookies, nullptr, RunStop{{}, &stop});
 }
 
-RejectOutcome RejectRun(const LinkTable& table, const Endpoints& endpoints, const std::string& site,
-                        const std::string& cookies, const std::atomic<bool>& stop) {
-    return SubmitRejects(TickedUrls(table), endpoints, site, cookies, stop);
-}
+namespace {
 
-std::string RejectMessage(const RejectOutcome& outcome) {
+std::string OutcomeText(const RejectOutcome& outcome) {
     if (outcome.refusal != RejectRefusal::None) {
         return RefusalMessage(outcome.refusal);
+    }
+    if (!outcome.keepFailure.empty()) {
+        return Gbk(u8"保留名单无法读取，没有发送任何外链：") + outcome.keepFailure;
     }
     if (outcome.Succeeded()) {
         static const std::string kDone =
             Gbk(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
         return kDone;
     }
-    const std::string counts =
-        Gbk(u8"成功 ") + std::to_string(outcome.links - outcome.failedLinks) + Gbk(u8" 条（") +
-        std::to_string(outcome.batches - outcome.failedBatches) + Gbk(u8" 批），失败 ") +
-        std::to_string(outcome.failedLinks) + Gbk(u8" 条（") +
-        std::to_string(outcome.failedBatches) + Gbk(u8" 批）");
+    std::string counts = Gbk(u8"成功 ") + std::to_string(outcome.links - outcome.failedLinks) +
+                         Gbk(u8" 条（") + std::to_string(outcome.batches - outcome.failedBatches) +
+                         Gbk(u8" 批），失败 ") + std::to_string(outcome.failedLinks) +
+                         Gbk(u8" 条（") + std::to_string(outcome.failedBatches) + Gbk(u8" 批）");
+    if (outcome.unknownBatches > 0) {
+        counts += Gbk(u8"，其中 ") + std::to_string(outcome.unknownBatches) +
+                  Gbk(u8" 批已发出但没有收到回应，结果未知");
+    }
     if (!outcome.journalFailure.empty() && outcome.journalIds.empty()) {
         return Gbk(u8"提交记录无法写入，没有发送任何外链：") + outcome.journalFailure;
     }
@@ -197,6 +305,20 @@ std::string RejectMessage(const RejectOutcome& outcome) {
     }
     return Gbk(u8"提交完成：") + counts + Gbk(u8"。第 ") +
            std::to_string(outcome.firstFailedBatch) + Gbk(u8" 批：") + outcome.firstFailure;
+}
+
+}  // namespace
+
+std::string RejectMessage(const RejectOutcome& outcome) {
+    std::string text = OutcomeText(outcome);
+    if (outcome.kept > 0) {
+        text += Gbk(u8"\n已跳过保留名单中的 ") + std::to_string(outcome.kept) + Gbk(u8" 条");
+    }
+    if (outcome.unparsed > 0) {
+        text +=
+            Gbk(u8"\n") + std::to_string(outcome.unparsed) + Gbk(u8" 条外链读不出域名，没有提交");
+    }
+    return text;
 }
 
 }  // namespace brevink

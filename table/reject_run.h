@@ -1,8 +1,10 @@
 #pragma once
 // The reject run: links posted to the platform's disavow function in batches of up to 1000,
-// one request after the other, on the caller's thread. With a journal, the run's batches are
-// written as 'pending' before the first request goes out, and each is marked 'sent' or
-// 'failed' after its answer.
+// one request after the other, on the caller's thread (a worker: the journal's work waits for
+// the database thread). The links of kept hosts are left out by ChooseDisavowable over the
+// keep-list read when the run starts; the run's batches are written as 'pending' before the
+// first request goes out, each is marked 'unknown' right before its request and 'sent',
+// 'failed' or 'unknown' after its answer.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,17 +13,18 @@
 #include <vector>
 
 #include "platform/endpoints.h"
+#include "table/database.h"
 #include "table/disavow_journal.h"
-#include "table/link_table.h"
 
 namespace brevink {
 
 // Why a run must not start; nothing is sent then.
-enum class RejectRefusal { None, NoLinks, NotLoggedIn, NoSite };
+// NothingLeft: every link was left out (kept, or no host could be read from it).
+enum class RejectRefusal { None, NoLinks, NotLoggedIn, NoSite, NothingLeft };
 
 // Checked in this order: no link, no session cookie, no site.
 RejectRefusal RefuseReject(size_t links, const std::string& cookies, const std::string& site);
-// "没有勾选的外链", "请先登录", "请先选择网站" (GBK); empty for None.
+// "没有勾选的外链", "请先登录", "请先选择网站", "没有可提交的外链" (GBK); empty for None.
 std::string RefusalMessage(RejectRefusal refusal);
 
 struct RejectOutcome {
@@ -33,9 +36,15 @@ struct RejectOutcome {
     bool stopped = false;             // stop was requested: the remaining batches were not sent
     size_t firstFailedBatch = 0;      // 1-based position of the first failed batch, 0: none
     std::string firstFailure;         // GBK: that batch's reason
+    size_t kept = 0;                  // links left out: their host is on the keep-list
+    size_t unparsed = 0;              // links left out: no host could be read from them
+    std::string keepFailure;          // GBK: the keep-list could not be read; nothing was sent
     std::string journalFailure;       // GBK: the journal could not be written; the run stopped
     std::vector<int64_t> journalIds;  // the journal's ids of the run's batches, in their order
-    bool Succeeded() const { return refusal == RejectRefusal::None && failedBatches == 0; }
+    size_t unknownBatches = 0;        // batches that went out and got no answer
+    bool Succeeded() const {
+        return refusal == RejectRefusal::None && keepFailure.empty() && failedBatches == 0;
+    }
 };
 
 // Who sends, and how: everything of a journaled run but the links and their site.
@@ -45,33 +54,33 @@ struct RejectSession {
     std::string cookies;  // each batch sends a copy of this text
 };
 
-// Sends the URLs to the site in ceil(N / 1000) batches, all journaled as 'pending' before the
-// first request goes out (one transaction, on the disk before it returns). Refuses (see
-// RefuseReject) before any request. When the journal cannot be written, nothing (more) is sent
-// and the outcome says why. A stop request ends the request in flight (that batch stays
-// 'pending': whether the platform got it is not known) and the batches after it are journaled
-// as failed, not sent. Links of kept hosts are the caller's to leave out (WithoutKeptHosts).
+// Sends the URLs to the site in ceil(N / 1000) batches, less those ChooseDisavowable leaves
+// out under the keep-list as it is now; all journaled as 'pending' before the first request
+// goes out (one transaction, on the disk before it returns). Refuses (see RefuseReject) before
+// any request. When the keep-list cannot be read or the journal cannot be written, nothing
+// (more) is sent and the outcome says why. A stop request ends the request in flight (that
+// batch stays 'unknown': whether the platform got it is not known) and the batches after it
+// are journaled as failed, not sent.
 RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::string& site,
-                            const RejectSession& session, DisavowJournal& journal,
-                            std::stop_token stop);
+                            const RejectSession& session, Database& database, std::stop_token stop);
 
 // Sends the links of journaled batches again, each to its own batch's site, as new batches
-// whose retry_of names the batch they repeat. Ids that name no batch with links are passed
-// over; none left refuses with NoLinks.
+// whose retry_of names the batch they repeat; the links are chosen again through
+// ChooseDisavowable under the keep-list as it is now (the outcome counts those left out).
+// Ids that name no batch with links are passed over; none left refuses with NoLinks.
 RejectOutcome RetryRejects(const std::vector<int64_t>& batchIds, const RejectSession& session,
-                           DisavowJournal& journal, std::stop_token stop);
+                           Database& database, std::stop_token stop);
 
-// Without a journal, stopped by a flag: the main window's path until it opens brevink.db.
+// Without a journal and without the keep-list, stopped by a flag: the journal benchmark's
+// reference run only (the program always sends through the overload above).
 RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const Endpoints& endpoints,
                             const std::string& site, const std::string& cookies,
                             const std::atomic<bool>& stop);
-// The ticked links of the table (TickedUrls), sent as the overload above does.
-RejectOutcome RejectRun(const LinkTable& table, const Endpoints& endpoints, const std::string& site,
-                        const std::string& cookies, const std::atomic<bool>& stop);
 
-// The message (GBK) that closes a run: the refusal; the completion text when every batch
-// succeeded; otherwise the counts of links and batches that succeeded and failed, with the
-// first failure's reason (or why the journal stopped the run).
+// The message (GBK) that closes a run: the refusal; why the keep-list stopped it; the
+// completion text when every batch succeeded; otherwise the counts of links and batches that
+// succeeded and failed, with the first failure's reason (or why the journal stopped the run).
+// The links left out for the keep-list or for want of a host are said after it.
 std::string RejectMessage(const RejectOutcome& outcome);
 
 }  // namespace brevink

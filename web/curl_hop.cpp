@@ -265,6 +265,7 @@ std::string CurlCall::CurlErrorText(CURLcode result) const {
 TransferReply CurlCall::TakeReply(CURLcode result) {
     TransferReply reply;
     reply.failure = FailureOf(result);
+    reply.connected = capture_.connectedAt.has_value();
     if (!capture_.headersAt) {
         reply.outcome = TransferOutcome::NoReply;
         return reply;

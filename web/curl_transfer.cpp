@@ -141,19 +141,26 @@ TransferReply RunTransfer(const TransferRequest& request) {
     }
     Hop hop{WithEscapedBlanks(request.url), request.method, request.sendBody, {}};
     Server server = *first;
+    // After the first hop a server has answered: whatever follows, the request went out.
+    const auto answered = [](TransferReply reply) {
+        reply.connected = true;
+        return reply;
+    };
     for (int redirects = 0;; ++redirects) {
         if (IsReservedName(server.host)) {
-            return NoReply("no reply: Could not resolve host: " + server.host);
+            const TransferReply none = NoReply("no reply: Could not resolve host: " + server.host);
+            return redirects == 0 ? none : answered(none);
         }
         hop.lines = LinesFor(request, hop.sendBody, server.host == first->host);
         TransferReply reply;
         {
             const ServerSlot slot(server.key, request.stop);
             if (!slot.Held()) {
-                return NoReply("stopped");
+                return redirects == 0 ? NoReply("stopped") : answered(NoReply("stopped"));
             }
             reply = call.Send(hop);
         }
+        reply.connected = reply.connected || redirects > 0;
         std::string next = IsFollowed(reply.status) ? call.RedirectUrl() : std::string();
         if (!request.followRedirects || reply.outcome != TransferOutcome::Complete ||
             next.empty()) {
@@ -161,10 +168,10 @@ TransferReply RunTransfer(const TransferRequest& request) {
         }
         const std::optional<Server> nextServer = ServerOf(next);
         if (redirects == kMaxRedirects) {
-            return NoReply("more than " + std::to_string(kMaxRedirects) + " redirects");
+            return answered(NoReply("more than " + std::to_string(kMaxRedirects) + " redirects"));
         }
         if (!nextServer) {
-            return NoReply("redirected to an unusable URL");
+            return answered(NoReply("redirected to an unusable URL"));
         }
         hop = NextHop(hop, reply.status, std::move(next));
         server = *nextServer;

@@ -61,6 +61,9 @@ struct TransferReply {
     std::vector<std::string> headerLines;  // final reply, status line first, line ends removed
     std::string body;
     std::string failure = "libcurl could not start";  // why it is not Complete; empty when it is
+    // A connection to the server stood (on this hop or one before it): the request may have
+    // reached the server even when no reply came. False: nothing went out.
+    bool connected = false;
 };
 
 inline constexpr int kMaxRedirects = 10;

@@ -97,6 +97,7 @@ std::string ScriptedRequest(const ScriptedRequestArgs& args) {
     const std::string cookies = args.cookies != nullptr ? *args.cookies : std::string();
     engine::TransferReply reply = engine::RunTransfer(BuildTransfer(args, url, cookies));
     engine::PutOut(args.failure, reply.failure);
+    engine::PutOut(args.connected, reply.connected);
     if (reply.outcome == TransferOutcome::NoHandles) {
         engine::PutOut(args.responseHeaders, std::string("_nolink_"));
         engine::PutOut(args.cookies, std::string());

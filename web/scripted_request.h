@@ -26,6 +26,9 @@ struct ScriptedRequestArgs {
     ReplyBounds bounds;              // as WebRequest's: how much of the body is read
     std::stop_token stop;            // as WebRequest's: a stop request ends the exchange
     std::string* failure = nullptr;  // out: why the exchange failed (WebRequest's texts)
+    // out: a connection to the server stood, so the request may have reached it even when no
+    // reply came; false when nothing went out (refused, unreachable, no usable URL).
+    bool* connected = nullptr;
 };
 
 // Returns the reply body (bytes); empty bytes, empty responseHeaders and empty cookies when

@@ -73,7 +73,7 @@ TEST_F(DisavowCommandsTest, ReturnOnTheConfirmationSendsTheTickedLinksInExactBat
         }
         const std::vector<std::string> urls = FillTicked(c.ticked + 2, ticked);
         Trigger("拒绝勾选外链");
-        EXPECT_EQ(ConfirmationText(), c.question);
+        EXPECT_EQ(AwaitConfirmation(), c.question);
         EXPECT_TRUE(Start()->isEnabled());
         EXPECT_EQ(sandbox->Count("reject"), 0);
         Confirm();
@@ -123,6 +123,7 @@ TEST_F(DisavowCommandsTest, EscapeOrCancelSendsNothing) {
     };
     for (const auto& cancel : cancels) {
         Trigger("拒绝勾选外链");
+        AwaitConfirmation();
         ASSERT_NE(Confirmation(), nullptr);
         cancel(Confirmation());
         QCoreApplication::processEvents();
@@ -135,23 +136,31 @@ TEST_F(DisavowCommandsTest, EscapeOrCancelSendsNothing) {
     EXPECT_EQ(Journal("SELECT COUNT(*) FROM batch"), "1");
 }
 
+// Kept hosts in every URL form, and the subdomains of a kept domain, are left out; the question
+// says how many, and how many could not be read at all.
 TEST_F(DisavowCommandsTest, LinksOfKeptHostsAreLeftOutAndTheQuestionSaysHowMany) {
     StartSandbox();
     {
         std::unique_ptr<JournalDb> db = JournalDb::Open(DbPath());
         ASSERT_NE(db, nullptr);
-        ASSERT_TRUE(KeepList(*db).Add("Kept.Example"));
+        ASSERT_TRUE(KeepList(*db).Add("Kept.Example", KeepKind::Host));
+        ASSERT_TRUE(KeepList(*db).Add("kept2.example", KeepKind::Domain));
     }
     std::vector<test::RowSpec> rows{{"http://kept.example/a", "", "", -1, true},
                                     {"http://r.example/1", "", "", -1, true},
                                     {"https://KEPT.example/b?x", "", "", -1, true},
+                                    {"http://kept.example?x=1", "", "", -1, true},
+                                    {"http://user@kept.example./g", "", "", -1, true},
+                                    {"http://deep.sub.kept2.example/", "", "", -1, true},
+                                    {"http://[bad/", "", "", -1, true},
                                     {"http://r.example/2", "", "", -1, false}};
     test::AddRows(links(), rows);
     model->FlushToView();
     Trigger("拒绝勾选外链");
-    EXPECT_EQ(ConfirmationText(),
+    EXPECT_EQ(AwaitConfirmation(),
               "将提交 1 条外链（1 批）到 www.example-a.com 的拒绝外链，确定吗？\n"
-              "已跳过保留名单中的 2 条");
+              "已跳过保留名单中的 5 条\n"
+              "1 条外链读不出域名，不会提交");
     Confirm();
     EXPECT_EQ(AwaitNotice(), test::CompletionText());
     EXPECT_EQ(ReceivedBatches(), std::vector<std::vector<std::string>>{{"http://r.example/1"}});
@@ -162,17 +171,51 @@ TEST_F(DisavowCommandsTest, AJournalThatCannotBeOpenedSendsNothingAndSaysWhy) {
     StartSandbox();
     const std::string file = settings.dir() + "/not-a-folder";
     std::ofstream(file) << "x";
+    window->StopRuns();
     globals.settingsPath = file + "/sub/配置.ini";
+    window = std::make_unique<MainWindow>(globals);
+    model = &window->linkModel();
+    test::Control<QComboBox>(window.get(), "组合框_域名")->addItem(QString::fromUtf8(test::kSite));
     FillTicked(3, {0, 1});
     Trigger("拒绝勾选外链");
-    QCoreApplication::processEvents();
-    const QString status = Status();
-    EXPECT_TRUE(status.startsWith(QStringLiteral("提交记录无法打开，没有发送任何外链：")))
-        << status.toStdString();
-    EXPECT_GT(status.size(), QStringLiteral("提交记录无法打开，没有发送任何外链：").size());
+    const QString prefix = QStringLiteral("提交记录无法打开，没有发送任何外链：");
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(prefix); })) << Status().toStdString();
+    EXPECT_GT(Status().size(), prefix.size());
     EXPECT_EQ(Confirmation(), nullptr);
     EXPECT_TRUE(Notices().empty());
     EXPECT_TRUE(Start()->isEnabled());
+    EXPECT_EQ(sandbox->Count("reject"), 0);
+}
+
+// Another program holds brevink.db in exclusive locking mode when the window starts: the
+// status line says the keep-list could not be read, a disavow sends nothing, and the disavow
+// file is not written.
+TEST_F(DisavowCommandsTest, AKeepListLockedAtStartSaysSoAndNothingIsSentOrWritten) {
+    StartSandbox();
+    window->StopRuns();
+    window.reset();
+    {
+        std::unique_ptr<JournalDb> db = JournalDb::Open(DbPath());
+        ASSERT_NE(db, nullptr);
+        ASSERT_TRUE(KeepList(*db).Add("kept.example", KeepKind::Host));
+    }
+    test::RawDb other(DbPath());
+    ASSERT_TRUE(
+        other.Exec("PRAGMA locking_mode=EXCLUSIVE; INSERT INTO keep(host) VALUES('x.example')"));
+    window = std::make_unique<MainWindow>(globals);
+    model = &window->linkModel();
+    window->show();
+    test::Control<QComboBox>(window.get(), "组合框_域名")->addItem(QString::fromUtf8(test::kSite));
+    const QString loadFailed = QStringLiteral("保留名单无法读取：");
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(loadFailed); })) << Status().toStdString();
+    EXPECT_TRUE(Status().contains(QStringLiteral("locked"))) << Status().toStdString();
+
+    FillTicked(3, {0, 1, 2});
+    Trigger("拒绝勾选外链");
+    ASSERT_TRUE(WaitFor([&] {
+        return Status().startsWith(QStringLiteral("提交记录无法打开，没有发送任何外链："));
+    })) << Status().toStdString();
+    EXPECT_EQ(Confirmation(), nullptr);
     EXPECT_EQ(sandbox->Count("reject"), 0);
 }
 

@@ -7,6 +7,7 @@
 #include "gui/disavow_history_window.h"
 #include "gui/disavow_test_support.h"
 #include "table/disavow_journal.h"
+#include "table/keep_list.h"
 
 namespace brevink {
 namespace {
@@ -18,11 +19,16 @@ enum Column { kBatch, kTime, kSiteColumn, kLinks, kState, kReason, kRetryOf };
 
 class DisavowHistoryTest : public test::DisavowWindowTest {
   protected:
-    DisavowHistoryWindow* OpenHistory() {
+    // The window, once the journal's batches (`rows` of them) are listed: they are read off
+    // the UI thread.
+    DisavowHistoryWindow* OpenHistory(int rows) {
         Trigger("提交记录…");
         auto* history = window->findChild<DisavowHistoryWindow*>();
         EXPECT_NE(history, nullptr);
         EXPECT_TRUE(history != nullptr && history->isVisible());
+        if (history != nullptr) {
+            EXPECT_TRUE(WaitFor([&] { return List(history)->topLevelItemCount() == rows; }));
+        }
         return history;
     }
     QTreeWidget* List(DisavowHistoryWindow* history) {
@@ -60,9 +66,9 @@ TEST_F(DisavowHistoryTest, ARefusedBatchIsListedFailedAndItsRetrySendsOneNewBatc
               std::string::npos)
         << toQt(Notices().front()).toStdString();
 
-    DisavowHistoryWindow* history = OpenHistory();
+    DisavowHistoryWindow* history = OpenHistory(3);
     ASSERT_NE(history, nullptr);
-    EXPECT_EQ(Listed(history, kState), (std::vector<std::string>{"成功", "失败", "成功"}));
+    EXPECT_EQ(Listed(history, kState), (std::vector<std::string>{"已提交", "失败", "已提交"}));
     EXPECT_EQ(Listed(history, kSiteColumn), std::vector<std::string>(3, kSite));
     EXPECT_EQ(Listed(history, kLinks), std::vector<std::string>(3, "1000"));
     const std::vector<std::string> ids = Listed(history, kBatch);
@@ -89,57 +95,80 @@ TEST_F(DisavowHistoryTest, ARefusedBatchIsListedFailedAndItsRetrySendsOneNewBatc
     ASSERT_EQ(first.size(), 3u);
     Select(history, {0, 1, 2});  // the sent ones in the selection are passed over
     Retry(history)->click();
-    EXPECT_EQ(ConfirmationText(),
+    EXPECT_EQ(AwaitConfirmation(),
               "将提交 1000 条外链（1 批）到 www.example-a.com 的拒绝外链，确定吗？");
     EXPECT_EQ(sandbox->Count("reject"), 3);
     Confirm();
     EXPECT_EQ(AwaitNotice(), test::CompletionText());
+    ASSERT_TRUE(WaitFor([&] { return List(history)->topLevelItemCount() == 4; }));
     const std::vector<std::vector<std::string>> all = ReceivedBatches();
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[3], first[1]);
     EXPECT_EQ(
         Journal("SELECT state || ' ' || link_count || ' ' || retry_of FROM batch WHERE id = 4"),
         "sent 1000 2");
-    EXPECT_EQ(Journal("SELECT state FROM batch WHERE id = 2"), "failed");  // the record stays
+    // The record stays, resolved by the retry, and can no longer be sent again.
+    EXPECT_EQ(Journal("SELECT state || ' ' || resolved_by FROM batch WHERE id = 2"), "failed 4");
     EXPECT_EQ(Listed(history, kBatch), (std::vector<std::string>{"4", "3", "2", "1"}));
     EXPECT_EQ(Listed(history, kRetryOf)[0], "2");
-    EXPECT_EQ(Listed(history, kState)[0], "成功");
+    EXPECT_EQ(Listed(history, kState),
+              (std::vector<std::string>{"已提交", "已提交", "已由重试 #4 解决", "已提交"}));
+    Select(history, {2});
+    EXPECT_FALSE(Retry(history)->isEnabled());
     ASSERT_TRUE(WaitFor([this] { return Grey(1000); }));
     EXPECT_TRUE(Grey(1999));
 }
 
-// A batch that never got an answer (the program ended while it was in flight).
-TEST_F(DisavowHistoryTest, APendingBatchIsShownAsSuchAndCanBeSentAgain) {
+// Batches a crash left behind: the one in flight 'unknown', the next never sent ('pending').
+// Both are named as such and can be sent again, less the links kept since (a domain entry
+// here); the question and the run's message say how many were left out.
+TEST_F(DisavowHistoryTest, UnknownAndPendingBatchesAreNamedAndTheirRetryHonoursTheKeepList) {
     StartSandbox();
-    const std::vector<std::string> urls{"http://p.example/1", "http://p.example/2"};
+    const std::vector<std::string> first{"http://p.example/1", "http://sub.kept.example/2"};
+    const std::vector<std::string> second{"http://p.example/3"};
     {
         std::unique_ptr<JournalDb> db = JournalDb::Open(DbPath());
         ASSERT_NE(db, nullptr);
         DisavowJournal journal(*db);
-        const NewBatch batch{kSite, urls, 0};
-        ASSERT_EQ(journal.BeginBatches("demo", {&batch, 1}).size(), 1u);
+        const std::vector<NewBatch> batches{{kSite, first, 0}, {kSite, second, 0}};
+        const std::vector<int64_t> ids = journal.BeginBatches("demo", batches);
+        ASSERT_EQ(ids.size(), 2u);
+        ASSERT_TRUE(journal.MarkInFlight(ids[0]));
+        ASSERT_TRUE(KeepList(*db).Add("kept.example", KeepKind::Domain));
     }
-    DisavowHistoryWindow* history = OpenHistory();
+    DisavowHistoryWindow* history = OpenHistory(2);
     ASSERT_NE(history, nullptr);
-    EXPECT_EQ(Listed(history, kState), std::vector<std::string>{"未确认"});
+    EXPECT_EQ(Listed(history, kState), (std::vector<std::string>{"待发送", "结果未知"}));
     EXPECT_FALSE(Retry(history)->isEnabled());
-    Select(history, {0});
+    Select(history, {1});
     ASSERT_TRUE(Retry(history)->isEnabled());
 
     Retry(history)->click();
-    EXPECT_EQ(ConfirmationText(),
-              "将提交 2 条外链（1 批）到 www.example-a.com 的拒绝外链，确定吗？");
+    EXPECT_EQ(AwaitConfirmation(),
+              "将提交 1 条外链（1 批）到 www.example-a.com 的拒绝外链，确定吗？\n"
+              "已跳过保留名单中的 1 条");
     QTest::keyClick(Confirmation(), Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_EQ(sandbox->Count("reject"), 0);
 
+    Select(history, {0, 1});
     Retry(history)->click();
+    EXPECT_EQ(AwaitConfirmation(),
+              "将提交 2 条外链（2 批）到 www.example-a.com 的拒绝外链，确定吗？\n"
+              "已跳过保留名单中的 1 条");
     Confirm();
-    EXPECT_EQ(AwaitNotice(), test::CompletionText());
-    EXPECT_EQ(ReceivedBatches(), std::vector<std::vector<std::string>>{urls});
-    EXPECT_EQ(Journal("SELECT state || ' ' || IFNULL(retry_of, '-') FROM batch ORDER BY id"),
-              "pending -|sent 1");
-    EXPECT_EQ(Listed(history, kState), (std::vector<std::string>{"成功", "未确认"}));
+    EXPECT_EQ(AwaitNotice(), test::CompletionText() + Gbk(u8"\n已跳过保留名单中的 1 条"));
+    std::vector<std::vector<std::string>> received = ReceivedBatches();
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"http://p.example/1"},
+                                                               {"http://p.example/3"}}));
+    EXPECT_EQ(Journal("SELECT state || ' ' || IFNULL(retry_of, '-') || ' ' ||"
+                      " IFNULL(resolved_by, '-') FROM batch ORDER BY id"),
+              "unknown - 4|pending - 3|sent 2 -|sent 1 -");
+    ASSERT_TRUE(WaitFor([&] { return List(history)->topLevelItemCount() == 4; }));
+    EXPECT_EQ(
+        Listed(history, kState),
+        (std::vector<std::string>{"已提交", "已提交", "已由重试 #3 解决", "已由重试 #4 解决"}));
 }
 
 TEST_F(DisavowHistoryTest, WithoutASessionARetryIsRefusedOnTheStatusLine) {
@@ -147,7 +176,7 @@ TEST_F(DisavowHistoryTest, WithoutASessionARetryIsRefusedOnTheStatusLine) {
     FillAllTicked(2);
     ASSERT_TRUE(sandbox->SetFault("reject=refuse"));
     RejectTicked();
-    DisavowHistoryWindow* history = OpenHistory();
+    DisavowHistoryWindow* history = OpenHistory(1);
     ASSERT_NE(history, nullptr);
     Select(history, {0});
     globals.AccountSession.clear();

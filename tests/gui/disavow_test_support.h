@@ -29,8 +29,17 @@ class DisavowWindowTest : public MainWindowTest {
         QMessageBox* box = Confirmation();
         return box ? box->text().toStdString() : "";
     }
+    // Waits for the confirmation (the keep-list is read first, off the UI thread); its text.
+    std::string AwaitConfirmation() {
+        if (!WaitFor([this] { return Confirmation() != nullptr; })) {
+            ADD_FAILURE() << "no confirmation; status: " << Status().toStdString();
+            return "";
+        }
+        return ConfirmationText();
+    }
     // Return on the open confirmation, as the user confirms it.
     void Confirm() {
+        AwaitConfirmation();
         QMessageBox* box = Confirmation();
         ASSERT_NE(box, nullptr);
         QTest::keyClick(box, Qt::Key_Return);

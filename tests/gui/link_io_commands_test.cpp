@@ -36,6 +36,7 @@
 #include "table/csv_export.h"
 #include "table/disavow_file.h"
 #include "table/export_table.h"
+#include "table/keep_list.h"
 #include "web/codepage.h"
 
 namespace brevink {
@@ -143,11 +144,10 @@ TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
 
     const std::string disavow = Path("disavow.txt");
     ExportThroughDialog(ExportFormat::Disavow, disavow, true);
+    const QString written = QStringLiteral("已导出拒绝文件到 ") + QString::fromStdString(disavow) +
+                            QStringLiteral("：0 条外链，1 个 domain: 行");
+    EXPECT_TRUE(WaitFor([&] { return Status().startsWith(written); })) << Status().toStdString();
     EXPECT_NE(ReadBack(disavow).find("\ndomain:a.example\n"), std::string::npos);
-    EXPECT_TRUE(Status().startsWith(QStringLiteral("已导出拒绝文件到 ") +
-                                    QString::fromStdString(disavow) +
-                                    QStringLiteral("：0 条外链，1 个 domain: 行")))
-        << Status().toStdString();
 
     // A failure names its reason.
     const std::string lost = Path("no-such-folder/x.csv");
@@ -224,6 +224,40 @@ TEST_F(LinkIoTest, ADisavowFileThatDoesNotFitEvenAsDomainLinesIsNotWritten) {
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(disavow)));
 }
 
+// The disavow file goes by the keep-list as it is when it is written (here changed by another
+// program after the window started); a keep-list that cannot be read writes no file at all.
+TEST_F(LinkIoTest, TheDisavowFileHonoursTheKeepListOfTheMomentOrIsNotWritten) {
+    Fill({RowSpec("http://a.example/1", "", "", -1, true),
+          RowSpec("http://kept.example/2", "", "", -1, true),
+          RowSpec("https://KEPT.example:8443/x", "", "", -1, true),
+          RowSpec("http://b.example/3", "", "", -1, true)});
+    {
+        std::unique_ptr<JournalDb> db = JournalDb::Open(settings.dir() + "/brevink.db");
+        ASSERT_NE(db, nullptr);
+        ASSERT_TRUE(KeepList(*db).Add("kept.example", KeepKind::Host));
+    }
+    const std::string disavow = Path("disavow.txt");
+    ExportThroughDialog(ExportFormat::Disavow, disavow);
+    ASSERT_TRUE(WaitFor([&] {
+        return Status().contains(QStringLiteral("已跳过保留名单中的 2 条"));
+    })) << Status().toStdString();
+    const std::string text = ReadBack(disavow);
+    EXPECT_NE(text.find("\nhttp://a.example/1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nhttp://b.example/3\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kept.example"), std::string::npos) << text;
+    EXPECT_EQ(text.find("KEPT.example"), std::string::npos) << text;
+    EXPECT_EQ(KeptShown(), (Ticks{0, 1, 1, 0}));  // the rows are marked by the same reading
+
+    test::RawDb user(settings.dir() + "/brevink.db");
+    ASSERT_TRUE(user.Exec("ALTER TABLE keep RENAME TO keep_aside"));
+    const std::string none = Path("none.txt");
+    ExportThroughDialog(ExportFormat::Disavow, none);
+    const QString refused = QStringLiteral("保留名单无法读取，没有写出拒绝文件：");
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(refused); })) << Status().toStdString();
+    EXPECT_TRUE(Status().contains(QStringLiteral("keep"))) << Status().toStdString();
+    EXPECT_FALSE(std::ifstream(none).good());
+}
+
 TEST_F(LinkIoTest, AnImportedListTicksItsRowsAndSaysWhatItCouldNotRead) {
     Fill({RowSpec(Gbk(u8"http://中文.example/页")), RowSpec("http://a.example/1", "", "", -1, true),
           RowSpec("http://spam.example/x"), RowSpec("http://www.spam.example/y"),
@@ -280,8 +314,8 @@ TEST_F(LinkIoTest, KeptHostsShowGreenAreStoredAndComeAndGoThroughFiles) {
     EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0}));
     Select({0});
     Trigger("加入保留名单");
+    StatusBecomes(QStringLiteral("已将 1 个域名加入保留名单，共 2 条外链在保留名单中"));
     EXPECT_EQ(KeptShown(), (Ticks{1, 0, 1}));
-    EXPECT_EQ(Status(), QStringLiteral("已将 1 个域名加入保留名单，共 2 条外链在保留名单中"));
     const std::string db = settings.dir() + "/brevink.db";
     EXPECT_EQ(test::RawDb(db).Column("SELECT host FROM keep"), "a.example");
 
@@ -293,6 +327,7 @@ TEST_F(LinkIoTest, KeptHostsShowGreenAreStoredAndComeAndGoThroughFiles) {
 
     const std::string exported = Path("kept.txt");
     AnswerFileDialog("导出保留名单…", "对话框_导出保留名单", exported);
+    StatusBecomes(QStringLiteral("已导出保留名单 1 个域名到 ") + QString::fromStdString(exported));
     EXPECT_EQ(ReadBack(exported), "a.example\n");
 
     const std::string imported = Path("import.txt");
@@ -300,13 +335,14 @@ TEST_F(LinkIoTest, KeptHostsShowGreenAreStoredAndComeAndGoThroughFiles) {
         << "\xEF\xBB\xBF"
            "c.example\r\nhttp://b.example/x\r\nnot a host\r\n";
     AnswerFileDialog("导入保留名单…", "对话框_导入保留名单", imported);
+    StatusBecomes(QStringLiteral("已从 import.txt 导入保留名单 2 个域名，1 行无法识别"));
     EXPECT_EQ(KeptShown(), (Ticks{1, 1, 1, 1, 1}));
-    EXPECT_EQ(Status(), QStringLiteral("已从 import.txt 导入保留名单 2 个域名，1 行无法识别"));
     EXPECT_EQ(test::RawDb(db).Column("SELECT host FROM keep ORDER BY host"),
               "a.example|b.example|c.example");
 
     Select({0, 1});
     Trigger("移出保留名单");
+    StatusBecomes(QStringLiteral("已将 2 个域名移出保留名单，还有 1 条外链在保留名单中"));
     EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0, 0, 1}));
     EXPECT_EQ(test::RawDb(db).Column("SELECT host FROM keep"), "c.example");
 
@@ -315,7 +351,7 @@ TEST_F(LinkIoTest, KeptHostsShowGreenAreStoredAndComeAndGoThroughFiles) {
     window->StopRuns();
     window = std::make_unique<MainWindow>(globals);
     model = &window->linkModel();
-    EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0, 0, 1}));
+    EXPECT_TRUE(WaitFor([&] { return KeptShown() == Ticks{0, 0, 0, 0, 1}; }));
     test::AddRows(links(), {RowSpec("http://c.example/2")});
     EXPECT_TRUE(WaitFor([this] { return model->rowCount() == 6; }));
     EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0, 0, 1, 1}));

@@ -320,14 +320,18 @@ class RejectGuiTest : public TableCommandsTest {
         return WaitFor([this] { return !Notices().empty(); });
     }
     // "拒绝勾选外链", confirmed with Return as the user confirms it.
+    // The question comes once the keep-list has been read (off the UI thread).
     void Reject() {
         Trigger("拒绝勾选外链");
         QMessageBox* question = nullptr;
-        for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
-            if (box->isVisible() && box->objectName() == kConfirmation) {
-                question = box;
+        WaitFor([&] {
+            for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+                if (box->isVisible() && box->objectName() == kConfirmation) {
+                    question = box;
+                }
             }
-        }
+            return question != nullptr;
+        });
         ASSERT_NE(question, nullptr);
         QTest::keyClick(question, Qt::Key_Return);
         QCoreApplication::processEvents();

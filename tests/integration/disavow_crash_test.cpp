@@ -1,6 +1,6 @@
-// A program killed while a batch is on its way: the journal file keeps the run's batches as
-// 'pending' (the one in flight and those after it), readable and whole, so the user can see
-// them and send them again.
+// A program killed while a batch is on its way: the journal file keeps the run's batches, the
+// one in flight 'unknown' (the platform may have it) and those after it 'pending' (never sent),
+// readable and whole, so the user can see them and send them again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,7 +16,7 @@
 namespace brevink {
 namespace {
 
-TEST(DisavowCrash, AKillBetweenCommitAndReplyLeavesPendingBatches) {
+TEST(DisavowCrash, AKillDuringARequestLeavesItUnknownAndTheRestPending) {
     test::RecordingServer platform;
     platform.Answer(test::Reply{test::Hold()});  // the request arrives; no reply ever comes
     test::JournalFolder folder;
@@ -29,14 +29,11 @@ TEST(DisavowCrash, AKillBetweenCommitAndReplyLeavesPendingBatches) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The run as the program makes it, in a process of its own that is about to die.
-        std::unique_ptr<JournalDb> db = JournalDb::Open(folder.DbPath());
-        if (db) {
-            DisavowJournal journal(*db);
-            RejectSession session;
-            session.endpoints.platformHost = platform.HostPort();
-            session.cookies = "BDUSS=abc;";
-            SubmitRejects(urls, "www.example-a.com", session, journal, {});
-        }
+        Database database(folder.DbPath());
+        RejectSession session;
+        session.endpoints.platformHost = platform.HostPort();
+        session.cookies = "BDUSS=abc;";
+        SubmitRejects(urls, "www.example-a.com", session, database, {});
         _exit(0);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -53,7 +50,7 @@ TEST(DisavowCrash, AKillBetweenCommitAndReplyLeavesPendingBatches) {
     test::RawDb raw(folder.DbPath());
     EXPECT_EQ(raw.Column("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(raw.Column("SELECT state || ':' || link_count FROM batch ORDER BY id"),
-              "pending:1000|pending:1000|pending:500");
+              "unknown:1000|pending:1000|pending:500");
     EXPECT_EQ(raw.Column("SELECT count(*) FROM batch_link"), "2500");
 
     std::unique_ptr<JournalDb> db = folder.Open();

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include "support/journal_folder.h"
+#include "table/keep_list.h"
 #include "web/codepage.h"
+#include "web/url_model.h"
 
 namespace brevink {
 namespace {
@@ -61,9 +63,11 @@ TEST_F(DisavowJournalTest, TheFileIsPrivateInWalModeAndVersioned) {
     EXPECT_EQ(raw.Column("PRAGMA user_version"), std::to_string(kJournalSchemaVersion));
     EXPECT_EQ(raw.Column("SELECT name FROM pragma_table_info('batch')"),
               "id|account|site|created_at|link_count|state|http_status|reason|finished_at|"
-              "retry_of");
+              "retry_of|resolved_by");
     EXPECT_EQ(raw.Column("SELECT name FROM pragma_table_info('batch_link')"), "batch_id|url");
-    EXPECT_EQ(raw.Column("SELECT name FROM pragma_table_info('keep')"), "host|added_at");
+    EXPECT_EQ(raw.Column("SELECT name FROM pragma_table_info('keep')"), "host|kind|added_at");
+    EXPECT_EQ(raw.Column("SELECT \"table\" FROM pragma_foreign_key_list('batch_link')"), "batch");
+    EXPECT_FALSE(raw.Exec("INSERT INTO keep(host, kind) VALUES('x.com', 'path')"));
     EXPECT_EQ(raw.Column("SELECT name FROM pragma_index_list('batch_link') ORDER BY name"),
               "batch_link_batch|batch_link_url");
     EXPECT_FALSE(raw.Exec("INSERT INTO batch(state) VALUES('done')"));  // the CHECK holds
@@ -97,7 +101,7 @@ TEST(JournalDbOpen, AFileThatCannotBeCreatedSaysWhy) {
               "/home/u/.config/brevink/brevink.db");
 }
 
-TEST_F(DisavowJournalTest, ABatchGoesFromPendingToSentOrFailed) {
+TEST_F(DisavowJournalTest, ABatchGoesFromPendingToSentFailedOrUnknown) {
     const std::string chinese = Gbk(u8"http://中文.example/页 ~");
     const std::vector<std::string> urls = {"http://b.com/2", chinese, "http://a.com/1"};
     const std::vector<NewBatch> batches = {{"www.example-a.com", urls},
@@ -116,10 +120,10 @@ TEST_F(DisavowJournalTest, ABatchGoesFromPendingToSentOrFailed) {
     EXPECT_EQ(journal_->BatchLinks(ids[0]), urls);  // in the order they went out
 
     const std::string reason = Gbk(u8"平台拒绝了这一批（status 302：not logged in）");
-    EXPECT_TRUE(journal_->FinishBatch(ids[0], true, 200, ""));
-    EXPECT_TRUE(journal_->FinishBatch(ids[1], false, 200, reason));
-    EXPECT_FALSE(journal_->FinishBatch(ids[1], true, 200, ""));  // finished once only
-    EXPECT_FALSE(journal_->FinishBatch(999, true, 200, ""));
+    EXPECT_TRUE(journal_->FinishBatch(ids[0], BatchState::Sent, 200, ""));
+    EXPECT_TRUE(journal_->FinishBatch(ids[1], BatchState::Failed, 200, reason));
+    EXPECT_FALSE(journal_->FinishBatch(ids[1], BatchState::Sent, 200, ""));  // finished once only
+    EXPECT_FALSE(journal_->FinishBatch(999, BatchState::Sent, 200, ""));
 
     const std::vector<JournalBatch> listed = journal_->Batches();
     ASSERT_EQ(listed.size(), 2u);
@@ -144,10 +148,54 @@ TEST_F(DisavowJournalTest, ABatchGoesFromPendingToSentOrFailed) {
 
 TEST_F(DisavowJournalTest, ARetryNamesTheBatchItRepeats) {
     const int64_t failed = Begin("a.com", {"http://x.com/"});
-    journal_->FinishBatch(failed, false, 0, "no reply");
+    journal_->FinishBatch(failed, BatchState::Failed, 0, "no reply");
     const int64_t retry = Begin("a.com", {"http://x.com/"}, failed);
     EXPECT_EQ(journal_->Batch(retry)->retryOf, failed);
     EXPECT_EQ(journal_->Batch(failed)->retryOf, 0);
+}
+
+// Before its request a batch is 'unknown' (on the disk); after the answer it is sent, failed, or
+// stays unknown when the request went out and nothing came back.
+TEST_F(DisavowJournalTest, ABatchInFlightIsUnknownUntilItsAnswer) {
+    const int64_t a = Begin("a.com", {"http://a.com/"});
+    const int64_t b = Begin("a.com", {"http://b.com/"});
+    const int64_t never = Begin("a.com", {"http://c.com/"});
+    RawDb raw(folder_.DbPath());
+    EXPECT_TRUE(journal_->MarkInFlight(a));
+    EXPECT_FALSE(journal_->MarkInFlight(a));  // once only: it is no longer pending
+    EXPECT_EQ(raw.Column("SELECT state FROM batch WHERE id = " + std::to_string(a)), "unknown");
+    EXPECT_TRUE(journal_->FinishBatch(a, BatchState::Sent, 200, ""));
+    EXPECT_TRUE(journal_->MarkInFlight(b));
+    EXPECT_TRUE(journal_->FinishBatch(b, BatchState::Unknown, 0, "timed out"));
+    EXPECT_EQ(raw.Column("SELECT state || ':' || ifnull(reason, '') FROM batch ORDER BY id"),
+              "sent:|unknown:timed out|pending:");
+    EXPECT_EQ(journal_->Batch(b)->state, BatchState::Unknown);
+    EXPECT_EQ(journal_->Batch(never)->state, BatchState::Pending);
+    EXPECT_TRUE(journal_->FinishBatch(b, BatchState::Sent, 200, ""));  // an answer after all
+    EXPECT_EQ(journal_->Batch(b)->state, BatchState::Sent);
+}
+
+// A sent retry resolves the batches it repeats, back along a chain of retries, but not a batch
+// that was sent itself; a failed retry resolves nothing.
+TEST_F(DisavowJournalTest, ASentRetryResolvesTheBatchesItRepeats) {
+    const int64_t original = Begin("a.com", {"http://x.com/"});
+    journal_->FinishBatch(original, BatchState::Unknown, 0, "reset");
+    const int64_t firstRetry = Begin("a.com", {"http://x.com/"}, original);
+    journal_->FinishBatch(firstRetry, BatchState::Failed, 500, "HTTP 500");
+    EXPECT_EQ(journal_->Batch(original)->resolvedBy, 0);
+    const int64_t secondRetry = Begin("a.com", {"http://x.com/"}, firstRetry);
+    EXPECT_TRUE(journal_->FinishBatch(secondRetry, BatchState::Sent, 200, ""));
+    EXPECT_EQ(journal_->Batch(original)->resolvedBy, secondRetry);
+    EXPECT_EQ(journal_->Batch(firstRetry)->resolvedBy, secondRetry);
+    EXPECT_EQ(journal_->Batch(secondRetry)->resolvedBy, 0);
+    EXPECT_EQ(journal_->Batch(original)->state, BatchState::Unknown);  // what was known stays
+
+    const int64_t third = Begin("a.com", {"http://x.com/"}, original);  // resolved already
+    journal_->FinishBatch(third, BatchState::Sent, 200, "");
+    EXPECT_EQ(journal_->Batch(original)->resolvedBy, secondRetry);
+    EXPECT_EQ(
+        RawDb(folder_.DbPath()).Column("SELECT ifnull(resolved_by, '-') FROM batch ORDER BY id"),
+        std::to_string(secondRetry) + "|" + std::to_string(secondRetry) + "|-|-");
 }
 
 TEST_F(DisavowJournalTest, SubmittedUrlsAreThoseTakenForThatSiteWithTheirFirstDate) {
@@ -157,10 +205,10 @@ TEST_F(DisavowJournalTest, SubmittedUrlsAreThoseTakenForThatSiteWithTheirFirstDa
     const int64_t failed = Begin("a.com", {"http://3.com/"});
     const int64_t pending = Begin("a.com", {"http://4.com/"});
     const int64_t otherSite = Begin("b.com", {"http://5.com/"});
-    journal_->FinishBatch(old, true, 200, "");
-    journal_->FinishBatch(later, true, 200, "");
-    journal_->FinishBatch(failed, false, 200, "refused");
-    journal_->FinishBatch(otherSite, true, 200, "");
+    journal_->FinishBatch(old, BatchState::Sent, 200, "");
+    journal_->FinishBatch(later, BatchState::Sent, 200, "");
+    journal_->FinishBatch(failed, BatchState::Failed, 200, "refused");
+    journal_->FinishBatch(otherSite, BatchState::Sent, 200, "");
     (void)pending;
     RawDb raw(folder_.DbPath());
     ASSERT_TRUE(raw.Exec("UPDATE batch SET finished_at = '2026-01-02T03:04:05Z' WHERE id = " +
@@ -185,8 +233,87 @@ TEST_F(DisavowJournalTest, TwoConnectionsShareTheFile) {
     std::unique_ptr<JournalDb> second = folder_.Open();
     ASSERT_TRUE(second);
     const int64_t id = Begin("a.com", {"http://x.com/"});
-    EXPECT_TRUE(DisavowJournal(*second).FinishBatch(id, true, 200, ""));
+    EXPECT_TRUE(DisavowJournal(*second).FinishBatch(id, BatchState::Sent, 200, ""));
     EXPECT_EQ(journal_->Batch(id)->state, BatchState::Sent);
+}
+
+}  // namespace
+}  // namespace brevink
+
+namespace brevink {
+namespace {
+
+// The schema as version 1 wrote it, and rows of every kind in it.
+constexpr const char* kVersion1 =
+    "PRAGMA journal_mode=WAL;"
+    "CREATE TABLE batch(id INTEGER PRIMARY KEY, account TEXT, site TEXT, created_at TEXT,"
+    " link_count INTEGER, state TEXT CHECK(state IN ('pending','sent','failed')),"
+    " http_status INTEGER, reason TEXT, finished_at TEXT, retry_of INTEGER);"
+    "CREATE TABLE batch_link(batch_id INTEGER NOT NULL REFERENCES batch(id),"
+    " url TEXT NOT NULL);"
+    "CREATE INDEX batch_link_url ON batch_link(url);"
+    "CREATE INDEX batch_link_batch ON batch_link(batch_id);"
+    "CREATE TABLE keep(host TEXT PRIMARY KEY, added_at TEXT);"
+    "INSERT INTO batch VALUES(1, '账号', 'a.com', '2026-01-01T00:00:00Z', 2, 'sent', 200, '',"
+    " '2026-01-01T00:00:01Z', NULL);"
+    "INSERT INTO batch VALUES(2, 'demo', 'a.com', '2026-01-02T00:00:00Z', 1, 'failed', 500,"
+    " '平台回应 HTTP 500', '2026-01-02T00:00:01Z', NULL);"
+    "INSERT INTO batch VALUES(3, 'demo', 'a.com', '2026-01-03T00:00:00Z', 1, 'pending', NULL,"
+    " NULL, NULL, 2);"
+    "INSERT INTO batch_link VALUES(1, 'http://1.com/'), (1, 'http://中文.example/页'),"
+    " (2, 'http://2.com/'), (3, 'http://2.com/');"
+    "INSERT INTO keep VALUES('kept.example', '2026-01-01T00:00:00Z'),"
+    " ('中文.example', '2026-01-01T00:00:00Z');"
+    "PRAGMA user_version=1;";
+
+TEST(JournalMigration, AVersionOneFileKeepsEveryRowAndGainsTheNewColumns) {
+    test::JournalFolder folder;
+    {
+        test::RawDb old(folder.DbPath());
+        ASSERT_TRUE(old.Exec(kVersion1));
+    }
+    const std::string before =
+        test::RawDb(folder.DbPath())
+            .Column(
+                "SELECT group_concat(id || ',' || account || ',' || state || ',' ||"
+                " ifnull(http_status, '') || ',' || ifnull(reason, '') || ',' ||"
+                " ifnull(retry_of, ''), ';') FROM batch");
+    std::unique_ptr<JournalDb> db = folder.Open();
+    ASSERT_TRUE(db);
+    test::RawDb raw(folder.DbPath());
+    EXPECT_EQ(raw.Column("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw.Column("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(raw.Column("PRAGMA foreign_key_check"), "");
+    EXPECT_EQ(raw.Column("SELECT group_concat(id || ',' || account || ',' || state || ',' ||"
+                         " ifnull(http_status, '') || ',' || ifnull(reason, '') || ',' ||"
+                         " ifnull(retry_of, ''), ';') FROM batch"),
+              before);
+    EXPECT_EQ(raw.Column("SELECT count(*) FROM batch_link"), "4");
+    EXPECT_EQ(raw.Column("SELECT count(resolved_by) FROM batch"), "0");
+    EXPECT_EQ(raw.Column("SELECT name FROM pragma_index_list('batch_link') ORDER BY name"),
+              "batch_link_batch|batch_link_url");
+    EXPECT_EQ(raw.Column("SELECT host || ':' || kind FROM keep ORDER BY host"),
+              "kept.example:host|中文.example:host");
+
+    // The new states can be written; the old rows read as they were.
+    DisavowJournal journal(*db);
+    EXPECT_EQ(journal.BatchLinks(1),
+              (std::vector<std::string>{"http://1.com/", Gbk(u8"http://中文.example/页")}));
+    EXPECT_TRUE(journal.MarkInFlight(3));
+    EXPECT_TRUE(journal.FinishBatch(3, BatchState::Sent, 200, ""));
+    EXPECT_EQ(journal.Batch(2)->resolvedBy, 3);
+    // Foreign keys are on again for the program's connection.
+    EXPECT_NE(
+        sqlite3_exec(db->Handle(), "DELETE FROM batch WHERE id = 1", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+
+    // The keep-list of version 1 keeps what it kept: the Unicode host in its A-label form.
+    KeepRules rules;
+    ASSERT_TRUE(KeepList(*db).Rules(rules));
+    EXPECT_TRUE(rules.KeepsHost("kept.example"));
+    EXPECT_TRUE(rules.KeepsHost(UrlHost(Gbk(u8"http://中文.example/"))));
+    db.reset();
+    EXPECT_TRUE(folder.Open());  // opened again: nothing to migrate
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/plain_http.h"
 #include "support/recording_server.h"
 #include "support/sandbox_suite.h"
+#include "table/keep_list.h"
 #include "web/codepage.h"
 
 namespace brevink {
@@ -62,7 +63,10 @@ class RejectRunTest : public SandboxSuiteTest {
     }
 
     RejectOutcome Submit(const std::vector<std::string>& urls, std::stop_token stop = {}) {
-        return SubmitRejects(urls, kSite, session_, *journal_, stop);
+        return SubmitRejects(urls, kSite, session_, database_, stop);
+    }
+    void Keep(const std::string& entry, KeepKind kind) {
+        ASSERT_TRUE(KeepList(*db_).Add(entry, kind));
     }
 
     // The journal's batches, oldest first.
@@ -73,6 +77,8 @@ class RejectRunTest : public SandboxSuiteTest {
     }
 
     test::JournalFolder folder_;
+    // The run's database, and a second connection of the test's own to look at the file.
+    Database database_{folder_.DbPath()};
     std::unique_ptr<JournalDb> db_;
     std::unique_ptr<DisavowJournal> journal_;
     RejectSession session_;
@@ -136,7 +142,7 @@ TEST_F(RejectRunTest, RefusalsSendNothingAndJournalNothing) {
                           Case{Urls(3), "", SessionCookie(), u8"请先选择网站"}}) {
         RejectSession session = session_;
         session.cookies = c.cookies;
-        const RejectOutcome outcome = SubmitRejects(c.urls, c.site, session, *journal_, {});
+        const RejectOutcome outcome = SubmitRejects(c.urls, c.site, session, database_, {});
         EXPECT_FALSE(outcome.Succeeded());
         EXPECT_EQ(RejectMessage(outcome), Gbk(c.message));
     }
@@ -218,6 +224,7 @@ struct FaultCase {
     test::Reply second;    // the answer to the second request
     int status;            // the journal's http_status of batch 2
     std::u8string reason;  // its reason
+    BatchState state;      // its state: failed when refused, unknown when no answer came
 };
 
 class RejectRunFaultTest : public ::testing::TestWithParam<FaultCase> {
@@ -252,10 +259,13 @@ class RejectRunFaultTest : public ::testing::TestWithParam<FaultCase> {
 
     RecordingServer server_;
     test::JournalFolder folder_;
+    Database database_{folder_.DbPath()};
     std::unique_ptr<JournalDb> db_;
     std::unique_ptr<DisavowJournal> journal_;
     RejectSession session_;
 };
+
+constexpr const char* kDeadHostPort = "127.0.0.1:1";  // nothing listens there
 
 test::Reply Json(const std::string& body) {
     return {Send(HttpReply("200 OK", {"Content-Type: application/json; charset=utf-8"}, body))};
@@ -268,7 +278,7 @@ TEST_P(RejectRunFaultTest, TheRunGoesOnAndTheJournalShowsSentFailedSent) {
         return ++seen == 2 ? c.second : Json(R"({"status":0,"msg":"","data":{"success":1000}})");
     });
     const std::vector<std::string> urls = Urls(2500);
-    const RejectOutcome outcome = SubmitRejects(urls, kSite, session_, *journal_, {});
+    const RejectOutcome outcome = SubmitRejects(urls, kSite, session_, database_, {});
 
     const std::vector<test::RecordedRequest> requests = server_.Requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -277,15 +287,17 @@ TEST_P(RejectRunFaultTest, TheRunGoesOnAndTheJournalShowsSentFailedSent) {
         EXPECT_EQ(requests[b].Lines(), Lines(body.size())) << "request " << b;
         EXPECT_EQ(requests[b].body, body) << "request " << b;
     }
-    EXPECT_EQ(
-        RejectMessage(outcome),
-        Gbk(u8"提交完成：成功 1500 条（2 批），失败 1000 条（1 批）。第 2 批：") + Gbk(c.reason));
+    const std::u8string unknown =
+        c.state == BatchState::Unknown ? u8"，其中 1 批已发出但没有收到回应，结果未知" : u8"";
+    EXPECT_EQ(RejectMessage(outcome),
+              Gbk(u8"提交完成：成功 1500 条（2 批），失败 1000 条（1 批）") + Gbk(unknown) +
+                  Gbk(u8"。第 2 批：") + Gbk(c.reason));
 
     std::vector<JournalBatch> journaled = journal_->Batches();
     ASSERT_EQ(journaled.size(), 3u);
     std::reverse(journaled.begin(), journaled.end());
     EXPECT_EQ(journaled[0].state, BatchState::Sent);
-    EXPECT_EQ(journaled[1].state, BatchState::Failed);
+    EXPECT_EQ(journaled[1].state, c.state);
     EXPECT_EQ(journaled[2].state, BatchState::Sent);
     EXPECT_EQ(journaled[1].httpStatus, c.status);
     EXPECT_EQ(journaled[1].reason, Gbk(c.reason));
@@ -293,7 +305,7 @@ TEST_P(RejectRunFaultTest, TheRunGoesOnAndTheJournalShowsSentFailedSent) {
 
     // The retry sends batch 2's links again, byte for byte, as a new batch that names it.
     server_.Answer([&](const test::RecordedRequest&) { return Json(R"({"status":0})"); });
-    const RejectOutcome retry = RetryRejects({journaled[1].id}, session_, *journal_, {});
+    const RejectOutcome retry = RetryRejects({journaled[1].id}, session_, database_, {});
     EXPECT_TRUE(retry.Succeeded());
     EXPECT_EQ(RejectMessage(retry), CompletionMessage());
     ASSERT_EQ(server_.Requests().size(), 4u);
@@ -305,7 +317,8 @@ TEST_P(RejectRunFaultTest, TheRunGoesOnAndTheJournalShowsSentFailedSent) {
     EXPECT_EQ(again->state, BatchState::Sent);
     EXPECT_EQ(again->site, kSite);
     EXPECT_EQ(journal_->BatchLinks(again->id), journal_->BatchLinks(journaled[1].id));
-    EXPECT_EQ(journal_->Batch(journaled[1].id)->state, BatchState::Failed);  // kept as it was
+    EXPECT_EQ(journal_->Batch(journaled[1].id)->state, c.state);  // kept as it was
+    EXPECT_EQ(journal_->Batch(journaled[1].id)->resolvedBy, again->id);
 
     // Submitted for the site now: every link, batch 2's since the retry.
     EXPECT_EQ(journal_->SubmittedUrls(kSite, urls).size(), urls.size());
@@ -315,25 +328,28 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, RejectRunFaultTest,
     ::testing::Values(FaultCase{"Refused",
                                 Json(R"({"status":302,"msg":"not logged in","data":{}})"), 200,
-                                u8"平台拒绝了这一批（status 302：not logged in）"},
+                                u8"平台拒绝了这一批（status 302：not logged in）",
+                                BatchState::Failed},
                       FaultCase{"ServerError",
                                 {Send(HttpReply("500 Internal Server Error"))},
                                 500,
-                                u8"平台回应 HTTP 500"},
+                                u8"平台回应 HTTP 500",
+                                BatchState::Failed},
                       FaultCase{"ConnectionDropped",
                                 {},
                                 0,
-                                u8"没有收到平台的回应（no reply: Empty reply from server）"}),
+                                u8"没有收到平台的回应（no reply: Empty reply from server）",
+                                BatchState::Unknown}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Closing the program during a run: the batch on its way is cut short and stays 'pending'
+// Closing the program during a run: the batch on its way is cut short and stays 'unknown'
 // (the platform may have it), the batches after it are journaled as not sent.
-TEST_F(RejectRunFaultTest, AStopDuringARequestLeavesThatBatchPending) {
+TEST_F(RejectRunFaultTest, AStopDuringARequestLeavesThatBatchUnknown) {
     server_.Answer(test::Reply{test::Hold()});
     std::stop_source stop;
     RejectOutcome outcome;
     std::thread run(
-        [&] { outcome = SubmitRejects(Urls(2500), kSite, session_, *journal_, stop.get_token()); });
+        [&] { outcome = SubmitRejects(Urls(2500), kSite, session_, database_, stop.get_token()); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (server_.Requests().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -345,14 +361,106 @@ TEST_F(RejectRunFaultTest, AStopDuringARequestLeavesThatBatchPending) {
     EXPECT_EQ(server_.Requests().size(), 1u);
     std::vector<JournalBatch> journaled = journal_->Batches();
     ASSERT_EQ(journaled.size(), 3u);
-    EXPECT_EQ(journaled[2].state, BatchState::Pending);
+    EXPECT_EQ(journaled[2].state, BatchState::Unknown);
+    EXPECT_EQ(journaled[2].reason, Gbk(u8"提交已停止，平台是否收到不明"));
     EXPECT_EQ(journaled[1].state, BatchState::Failed);
     EXPECT_EQ(journaled[0].state, BatchState::Failed);
     EXPECT_EQ(journaled[0].reason, Gbk(u8"未发送（提交已停止）"));
 }
 
+// A refused connection: nothing went out, so every batch is failed (not unknown).
+TEST_F(RejectRunFaultTest, ARefusedConnectionIsAFailureNotAnUnknown) {
+    session_.endpoints.platformHost = kDeadHostPort;
+    const RejectOutcome outcome = SubmitRejects(Urls(1500), kSite, session_, database_, {});
+    EXPECT_EQ(outcome.failedBatches, 2u);
+    EXPECT_EQ(outcome.unknownBatches, 0u);
+    for (const JournalBatch& j : journal_->Batches()) {
+        EXPECT_EQ(j.state, BatchState::Failed);
+        EXPECT_EQ(j.httpStatus, 0);
+        EXPECT_NE(j.reason.find("Connection refused"), std::string::npos) << j.reason;
+    }
+}
+
+// The URL forms that name a kept host (query, fragment, trailing dot, userinfo) and the
+// subdomains of a kept domain are never sent: neither by a run nor by the retry of a batch
+// journaled with them, whose keep-list is read when the retry starts.
+TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
+    server_.Answer([](const test::RecordedRequest&) { return Json(R"({"status":0})"); });
+    ASSERT_TRUE(KeepList(*db_).Add("kept.example", KeepKind::Host));
+    ASSERT_TRUE(KeepList(*db_).Add("kept2.example", KeepKind::Domain));
+    const std::vector<std::string> urls = {"http://a.example/1",
+                                           "http://kept.example?x=1",
+                                           "http://sub.kept2.example/p",
+                                           "http://kept.example./f",
+                                           "http://user@kept.example/g",
+                                           "http://KEPT2.example#x",
+                                           "http://evil.example:80@kept.example/h",
+                                           "http://sub.kept.example/3",
+                                           "http://b.example/2"};
+    const std::vector<std::string> sendable = {"http://a.example/1", "http://sub.kept.example/3",
+                                               "http://b.example/2"};
+    const RejectOutcome run = SubmitRejects(urls, kSite, session_, database_, {});
+    EXPECT_TRUE(run.Succeeded());
+    EXPECT_EQ(run.kept, 6u);
+    EXPECT_EQ(run.links, 3u);
+    ASSERT_EQ(server_.Requests().size(), 1u);
+    EXPECT_EQ(server_.Requests()[0].body, ExpectedBody(sendable, 0, 3));
+    EXPECT_EQ(RejectMessage(run), CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 6 条"));
+
+    // A batch journaled with every link (as an older version sent it), failed; b.example is
+    // kept since then.
+    const NewBatch old{kSite, urls, 0};
+    const std::vector<int64_t> ids = journal_->BeginBatches("demo", {&old, 1});
+    ASSERT_EQ(ids.size(), 1u);
+    journal_->FinishBatch(ids[0], BatchState::Failed, 500, "HTTP 500");
+    ASSERT_TRUE(KeepList(*db_).Add("b.example", KeepKind::Host));
+    const RejectOutcome retry = RetryRejects(ids, session_, database_, {});
+    EXPECT_TRUE(retry.Succeeded());
+    EXPECT_EQ(retry.kept, 7u);
+    ASSERT_EQ(server_.Requests().size(), 2u);
+    EXPECT_EQ(server_.Requests()[1].body, ExpectedBody(sendable, 0, 2));
+    EXPECT_EQ(RejectMessage(retry), CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 7 条"));
+    const std::optional<JournalBatch> again = journal_->Batch(retry.journalIds.at(0));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(journal_->BatchLinks(again->id),
+              (std::vector<std::string>{"http://a.example/1", "http://sub.kept.example/3"}));
+    EXPECT_EQ(journal_->Batch(ids[0])->resolvedBy, again->id);
+
+    // Everything kept: nothing is sent or journaled, and the message says why.
+    const size_t batches = journal_->Batches().size();
+    const RejectOutcome none = SubmitRejects({"http://kept.example/x", "http://www.kept2.example/"},
+                                             kSite, session_, database_, {});
+    EXPECT_EQ(none.refusal, RejectRefusal::NothingLeft);
+    EXPECT_EQ(RejectMessage(none), Gbk(u8"没有可提交的外链\n已跳过保留名单中的 2 条"));
+    EXPECT_EQ(server_.Requests().size(), 2u);
+    EXPECT_EQ(journal_->Batches().size(), batches);
+}
+
+// A keep-list that cannot be read (a user's sqlite3 session moved the table away): the run and
+// the retry send nothing, journal nothing, and say why.
+TEST_F(RejectRunFaultTest, AKeepListThatCannotBeReadSendsAndJournalsNothing) {
+    server_.Answer([](const test::RecordedRequest&) { return Json(R"({"status":0})"); });
+    const std::vector<std::string> links = {"http://a.example/"};
+    const NewBatch old{kSite, links, 0};
+    const std::vector<int64_t> ids = journal_->BeginBatches("demo", {&old, 1});
+    journal_->FinishBatch(ids.at(0), BatchState::Failed, 500, "HTTP 500");
+    test::RawDb user(folder_.DbPath());
+    ASSERT_TRUE(user.Exec("ALTER TABLE keep RENAME TO keep_aside"));
+    const RejectOutcome run = SubmitRejects(Urls(3), kSite, session_, database_, {});
+    const RejectOutcome retry = RetryRejects(ids, session_, database_, {});
+    for (const RejectOutcome* outcome : {&run, &retry}) {
+        EXPECT_FALSE(outcome->Succeeded());
+        EXPECT_TRUE(outcome->journalIds.empty());
+        const std::string message = RejectMessage(*outcome);
+        EXPECT_EQ(message.rfind(Gbk(u8"保留名单无法读取，没有发送任何外链："), 0), 0u) << message;
+        EXPECT_NE(message.find("no such table: keep"), std::string::npos) << message;
+    }
+    EXPECT_EQ(server_.Requests().size(), 0u);
+    EXPECT_EQ(journal_->Batches().size(), 1u);
+}
+
 TEST_F(RejectRunTest, RetryingNothingIsRefused) {
-    const RejectOutcome outcome = RetryRejects({12345}, session_, *journal_, {});
+    const RejectOutcome outcome = RetryRejects({12345}, session_, database_, {});
     EXPECT_EQ(outcome.refusal, RejectRefusal::NoLinks);
     EXPECT_EQ(Sandbox().Count("reject"), 0);
 }

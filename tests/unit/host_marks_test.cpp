@@ -6,6 +6,7 @@
 
 #include "support/link_rows.h"
 #include "table/keep_list_file.h"
+#include "table/keep_rules.h"
 #include "table/row_copy.h"
 #include "table/tick_commands.h"
 #include "web/codepage.h"
@@ -114,16 +115,16 @@ TEST(KeptMarks, DomainsKeepSubdomainsAndUrlFormsMatchByTheParsedHost) {
 }
 
 // The disavow takes the ticked links less those of kept hosts: the ticked rows of kept hosts are
-// exactly what WithoutKeptHosts leaves out.
+// exactly what ChooseDisavowable leaves out for the keep-list.
 TEST_F(HostMarksTest, TickedRowsOfKeptHostsAreLeftOutOfADisavow) {
     table.Tick(TickOp::Check, nullptr, table.Generation());
     const std::unordered_set<std::string> kept{"a.example", "c.example"};
     EXPECT_EQ(MarkKeptRows(table, Hosts(kept), table.Generation()), 3u);
-    size_t skipped = 0;
-    const std::vector<std::string> sent = WithoutKeptHosts(TickedUrls(table), kept, &skipped);
-    EXPECT_EQ(sent, (std::vector<std::string>{"b.example", "http://no..host/",
-                                              "http://sub.a.example/3", "http://b.example/1"}));
-    EXPECT_EQ(skipped, 3u);
+    const DisavowChoice choice = ChooseDisavowable(TickedUrls(table), Hosts(kept));
+    EXPECT_EQ(choice.urls, (std::vector<std::string>{"b.example", "http://sub.a.example/3",
+                                                     "http://b.example/1"}));
+    EXPECT_EQ(choice.kept, 3u);
+    EXPECT_EQ(choice.unparsed, 1u);  // http://no..host/ is never sent
     std::vector<std::string> keptRows;
     table.Read([&](const LinkTable& rows) {
         for (size_t position = 0; position < rows.Size(); ++position) {
@@ -138,16 +139,19 @@ TEST_F(HostMarksTest, TickedRowsOfKeptHostsAreLeftOutOfADisavow) {
 
 TEST(KeepListFile, HostsOutOneALineAndBackFromListsOfHostsOrUrls) {
     const std::string chinese = Gbk(u8"中文.example");
-    EXPECT_EQ(HostListFile({{"a.example", "t"}, {chinese, "t"}}),
-              "a.example\n" + GbkToUtf8(chinese) + "\n");
+    EXPECT_EQ(
+        HostListFile({{"a.example", "t"}, {chinese, "t"}, {"d.example", "t", KeepKind::Domain}}),
+        "a.example\n" + GbkToUtf8(chinese) + "\ndomain:d.example\n");
+    const std::string aLabel = KeepListHost(chinese);  // the list keeps the A-label form
+    ASSERT_EQ(aLabel.rfind("xn--", 0), 0u) << aLabel;
     const HostList list = ReadHostList(
         "\xEF\xBB\xBF# kept\r\n A.Example "
         "\r\nhttp://WWW.b.example:8080/path\r\ndomain:c.example\r\n" +
         GbkToUtf8(chinese) + "\r\n\r\nhttp://\r\nhas space.example\r\n");
     EXPECT_EQ(list.hosts,
-              (std::vector<std::string>{"a.example", "www.b.example", "c.example", chinese}));
+              (std::vector<std::string>{"a.example", "www.b.example", "c.example", aLabel}));
     EXPECT_EQ(list.unreadable, 2u);
-    EXPECT_EQ(ReadHostList(Gbk(u8"中文.example\n")).hosts, std::vector<std::string>{chinese});
+    EXPECT_EQ(ReadHostList(Gbk(u8"中文.example\n")).hosts, std::vector<std::string>{aLabel});
 }
 
 TEST(RowCopy, SelectedRowsAsTabSeparatedLinesOfTheFiveColumns) {
