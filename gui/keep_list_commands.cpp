@@ -127,12 +127,13 @@ void KeepListCommands::KeepSelected(bool keep) {
             status_->setText(QStringLiteral("保留名单未能写入：") + failure);
             return;
         }
-        QString text = keep ? QStringLiteral("已将 %1 个域名加入保留名单，共 %2 条外链在保留名单中")
-                                  .arg(changed)
-                                  .arg(keptRows_)
-                            : QStringLiteral("已将 %1 个域名移出保留名单，还有 %2 条外链在保留名单中")
-                                  .arg(changed)
-                                  .arg(keptRows_);
+        QString text =
+            keep ? QStringLiteral("已将 %1 个域名加入保留名单，共 %2 条外链在保留名单中")
+                       .arg(changed)
+                       .arg(keptRows_)
+                 : QStringLiteral("已将 %1 个域名移出保留名单，还有 %2 条外链在保留名单中")
+                       .arg(changed)
+                       .arg(keptRows_);
         if (unparsed > 0) {
             text += QStringLiteral("；") + UnparsedReport(unparsed);
         }

@@ -123,9 +123,9 @@ void LinkIoCommands::Export(ExportFormat format, bool wholeHosts, const QString&
 }
 
 DisavowFile LinkIoCommands::BuildDisavow(bool wholeHosts, const KeepRules& kept) {
-    return BuildDisavowFile(links(), {ChosenSite(controls_.links.siteCombo),
-                                      QDate::currentDate().toString(Qt::ISODate).toStdString(),
-                                      wholeHosts, &kept});
+    return BuildDisavowFile(
+        links(), {ChosenSite(controls_.links.siteCombo),
+                  QDate::currentDate().toString(Qt::ISODate).toStdString(), wholeHosts, &kept});
 }
 
 // The file is built under the keep-list as it is now; none is written when the list cannot be

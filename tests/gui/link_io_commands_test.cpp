@@ -196,6 +196,9 @@ TEST_F(LinkIoTest, ADisavowFileOverTheLimitsAsksBeforeWriting) {
         EXPECT_TRUE(Status().startsWith(QStringLiteral("拒绝文件未写入："))) << answer;
         Answer(box, answer);
     }
+    // The domain lines are built under the keep-list read afresh on the database thread.
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("已导出拒绝文件到 ")); }))
+        << Status().toStdString();
     const std::string written = ReadBack(disavow);
     EXPECT_NE(written.find("\ndomain:a.example\n"), std::string::npos);
     EXPECT_NE(written.find("\ndomain:b.example\n"), std::string::npos);
@@ -212,9 +215,9 @@ TEST_F(LinkIoTest, ADisavowFileThatDoesNotFitEvenAsDomainLinesIsNotWritten) {
     const std::string disavow = Path("disavow.txt");
     ExportThroughDialog(ExportFormat::Disavow, disavow);
     Answer(Box("消息框_拒绝文件超限"), "改写成 domain: 行");
-    EXPECT_TRUE(
-        Status().startsWith(QStringLiteral("拒绝文件未写入：写成 domain: 行后仍然超出上限")))
-        << Status().toStdString();
+    EXPECT_TRUE(WaitFor([&] {
+        return Status().startsWith(QStringLiteral("拒绝文件未写入：写成 domain: 行后仍然超出上限"));
+    })) << Status().toStdString();
     // Asked for domain lines from the start: the box only says so.
     ExportThroughDialog(ExportFormat::Disavow, disavow, true);
     QMessageBox* box = Box("消息框_拒绝文件超限");
@@ -301,6 +304,8 @@ TEST_F(LinkIoTest, RowsWithoutAHostAreReportedNotMatched) {
 
     const std::string disavow = Path("disavow.txt");
     ExportThroughDialog(ExportFormat::Disavow, disavow);
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("已导出拒绝文件到 ")); }))
+        << Status().toStdString();
     EXPECT_NE(ReadBack(disavow).find("2 whose address could not be parsed\n"), std::string::npos);
     EXPECT_EQ(ReadBack(disavow).find("a..example"), std::string::npos);
     EXPECT_TRUE(
