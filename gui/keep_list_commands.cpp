@@ -5,8 +5,11 @@
 #include <QLabel>
 #include <QWidget>
 #include <limits>
+#include <memory>
 
+#include "gui/file_job.h"
 #include "gui/file_prompt.h"
+#include "gui/import_report_text.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "table/atomic_file.h"
@@ -135,21 +138,32 @@ void KeepListCommands::ImportList() {
 }
 
 void KeepListCommands::Import(const QString& path) {
-    std::string bytes;
-    if (!ReadWholeFile(FilePath(path), bytes)) {
-        status_->setText(QStringLiteral("无法读取 ") + path);
-        return;
-    }
-    const HostList list = ReadHostList(bytes);
-    size_t changed = 0;
-    const std::unordered_set<std::string> hosts(list.hosts.begin(), list.hosts.end());
-    if (!hosts.empty() && !Change(hosts, true, &changed)) {
-        return;
-    }
-    status_->setText(QStringLiteral("已从 %1 导入保留名单 %2 个域名，%3 行无法识别")
-                         .arg(QFileInfo(path).fileName())
-                         .arg(changed)
-                         .arg(list.unreadable));
+    // The file is read on a worker, so that a big list does not freeze the window.
+    status_->setText(QStringLiteral("正在导入保留名单 ") + path);
+    FileJob::Start(
+        this, [this, file = FilePath(path), path](std::stop_token stop) -> FileJob::Finish {
+            FileLines lines = FileLines::OfFile(file, stop);
+            auto read = std::make_shared<KeepListImport>(ReadKeepList(lines));
+            return [this, path, read] {
+                const LinesReport& report = read->report;
+                if (report.failed && report.lines == 0) {
+                    status_->setText(QStringLiteral("无法读取 %1：%2")
+                                         .arg(path, QString::fromLocal8Bit(report.why.c_str())));
+                    return;
+                }
+                // Domains go in as hosts until the list stores both kinds.
+                std::unordered_set<std::string> entries = std::move(read->rules.hosts);
+                entries.insert(read->rules.domains.begin(), read->rules.domains.end());
+                size_t changed = 0;
+                if (!entries.empty() && !Change(entries, true, &changed)) {
+                    return;
+                }
+                status_->setText(QStringLiteral("已从 %1 导入保留名单 %2 个域名")
+                                     .arg(QFileInfo(path).fileName())
+                                     .arg(changed) +
+                                 LinesReportText(report));
+            };
+        });
 }
 
 }  // namespace brevink
