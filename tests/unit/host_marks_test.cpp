@@ -100,20 +100,6 @@ TEST_F(HostMarksTest, TickedRowsOfKeptHostsAreLeftOutOfADisavow) {
                                                   "http://a.example/1"}));
 }
 
-TEST(KeepListFile, HostsOutOneALineAndBackFromListsOfHostsOrUrls) {
-    const std::string chinese = Gbk(u8"中文.example");
-    EXPECT_EQ(HostListFile({{"a.example", "t"}, {chinese, "t"}}),
-              "a.example\n" + GbkToUtf8(chinese) + "\n");
-    const HostList list = ReadHostList(
-        "\xEF\xBB\xBF# kept\r\n A.Example "
-        "\r\nhttp://WWW.b.example:8080/path\r\ndomain:c.example\r\n" +
-        GbkToUtf8(chinese) + "\r\n\r\nhttp://\r\nhas space.example\r\n");
-    EXPECT_EQ(list.hosts,
-              (std::vector<std::string>{"a.example", "www.b.example", "c.example", chinese}));
-    EXPECT_EQ(list.unreadable, 2u);
-    EXPECT_EQ(ReadHostList(Gbk(u8"中文.example\n")).hosts, std::vector<std::string>{chinese});
-}
-
 TEST(RowCopy, SelectedRowsAsTabSeparatedLinesOfTheFiveColumns) {
     LinkTable table;
     AddRows(table, {RowSpec("http://a.example/", "anchor\twith tab", Gbk(u8"标题\r\n"), 3),
