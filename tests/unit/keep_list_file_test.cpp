@@ -46,8 +46,8 @@ TEST(KeepListFile, HostsDomainsAndUrlsComeBackInTheirOneForm) {
          "\xEF\xBB\xBF# kept\r\n A.Example \r\nhttp://WWW.b.example:8080/path\r\n" +
              Utf8(u8"中文.example") + "\r\n\r\nhttp://\r\nhas space.example\r\nkept.com.\r\n" +
              "http://evil.com:80@kept2.com/h\r\nkept3.com?x=1\r\nhttp://user@kept4.com/\r\n",
-         {"a.example", "www.b.example", "xn--fiq228c.example", "kept.com", "kept2.com",
-          "kept3.com", "kept4.com"},
+         {"a.example", "www.b.example", "xn--fiq228c.example", "kept.com", "kept2.com", "kept3.com",
+          "kept4.com"},
          {},
          {6, 7}},
         {"domain lines",
@@ -57,20 +57,33 @@ TEST(KeepListFile, HostsDomainsAndUrlsComeBackInTheirOneForm) {
          {},
          {"c.example", "sub.d.example", "xn--fiq228c.example"},
          {3, 4, 5, 6, 7}},
-        {"bare words need a dot", "localhost\nnot a host\nhttp://localhost/\n", {"localhost"}, {},
+        {"bare words need a dot",
+         "localhost\nnot a host\nhttp://localhost/\n",
+         {"localhost"},
+         {},
          {1, 2}},
-        {"utf-16 with a mark", Utf16Le(u"domain:中文.example\r\nb.example\r\n"),
-         {"b.example"}, {"xn--fiq228c.example"}, {}, FileEncoding::Utf16Le},
-        {"gb18030", Gbk(u8"中文.example\n"), {"xn--fiq228c.example"}, {}, {},
+        {"utf-16 with a mark",
+         Utf16Le(u"domain:中文.example\r\nb.example\r\n"),
+         {"b.example"},
+         {"xn--fiq228c.example"},
+         {},
+         FileEncoding::Utf16Le},
+        {"gb18030",
+         Gbk(u8"中文.example\n"),
+         {"xn--fiq228c.example"},
+         {},
+         {},
          FileEncoding::Gb18030},
-        {"a line too long", "a.example\n" + std::string(kMaxLineBytes + 1, 'x') + ".example\n",
-         {"a.example"}, {}, {2}},
+        {"a line too long",
+         "a.example\n" + std::string(kMaxLineBytes + 1, 'x') + ".example\n",
+         {"a.example"},
+         {},
+         {2}},
     };
     for (const auto& c : cases) {
         const KeepListImport read = ReadKeepList(c.bytes);
         EXPECT_EQ(Names(read.rules.hosts.begin(), read.rules.hosts.end()), c.hosts) << c.name;
-        EXPECT_EQ(Names(read.rules.domains.begin(), read.rules.domains.end()), c.domains)
-            << c.name;
+        EXPECT_EQ(Names(read.rules.domains.begin(), read.rules.domains.end()), c.domains) << c.name;
         EXPECT_EQ(read.report.firstUnreadable, c.unreadable) << c.name;
         EXPECT_EQ(read.report.unreadable, c.unreadable.size()) << c.name;
         EXPECT_EQ(read.report.lines, read.report.passed + read.report.read + read.report.unreadable)
@@ -80,15 +93,14 @@ TEST(KeepListFile, HostsDomainsAndUrlsComeBackInTheirOneForm) {
 }
 
 TEST(KeepListFile, WhatItReadsKeepsTheRowsThatItNames) {
-    const KeepListImport read =
-        ReadKeepList(Utf8(u8"kept.com\ndomain:中文.example\n"));
+    const KeepListImport read = ReadKeepList(Utf8(u8"kept.com\ndomain:中文.example\n"));
     for (const char* url : {"http://kept.com?x=1", "http://kept.com#f", "http://kept.com./f",
                             "http://user@kept.com/g", "http://evil.com:80@kept.com/h",
                             "http://www.xn--fiq228c.example/", "http://中文.example/"}) {
         EXPECT_TRUE(read.rules.KeepsHost(UrlHost(Gbk(std::string_view(url))))) << url;
     }
-    for (const char* url : {"http://kept.com:80@evil.com/i", "http://sub.kept.com/",
-                            "http://notkept.com/"}) {
+    for (const char* url :
+         {"http://kept.com:80@evil.com/i", "http://sub.kept.com/", "http://notkept.com/"}) {
         EXPECT_FALSE(read.rules.KeepsHost(UrlHost(url))) << url;
     }
 }

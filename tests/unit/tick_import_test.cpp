@@ -55,9 +55,9 @@ TEST_P(ReadTickListTest, NamesItsUrlsAndDomainsAndTheLinesItCannotRead) {
         entries.push_back((entry.domain ? "d:" : "u:") + entry.name);
     });
     EXPECT_EQ(entries, c.entries);
-    EXPECT_EQ(report.firstUnreadable, std::vector<size_t>(c.unreadable.begin(),
-                                                          c.unreadable.begin() +
-                                                              std::min<size_t>(5, c.unreadable.size())));
+    EXPECT_EQ(report.firstUnreadable,
+              std::vector<size_t>(c.unreadable.begin(),
+                                  c.unreadable.begin() + std::min<size_t>(5, c.unreadable.size())));
     EXPECT_EQ(report.unreadable, c.unreadable.size());
     EXPECT_EQ(report.read, entries.size());
     EXPECT_EQ(report.lines, report.passed + report.read + report.unreadable);
@@ -119,14 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"u:http://a.example/1", "u:http://localhost/x"},
                  {2, 3, 4, 5, 6, 8},
                  FileEncoding::Utf8AndGb18030},
-        ReadCase{"CsvWithUrlColumn",
-                 "\xEF\xBB\xBF"
-                 "ID,Url,note\r\n1,http://a.example/1,x\r\n2,\"http://b.example/"
-                 "p,q\",\"multi\r\nline\"\r\n3,'-cmd.example,\r\n4\r\n\r\n5, http://c.example/ ,\r\n"
-                 "6,\"http://d.example/\nx\",\r\n",
-                 {"u:http://a.example/1", "u:http://b.example/p,q", "u:http://-cmd.example/",
-                  "u:http://c.example/"},
-                 {6, 9}},
+        ReadCase{
+            "CsvWithUrlColumn",
+            "\xEF\xBB\xBF"
+            "ID,Url,note\r\n1,http://a.example/1,x\r\n2,\"http://b.example/"
+            "p,q\",\"multi\r\nline\"\r\n3,'-cmd.example,\r\n4\r\n\r\n5, http://c.example/ ,\r\n"
+            "6,\"http://d.example/\nx\",\r\n",
+            {"u:http://a.example/1", "u:http://b.example/p,q", "u:http://-cmd.example/",
+             "u:http://c.example/"},
+            {6, 9}},
         ReadCase{"CsvOfOurListColumn",
                  Utf8(u8"外链URL,锚文本\nhttp://a.example/1,a\n"),
                  {"u:http://a.example/1"},
@@ -139,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 TEST(ReadTickList, ALinePastTheCapIsUnreadableAndTheReadGoesOn) {
-    const std::string list = "http://a.example/1\n" + std::string(kMaxLineBytes + 1, 'x') +
-                             "\nhttp://a.example/2\n";
+    const std::string list =
+        "http://a.example/1\n" + std::string(kMaxLineBytes + 1, 'x') + "\nhttp://a.example/2\n";
     const TickList read = ReadTickList(list);
     EXPECT_EQ(read.urls.Size(), 2u);
     EXPECT_EQ(read.report.firstUnreadable, std::vector<size_t>{2});
@@ -150,13 +151,14 @@ TEST(ReadTickList, ALinePastTheCapIsUnreadableAndTheReadGoesOn) {
 // host cut by hand.
 TEST(ApplyTickList, MatchesRowsByTheirParsedHostAndUrl) {
     LinkTable table;
-    AddRows(table, {RowSpec("http://kept.com?x=1"), RowSpec("http://kept.com#frag"),
-                    RowSpec("http://kept.com./f"), RowSpec("http://user@kept.com/g"),
-                    RowSpec("http://evil.com:80@kept.com/h"), RowSpec("http://kept.com:80@evil.com/i"),
-                    RowSpec("http://sub.kept.com/j"), RowSpec("http://notkept.com/k"),
-                    RowSpec("http://KEPT.COM/l"), RowSpec("http://xn--fiq228c.example/b"),
-                    RowSpec(Gb18030(u8"http://中文.example/b")), RowSpec("not a url at all"),
-                    RowSpec(" http://other.com/x ")});
+    AddRows(table,
+            {RowSpec("http://kept.com?x=1"), RowSpec("http://kept.com#frag"),
+             RowSpec("http://kept.com./f"), RowSpec("http://user@kept.com/g"),
+             RowSpec("http://evil.com:80@kept.com/h"), RowSpec("http://kept.com:80@evil.com/i"),
+             RowSpec("http://sub.kept.com/j"), RowSpec("http://notkept.com/k"),
+             RowSpec("http://KEPT.COM/l"), RowSpec("http://xn--fiq228c.example/b"),
+             RowSpec(Gb18030(u8"http://中文.example/b")), RowSpec("not a url at all"),
+             RowSpec(" http://other.com/x ")});
     const struct {
         const char* name;
         std::string list;
@@ -165,18 +167,27 @@ TEST(ApplyTickList, MatchesRowsByTheirParsedHostAndUrl) {
     } cases[] = {
         {"domain", "domain:kept.com\n", {1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 0}, 1},
         {"public suffix", "domain:com\n", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
-        {"unicode domain", Utf8(u8"domain:中文.example\n"), {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0},
+        {"unicode domain",
+         Utf8(u8"domain:中文.example\n"),
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0},
          1},
-        {"a-label domain", "domain:XN--FIQ228C.example\n", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0},
+        {"a-label domain",
+         "domain:XN--FIQ228C.example\n",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0},
          1},
-        {"urls", "http://kept.com/f\nhttp://KEPT.com.:80/l\nhttp://kept.com/?x=1\nhttp://other.com/x\n",
-         {1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1}, 4},
-        {"unicode url", Utf8(u8"http://中文.example/b\nhttp://absent.example/\n"),
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0}, 1},
+        {"urls",
+         "http://kept.com/f\nhttp://KEPT.com.:80/l\nhttp://kept.com/?x=1\nhttp://other.com/x\n",
+         {1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1},
+         4},
+        {"unicode url",
+         Utf8(u8"http://中文.example/b\nhttp://absent.example/\n"),
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0},
+         1},
         {"a line per name, some twice",
          "domain:evil.com\ndomain:evil.com\nhttp://notkept.com/k\ndomain:sub.kept.com\n"
          "domain:absent.example\n",
-         {0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0}, 4},
+         {0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0},
+         4},
     };
     for (const auto& c : cases) {
         table.Tick(TickOp::Uncheck, nullptr, table.Generation());
@@ -184,7 +195,8 @@ TEST(ApplyTickList, MatchesRowsByTheirParsedHostAndUrl) {
         const TickImport result = ApplyTickList(table, list, table.Generation());
         EXPECT_EQ(TicksOf(table), c.ticks) << c.name;
         EXPECT_EQ(result.matchedLines, c.matchedLines) << c.name;
-        EXPECT_EQ(result.matched, static_cast<size_t>(std::count(c.ticks.begin(), c.ticks.end(), 1)))
+        EXPECT_EQ(result.matched,
+                  static_cast<size_t>(std::count(c.ticks.begin(), c.ticks.end(), 1)))
             << c.name;
     }
 }
