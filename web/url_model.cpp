@@ -67,7 +67,9 @@ std::string FoldHost(std::string host) {
     }
     std::string folded = AsciiLower(ascii);
     idn2_free(ascii);
-    return folded;
+    // IDNA maps some characters to nothing (a soft hyphen, U+FEFF): "kept.com.<U+00AD>" comes
+    // out "kept.com.", whose dot must go as any other trailing dot.
+    return FoldHost(std::move(folded));
 }
 
 const psl_ctx_t* SuffixList() {

@@ -96,7 +96,9 @@ TEST(KeepListFile, WhatItReadsKeepsTheRowsThatItNames) {
     const KeepListImport read = ReadKeepList(Utf8(u8"kept.com\ndomain:中文.example\n"));
     for (const char* url : {"http://kept.com?x=1", "http://kept.com#f", "http://kept.com./f",
                             "http://user@kept.com/g", "http://evil.com:80@kept.com/h",
-                            "http://www.xn--fiq228c.example/", "http://中文.example/"}) {
+                            "http://www.xn--fiq228c.example/", "http://中文.example/",
+                            // IDNA maps a soft hyphen to nothing: the dot before it trails.
+                            "http://kept.com.\u00AD/x"}) {
         EXPECT_TRUE(read.rules.KeepsHost(UrlHost(Gbk(std::string_view(url))))) << url;
     }
     for (const char* url :
