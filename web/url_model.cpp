@@ -67,8 +67,12 @@ std::string FoldHost(std::string host) {
     }
     std::string folded = AsciiLower(ascii);
     idn2_free(ascii);
-    // IDNA maps some characters to nothing (a soft hyphen, U+FEFF): "kept.com.<U+00AD>" comes
-    // out "kept.com.", whose dot must go as any other trailing dot.
+    // IDNA maps some characters to ASCII that no host holds ("／" to "/", "﹚" to ")") and some
+    // to nothing (a soft hyphen: "kept.com.<U+00AD>" comes out "kept.com.", whose dot must go
+    // as any other trailing dot).
+    if (folded.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_.") != std::string::npos) {
+        return {};
+    }
     return FoldHost(std::move(folded));
 }
 

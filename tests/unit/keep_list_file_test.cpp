@@ -105,6 +105,10 @@ TEST(KeepListFile, WhatItReadsKeepsTheRowsThatItNames) {
          {"http://kept.com:80@evil.com/i", "http://sub.kept.com/", "http://notkept.com/"}) {
         EXPECT_FALSE(read.rules.KeepsHost(UrlHost(url))) << url;
     }
+    // IDNA maps these to ASCII that no host may hold: no host at all, never "evil.com/kept.com".
+    for (const char* url : {"http://evil.com\uFF0Fkept.com/", "http://w\uFE5A.kept.com/"}) {
+        EXPECT_EQ(UrlHost(Gbk(std::string_view(url))), "") << url;
+    }
 }
 
 }  // namespace
