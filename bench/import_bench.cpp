@@ -164,11 +164,15 @@ int main(int argc, char** argv) {
     std::vector<Subject> subjects = {
         {"tick list: import",
          [&]() -> std::function<void()> {
-             FileLines reader = FileLines::OfFile(tickPath);
-             const TickList list = ReadTickList(reader);
-             const RowsFound found = FindNamedRows(table, list);
+             RowsFound found;
+             {
+                 FileLines reader = FileLines::OfFile(tickPath);
+                 const TickList list = ReadTickList(reader);
+                 found = FindNamedRows(table, list);
+                 sink += list.report.unreadable;
+             }  // as the command does: the list goes before the ticks are set
              const TickImport ticked = TickRowsFound(table, found);
-             sink += ticked.matched + list.report.unreadable;
+             sink += ticked.matched;
              return [&] { table.Tick(TickOp::Uncheck, nullptr, table.Generation()); };
          }},
         {"tick list: floor (read, split)",

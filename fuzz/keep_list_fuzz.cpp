@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(read.rules.hosts.size() + read.rules.domains.size() <= report.read);
     Check(report.firstUnreadable.size() == std::min(report.unreadable, kShownUnreadable));
     for (const std::string& host : read.rules.hosts) {
-        Check(UrlHost("http://" + host + "/") == host);
+        // (libcurl writes a numeric host as a dotted address, "2" as "0.0.0.2", unless it had a
+        // trailing dot: "2." keeps "2". Left as the model reads it.)
+        Check(UrlHost("http://" + host + "/") == host ||
+              host.find_first_not_of("0123456789.") == std::string::npos);
         Check(read.rules.KeepsHost(host));
     }
     for (const std::string& domain : read.rules.domains) {

@@ -142,15 +142,17 @@ void LinkIoCommands::Import(const QString& path) {
     importJob_ = FileJob::Start(
         this, [this, file = FilePath(path), path, name](std::stop_token stop) -> FileJob::Finish {
             FileLines lines = FileLines::OfFile(file, stop);
-            auto list = std::make_shared<TickList>(ReadTickList(lines));
-            if (list->report.failed && list->report.lines == 0) {
-                return [this, path, why = list->report.why] {
+            auto list = std::make_unique<TickList>(ReadTickList(lines));
+            auto report = std::make_shared<LinesReport>(std::move(list->report));
+            if (report->failed && report->lines == 0) {
+                return [this, path, report] {
                     SetStatus(QStringLiteral("无法读取 %1：%2")
-                                  .arg(path, QString::fromLocal8Bit(why.c_str())));
+                                  .arg(path, QString::fromLocal8Bit(report->why.c_str())));
                 };
             }
             auto found = std::make_shared<RowsFound>(FindNamedRows(links(), *list, stop));
-            return [this, name, list, found] {
+            list.reset();  // the names go before the ticks are set
+            return [this, name, report, found] {
                 const TickImport ticked = TickRowsFound(links(), *found);
                 model_.FlushToView();
                 counts_.ChangedWith(
@@ -159,7 +161,7 @@ void LinkIoCommands::Import(const QString& path) {
                         .arg(ticked.matched)
                         .arg(ticked.newly)
                         .arg(ticked.matchedLines) +
-                    LinesReportText(list->report));
+                    LinesReportText(*report));
             };
         });
 }

@@ -172,9 +172,9 @@ void FileLines::Decode(std::string_view bytes, FileLine& line) {
     if (bytes.ends_with('\r')) {
         bytes.remove_suffix(1);
     }
-    if (mode_ == Mode::Gb18030) {
-        Gb18030LineToText(bytes, line.text);
-    } else if (mode_ == Mode::Utf8 || IsAscii(bytes)) {
+    if (mode_ == Mode::Gb18030 || IsAscii(bytes)) {
+        Gb18030LineToText(bytes, line.text);  // ASCII reads the same in every byte encoding
+    } else if (mode_ == Mode::Utf8) {
         Utf8LineToText(bytes, line.text, line.damaged);
     } else {
         // No mark: this line's own bytes decide.

@@ -1,5 +1,7 @@
 #include "table/listed_names.h"
 
+#include <algorithm>
+
 #include "web/text.h"
 
 namespace brevink {
@@ -27,7 +29,10 @@ std::string_view TrimmedLine(std::string_view line) {
 bool IsDomainLine(std::string_view line, std::string_view& name) {
     constexpr std::string_view kPrefix = "domain:";
     line = TrimmedLine(line);
-    if (line.size() < kPrefix.size() || AsciiLower(line.substr(0, kPrefix.size())) != kPrefix) {
+    if (line.size() < kPrefix.size() ||
+        !std::equal(kPrefix.begin(), kPrefix.end(), line.begin(), [](char lower, char c) {
+            return lower == (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        })) {
         return false;
     }
     name = TrimmedLine(line.substr(kPrefix.size()));

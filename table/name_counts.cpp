@@ -42,34 +42,37 @@ Fingerprint FingerprintOf(std::string_view name) {
 
 }  // namespace
 
-size_t NameCounts::SlotOf(uint64_t low, uint32_t high) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t at = low & mask;; at = (at + 1) & mask) {
-        const Slot& slot = slots_[at];
+size_t NameCounts::Shard::SlotOf(uint64_t low, uint32_t high) const {
+    const size_t mask = slots.size() - 1;
+    for (size_t at = (low >> 8) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots[at];
         if (slot.lines == 0 || (slot.low == low && slot.high == high)) {
             return at;
         }
     }
 }
 
-void NameCounts::Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+void NameCounts::Shard::Grow() {
+    std::vector<Slot> old = std::move(slots);
+    slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
     for (const Slot& slot : old) {
         if (slot.lines != 0) {
-            slots_[SlotOf(slot.low, slot.high)] = slot;
+            slots[SlotOf(slot.low, slot.high)] = slot;
         }
     }
 }
 
 void NameCounts::Add(std::string_view name) {
-    if ((size_ + 1) * 2 > slots_.size()) {
-        Grow();
-    }
     const Fingerprint print = FingerprintOf(name);
-    Slot& slot = slots_[SlotOf(print.low, print.high)];
+    Shard& shard = shards_[print.low % kShards];
+    if ((shard.size + 1) * 4 > shard.slots.size() * 3) {
+        shard.Grow();
+        Renumber();
+    }
+    Slot& slot = shard.slots[shard.SlotOf(print.low, print.high)];
     if (slot.lines == 0) {
         slot = {print.low, print.high, 0};
+        ++shard.size;
         ++size_;
     }
     if (slot.lines < std::numeric_limits<uint32_t>::max()) {
@@ -82,8 +85,29 @@ size_t NameCounts::Find(std::string_view name) const {
         return kNone;
     }
     const Fingerprint print = FingerprintOf(name);
-    const size_t at = SlotOf(print.low, print.high);
-    return slots_[at].lines == 0 ? kNone : at;
+    const size_t index = print.low % kShards;
+    const Shard& shard = shards_[index];
+    if (shard.size == 0) {
+        return kNone;
+    }
+    const size_t at = shard.SlotOf(print.low, print.high);
+    return shard.slots[at].lines == 0 ? kNone : first_[index] + at;
+}
+
+uint32_t NameCounts::LinesAt(size_t slot) const {
+    // The last shard numbered at or below the slot (shards without slots share the number of
+    // the next one, which comes last among equals).
+    const auto owner = static_cast<size_t>(
+        std::upper_bound(first_.begin(), first_.end(), slot) - first_.begin() - 1);
+    return shards_[owner].slots[slot - first_[owner]].lines;
+}
+
+void NameCounts::Renumber() {
+    slots_ = 0;
+    for (size_t index = 0; index < kShards; ++index) {
+        first_[index] = slots_;
+        slots_ += shards_[index].slots.size();
+    }
 }
 
 }  // namespace brevink
