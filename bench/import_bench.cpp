@@ -6,7 +6,9 @@
 // the process):
 //   - floor: the same file read in the same chunks and split at each LF, nothing else;
 //   - parse: the floor plus the URL model's parse of each line (and of each row, for the tick
-//     list), the least work that reads every name in its one form.
+//     list), the least work that reads every name in its one form;
+//   - result (keep-list): parse plus each name put into a set of strings, as KeepRules holds
+//     them.
 // Per run: wall and CPU time (ms), and peak memory growth (MB, VmHWM reset before the run) with
 // what stays after it (the result: the keep rules; for ticks, nothing but the ticks).
 //
@@ -26,6 +28,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "table/keep_list_file.h"
@@ -213,6 +216,18 @@ int main(int argc, char** argv) {
                                    .size();
              });
              return [] {};
+         }},
+        {"keep-list: result (parse + each name into the rules' set)",
+         [&]() -> std::function<void()> {
+             auto names = std::make_shared<std::unordered_set<std::string>>();
+             sink += SplitFloor(keepPath, [&](std::string_view line) {
+                 std::string name =
+                     line.find('/') != std::string_view::npos
+                         ? UrlHost(line)
+                         : CanonicalHost(line.starts_with("domain:") ? line.substr(7) : line);
+                 names->insert(std::move(name));
+             });
+             return [names]() mutable { names.reset(); };
          }},
     };
     for (int round = 0; round < rounds; ++round) {

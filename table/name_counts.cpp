@@ -43,9 +43,9 @@ Fingerprint FingerprintOf(std::string_view name) {
 }  // namespace
 
 size_t NameCounts::Shard::SlotOf(uint64_t low, uint32_t high) const {
-    const size_t mask = slots.size() - 1;
+    const size_t mask = cells.size() - 1;
     for (size_t at = (low >> 8) & mask;; at = (at + 1) & mask) {
-        const Slot& slot = slots[at];
+        const Slot& slot = cells[at];
         if (slot.lines == 0 || (slot.low == low && slot.high == high)) {
             return at;
         }
@@ -53,11 +53,11 @@ size_t NameCounts::Shard::SlotOf(uint64_t low, uint32_t high) const {
 }
 
 void NameCounts::Shard::Grow() {
-    std::vector<Slot> old = std::move(slots);
-    slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    std::vector<Slot> old = std::move(cells);
+    cells.assign(old.empty() ? 16 : old.size() * 2, Slot{});
     for (const Slot& slot : old) {
         if (slot.lines != 0) {
-            slots[SlotOf(slot.low, slot.high)] = slot;
+            cells[SlotOf(slot.low, slot.high)] = slot;
         }
     }
 }
@@ -65,11 +65,11 @@ void NameCounts::Shard::Grow() {
 void NameCounts::Add(std::string_view name) {
     const Fingerprint print = FingerprintOf(name);
     Shard& shard = shards_[print.low % kShards];
-    if ((shard.size + 1) * 4 > shard.slots.size() * 3) {
+    if ((shard.size + 1) * 4 > shard.cells.size() * 3) {
         shard.Grow();
         Renumber();
     }
-    Slot& slot = shard.slots[shard.SlotOf(print.low, print.high)];
+    Slot& slot = shard.cells[shard.SlotOf(print.low, print.high)];
     if (slot.lines == 0) {
         slot = {print.low, print.high, 0};
         ++shard.size;
@@ -91,22 +91,22 @@ size_t NameCounts::Find(std::string_view name) const {
         return kNone;
     }
     const size_t at = shard.SlotOf(print.low, print.high);
-    return shard.slots[at].lines == 0 ? kNone : first_[index] + at;
+    return shard.cells[at].lines == 0 ? kNone : first_[index] + at;
 }
 
 uint32_t NameCounts::LinesAt(size_t slot) const {
-    // The last shard numbered at or below the slot (shards without slots share the number of
+    // The last shard numbered at or below the slot (shards without cells share the number of
     // the next one, which comes last among equals).
     const auto owner = static_cast<size_t>(
         std::upper_bound(first_.begin(), first_.end(), slot) - first_.begin() - 1);
-    return shards_[owner].slots[slot - first_[owner]].lines;
+    return shards_[owner].cells[slot - first_[owner]].lines;
 }
 
 void NameCounts::Renumber() {
     slots_ = 0;
     for (size_t index = 0; index < kShards; ++index) {
         first_[index] = slots_;
-        slots_ += shards_[index].slots.size();
+        slots_ += shards_[index].cells.size();
     }
 }
 

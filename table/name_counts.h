@@ -34,7 +34,7 @@ class NameCounts final {
         uint32_t lines = 0;  // 0: the slot is free
     };
     struct Shard {
-        std::vector<Slot> slots;
+        std::vector<Slot> cells;
         size_t size = 0;
         size_t SlotOf(uint64_t low, uint32_t high) const;  // its slot, or the free one to take
         void Grow();
