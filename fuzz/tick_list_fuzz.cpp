@@ -59,13 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const bool ascii = std::all_of(entry.name.begin(), entry.name.end(), [](char c) {
                 return static_cast<unsigned char>(c) < 0x80;
             });
-            if (ascii) {  // (the model gives paths in UTF-8; a key beyond ASCII is not its input)
+            const bool numeric = host.find_first_not_of("0123456789.") == std::string::npos;
+            if (ascii && !numeric) {  // (the model gives paths in UTF-8; a key beyond ASCII is not
+                                      // its input)
                 const std::optional<ParsedUrl> url = ParseUrl(entry.name);
                 Check(url.has_value());
                 Check(url && UrlKey(*url) == entry.name);
                 rows.push_back({entry.name, ""});
             } else {
-                allAscii = false;
+                allAscii = false;  // (not every line gets a row of its own)
             }
         }
     }

@@ -56,13 +56,15 @@ std::optional<ParsedUrl> ListedUrl(std::string_view line) {
 }
 
 std::string UrlKey(const ParsedUrl& url) {
-    std::string key = url.scheme + "://" + url.host;
+    std::string key;
+    key.reserve(url.scheme.size() + url.host.size() + url.path.size() + url.query.size() + 16);
+    key.append(url.scheme).append("://").append(url.host);
     if (url.port != 0 && url.port != DefaultPort(url.scheme)) {
-        key += ':' + std::to_string(url.port);
+        key.append(":").append(std::to_string(url.port));
     }
-    key += url.path;
+    key.append(url.path);
     if (!url.query.empty()) {
-        key += '?' + url.query;
+        key.append("?").append(url.query);
     }
     return key;
 }
