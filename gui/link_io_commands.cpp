@@ -140,7 +140,9 @@ void LinkIoCommands::Import(const QString& path) {
     SetStatus(QStringLiteral("正在导入勾选列表 ") + path);
     const QString name = QFileInfo(path).fileName();
     importJob_ = FileJob::Start(
-        this, [this, file = FilePath(path), path, name](std::stop_token stop) -> FileJob::Finish {
+        this,
+        [this, &table = links(), file = FilePath(path), path,
+         name](std::stop_token stop) -> FileJob::Finish {
             FileLines lines = FileLines::OfFile(file, stop);
             auto list = std::make_unique<TickList>(ReadTickList(lines));
             auto report = std::make_shared<LinesReport>(std::move(list->report));
@@ -150,7 +152,8 @@ void LinkIoCommands::Import(const QString& path) {
                                   .arg(path, QString::fromLocal8Bit(report->why.c_str())));
                 };
             }
-            auto found = std::make_shared<RowsFound>(FindNamedRows(links(), *list, stop));
+            // The table outlives the commands; the worker touches nothing else of theirs.
+            auto found = std::make_shared<RowsFound>(FindNamedRows(table, *list, stop));
             list.reset();  // the names go before the ticks are set
             return [this, name, report, found] {
                 const TickImport ticked = TickRowsFound(links(), *found);
