@@ -97,8 +97,8 @@ size_t NameCounts::Find(std::string_view name) const {
 uint32_t NameCounts::LinesAt(size_t slot) const {
     // The last shard numbered at or below the slot (shards without cells share the number of
     // the next one, which comes last among equals).
-    const auto owner = static_cast<size_t>(
-        std::upper_bound(first_.begin(), first_.end(), slot) - first_.begin() - 1);
+    const auto owner = static_cast<size_t>(std::upper_bound(first_.begin(), first_.end(), slot) -
+                                           first_.begin() - 1);
     return shards_[owner].cells[slot - first_[owner]].lines;
 }
 

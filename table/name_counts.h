@@ -2,8 +2,9 @@
 // A set of names with the number of lines that gave each, kept as 96-bit fingerprints in
 // open-addressed tables (16 bytes a slot), so that a list of a million URLs costs tens of
 // megabytes instead of the texts themselves. The fingerprints are spread over many small
-// tables that grow one at a time, so that growing never holds two copies of the whole set. Two different names share a fingerprint with a
-// chance of about 2^-96 per pair: a million names against a million rows make about 1e-17.
+// tables that grow one at a time, so that growing never holds two copies of the whole set. Two
+// different names share a fingerprint with a chance of about 2^-96 per pair: a million names
+// against a million rows make about 1e-17.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
