@@ -42,6 +42,7 @@
 #include "table/row_copy.h"
 #include "table/tick_import.h"
 #include "web/codepage.h"
+#include "web/url_model.h"
 
 using namespace brevink;
 using bench::Wait;
@@ -119,18 +120,18 @@ int main(int argc, char** argv) {
     for (size_t position = 0; position < 1000; ++position) {
         selected.push_back(position * static_cast<size_t>(rows) / 1000);
     }
-    std::unordered_set<std::string> keptA;
-    std::unordered_set<std::string> keptB;
+    KeepRules keptA;
+    KeepRules keptB;
     for (int host = 0; host < 500; ++host) {
-        keptA.insert("www" + std::to_string(host) + ".example.com");
-        keptB.insert("www" + std::to_string(host + 500) + ".example.com");
+        keptA.hosts.insert("www" + std::to_string(host) + ".example.com");
+        keptB.hosts.insert("www" + std::to_string(host + 500) + ".example.com");
     }
     bool flip = false;
     size_t sink = 0;
     auto hostFloor = [&] {
         table.Read([&](const LinkTable& shown) {
             for (size_t position = 0; position < shown.Size(); ++position) {
-                sink += HostOf(std::string(shown.Row(position).url)).size();
+                sink += UrlHost(shown.Row(position).url).size();
             }
         });
     };

@@ -12,6 +12,7 @@
 #include "bench/bench_sandbox.h"
 #include "platform/inbound_links.h"
 #include "table/query_run.h"
+#include "web/url_model.h"
 
 using namespace brevink;
 using Clock = std::chrono::steady_clock;
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     state.LinkRecords.Read([&](const LinkTable& rows) {
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
-            hosts.insert(HostOf(std::string(row.url)));
+            hosts.insert(UrlHost(row.url));
             titled += row.title.empty() ? 0 : 1;
         }
     });

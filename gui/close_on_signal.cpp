@@ -26,6 +26,7 @@ void CloseTheWindow() {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(wakeFds[1], &byte, 1);
     if (windowToClose) {
+        windowToClose->setProperty(kClosedBySignalProperty, true);
         windowToClose->close();
     }
 }

@@ -7,6 +7,9 @@ class QWidget;
 
 namespace brevink {
 
+// Set (true) on the window before a signal closes it: its close asks nothing.
+inline constexpr const char* kClosedBySignalProperty = "closedBySignal";
+
 // From now on those signals close `window` (on the UI thread, from the event loop); a later
 // call names another window. Needs the QApplication.
 void CloseOnTerminationSignals(QWidget* window);

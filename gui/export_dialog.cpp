@@ -101,7 +101,8 @@ void ExportDialog::Browse() {
     }
     QString chosenFilter = filters[format_->currentIndex()];
     const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("导出到"), Path(), filters.join(QStringLiteral(";;")), &chosenFilter);
+        this, QStringLiteral("导出到"), Path(), filters.join(QStringLiteral(";;")), &chosenFilter,
+        QFileDialog::DontConfirmOverwrite);  // the export asks, whether picked or typed
     if (chosen.isEmpty()) {
         return;
     }

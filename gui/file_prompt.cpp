@@ -1,6 +1,9 @@
 #include "gui/file_prompt.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include "gui/question_box.h"
 
 namespace brevink {
 
@@ -18,6 +21,26 @@ QFileDialog* PromptForFile(QWidget* parent, const QObject* receiver, const QStri
                      [chosen = std::move(chosen)](const QString& path) { chosen(path); });
     dialog->open();
     return dialog;
+}
+
+void AskBeforeReplacing(QWidget* parent, const QObject* receiver, const QString& path,
+                        std::function<void()> replace) {
+    if (!QFileInfo::exists(path)) {
+        replace();
+        return;
+    }
+    AskQuestion(parent, receiver, QStringLiteral("消息框_替换文件"), QStringLiteral("文件已存在"),
+                QStringLiteral("文件 %1 已存在，要替换它吗？").arg(path),
+                {QStringLiteral("替换"), QStringLiteral("取消")},
+                [replace = std::move(replace)](int answer) {
+                    if (answer == 0) {
+                        replace();
+                    }
+                });
+}
+
+QString NotWrittenText(const QString& path, const FileWriteResult& result) {
+    return QStringLiteral("无法写入 %1：%2").arg(path, QString::fromLocal8Bit(result.reason));
 }
 
 std::string FilePath(const QString& path) {

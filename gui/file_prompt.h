@@ -7,12 +7,22 @@
 #include <functional>
 #include <string>
 
+#include "web/file_replace.h"
+
 namespace brevink {
 
 QFileDialog* PromptForFile(QWidget* parent, const QObject* receiver, const QString& objectName,
                            const QString& title, QFileDialog::AcceptMode mode,
                            const QString& filters, const QString& suggested,
                            std::function<void(const QString&)> chosen);
+
+// When a file is at `path`, asks "文件 X 已存在，要替换它吗？" (替换 / 取消) and runs `replace` on
+// 替换; with no file there, runs it at once. Nothing runs when `receiver` is gone by then.
+void AskBeforeReplacing(QWidget* parent, const QObject* receiver, const QString& path,
+                        std::function<void()> replace);
+
+// The status text of a write that failed: "无法写入 <path>：<the system's reason>".
+QString NotWrittenText(const QString& path, const FileWriteResult& result);
 
 // A path as the file system takes it (the local 8-bit encoding, not the core's code page).
 std::string FilePath(const QString& path);

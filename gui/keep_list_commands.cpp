@@ -57,8 +57,12 @@ JournalDb* KeepListCommands::Db(QString* why, bool create) {
     return db_.get();
 }
 
+QString UnparsedReport(size_t rows) {
+    return QStringLiteral("%1 条所选外链的地址无法解析，未按域名处理").arg(rows);
+}
+
 void KeepListCommands::Reload() {
-    kept_ = KeepList(*db_).Hosts();
+    kept_ = KeepRules{KeepList(*db_).Hosts(), {}};
     keptRows_ = MarkRows(0, kAllRows);
 }
 
@@ -95,22 +99,27 @@ bool KeepListCommands::Change(const std::unordered_set<std::string>& hosts, bool
 }
 
 void KeepListCommands::KeepSelected(bool keep) {
+    size_t unparsed = 0;
     const std::unordered_set<std::string> hosts =
-        HostsOfRows(model_.table(), model_.SelectedRows());
+        HostsOfRows(model_.table(), model_.SelectedRows(), &unparsed);
     if (hosts.empty()) {
-        status_->setText(QStringLiteral("请先选中外链"));
+        status_->setText(unparsed > 0 ? UnparsedReport(unparsed) : QStringLiteral("请先选中外链"));
         return;
     }
     size_t changed = 0;
     if (!Change(hosts, keep, &changed)) {
         return;
     }
-    status_->setText(keep ? QStringLiteral("已将 %1 个域名加入保留名单，共 %2 条外链在保留名单中")
+    QString report = keep ? QStringLiteral("已将 %1 个域名加入保留名单，共 %2 条外链在保留名单中")
                                 .arg(changed)
                                 .arg(keptRows_)
                           : QStringLiteral("已将 %1 个域名移出保留名单，还有 %2 条外链在保留名单中")
                                 .arg(changed)
-                                .arg(keptRows_));
+                                .arg(keptRows_);
+    if (unparsed > 0) {
+        report += QStringLiteral("；") + UnparsedReport(unparsed);
+    }
+    status_->setText(report);
 }
 
 void KeepListCommands::ExportList() {
@@ -122,8 +131,10 @@ void KeepListCommands::ExportList() {
             JournalDb* db = Db(&why, false);
             const std::vector<KeptHost> hosts =
                 db != nullptr ? KeepList(*db).List() : std::vector<KeptHost>{};
-            if (!WriteFileAtomically(FilePath(path), HostListFile(hosts))) {
-                status_->setText(QStringLiteral("导出失败，无法写入 ") + path);
+            const FileWriteResult written =
+                WriteFileAtomically(FilePath(path), HostListFile(hosts));
+            if (!written) {
+                status_->setText(QStringLiteral("导出失败，") + NotWrittenText(path, written));
                 return;
             }
             status_->setText(

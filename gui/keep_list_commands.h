@@ -11,6 +11,7 @@
 
 #include "gui/globals.h"
 #include "table/journal_db.h"
+#include "table/keep_rules.h"
 
 class QLabel;
 class QWidget;
@@ -19,6 +20,10 @@ namespace brevink {
 
 class LinkModel;
 class KeepList;
+
+// What the status line says of selected rows whose URL the parser refuses: they have no host,
+// so nothing is done with them by host.
+QString UnparsedReport(size_t rows);
 
 class KeepListCommands final : public QObject {
   public:
@@ -35,8 +40,8 @@ class KeepListCommands final : public QObject {
     void ExportList();
     void ImportList();
 
-    // The hosts on the list now.
-    const std::unordered_set<std::string>& Kept() const { return kept_; }
+    // What the list keeps now.
+    const KeepRules& Kept() const { return kept_; }
 
   private:
     JournalDb* Db(QString* why, bool create);
@@ -51,7 +56,7 @@ class KeepListCommands final : public QObject {
     Globals& globals_;
     LinkModel& model_;
     std::unique_ptr<JournalDb> db_;
-    std::unordered_set<std::string> kept_;
+    KeepRules kept_;
     size_t keptRows_ = 0;  // rows of kept hosts at the last Reload
 };
 

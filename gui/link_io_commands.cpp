@@ -13,6 +13,7 @@
 #include "gui/import_report_text.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
+#include "gui/question_box.h"
 #include "table/atomic_file.h"
 #include "table/csv_export.h"
 #include "table/disavow_file.h"
@@ -35,6 +36,9 @@ QString DisavowReport(const DisavowFile& file, const QString& path) {
     if (file.kept > 0) {
         text += QStringLiteral("，已跳过保留名单中的 %1 条").arg(file.kept);
     }
+    if (file.unparsed > 0) {
+        text += QStringLiteral("，%1 条地址无法解析未写入").arg(file.unparsed);
+    }
     if (file.tooLong > 0) {
         text += QStringLiteral("，%1 条超过 %2 个字符未写入")
                     .arg(file.tooLong)
@@ -43,12 +47,16 @@ QString DisavowReport(const DisavowFile& file, const QString& path) {
     if (file.broken > 0) {
         text += QStringLiteral("，%1 条为空或含换行未写入").arg(file.broken);
     }
-    if (file.OverLimits()) {
-        text += QStringLiteral("。注意：文件有 %1 行、%2 字节，超出 Google 的上限（10 万行、2 MB）")
-                    .arg(file.lines)
-                    .arg(file.text.size());
-    }
     return text;
+}
+
+// The file's size against the format's limits.
+QString OverLimitsText(const DisavowFile& file) {
+    return QStringLiteral("文件将有 %1 行、%2 字节，超出 Google 的上限（%3 行、%4 字节）")
+        .arg(file.lines)
+        .arg(file.text.size())
+        .arg(kDisavowMaxLines)
+        .arg(kDisavowMaxBytes);
 }
 
 }  // namespace
@@ -101,26 +109,67 @@ void LinkIoCommands::OpenExport() {
     dialog->open();
 }
 
+// An existing file is replaced only when the user says so; the disavow file is checked
+// against the format's limits before anything is written.
 void LinkIoCommands::Export(ExportFormat format, bool wholeHosts, const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
-    std::string bytes;
-    QString report;
-    if (format == ExportFormat::Disavow) {
-        DisavowFile file =
-            BuildDisavowFile(links(), {ChosenSite(controls_.links.siteCombo),
-                                       QDate::currentDate().toString(Qt::ISODate).toStdString(),
-                                       wholeHosts, &keep_.Kept()});
-        report = DisavowReport(file, path);
-        bytes = std::move(file.text);
-    } else {
+    AskBeforeReplacing(window_, this, path, [this, format, wholeHosts, path] {
+        if (format == ExportFormat::Disavow) {
+            ExportDisavow(wholeHosts, path);
+            return;
+        }
         const size_t rows = links().RowCount();
-        bytes = format == ExportFormat::Csv ? ExportCsv(links()) : ExportText(links());
-        report = QStringLiteral("已导出 %1 行到 %2").arg(rows).arg(path);
+        WriteExport(path, format == ExportFormat::Csv ? ExportCsv(links()) : ExportText(links()),
+                    QStringLiteral("已导出 %1 行到 %2").arg(rows).arg(path));
+    });
+}
+
+DisavowFile LinkIoCommands::BuildDisavow(bool wholeHosts) {
+    return BuildDisavowFile(links(), {ChosenSite(controls_.links.siteCombo),
+                                      QDate::currentDate().toString(Qt::ISODate).toStdString(),
+                                      wholeHosts, &keep_.Kept()});
+}
+
+void LinkIoCommands::ExportDisavow(bool wholeHosts, const QString& path) {
+    DisavowFile file = BuildDisavow(wholeHosts);
+    if (!file.OverLimits()) {
+        WriteExport(path, file.text, DisavowReport(file, path));
+        return;
     }
-    if (!WriteFileAtomically(FilePath(path), bytes)) {
-        report = QStringLiteral("导出失败，无法写入 ") + path;
+    const QString over = OverLimitsText(file);
+    SetStatus(QStringLiteral("拒绝文件未写入：") + over);
+    if (wholeHosts) {  // domain lines were already written where they fit
+        AskQuestion(window_, this, QStringLiteral("消息框_拒绝文件超限"),
+                    QStringLiteral("拒绝文件超出上限"),
+                    over + QStringLiteral("\n已尽量写成 domain: 行，仍然超出上限，文件未写入。"),
+                    {QStringLiteral("取消")}, [](int) {});
+        return;
     }
-    SetStatus(report);
+    AskQuestion(
+        window_, this, QStringLiteral("消息框_拒绝文件超限"), QStringLiteral("拒绝文件超出上限"),
+        over + QStringLiteral("\n可以把整个域名的外链都已勾选的域名写成一行 domain:域名，"
+                              "或者取消导出。"),
+        {QStringLiteral("改写成 domain: 行"), QStringLiteral("取消")}, [this, path](int answer) {
+            if (answer == 0) {
+                ExportDomainLines(path);
+            }
+        });
+}
+
+void LinkIoCommands::ExportDomainLines(const QString& path) {
+    DisavowFile file = BuildDisavow(true);
+    if (file.OverLimits()) {
+        SetStatus(QStringLiteral("拒绝文件未写入：写成 domain: 行后仍然超出上限（") +
+                  OverLimitsText(file) + QStringLiteral("）"));
+        return;
+    }
+    WriteExport(path, file.text, DisavowReport(file, path));
+}
+
+void LinkIoCommands::WriteExport(const QString& path, std::string_view bytes,
+                                 const QString& report) {
+    const FileWriteResult written = WriteFileAtomically(FilePath(path), bytes);
+    SetStatus(written ? report : QStringLiteral("导出失败，") + NotWrittenText(path, written));
 }
 
 void LinkIoCommands::OpenImport() {
@@ -175,9 +224,14 @@ void LinkIoCommands::TickSameHost() {
         SetStatus(QStringLiteral("请先选中外链"));
         return;
     }
-    const size_t rows = TickSameHosts(links(), selected, model_.ShownGeneration());
+    size_t unparsed = 0;
+    const size_t rows = TickSameHosts(links(), selected, model_.ShownGeneration(), &unparsed);
     model_.FlushToView();
-    counts_.ChangedWith(QStringLiteral("已勾选同域名的外链 %1 条").arg(rows));
+    QString report = QStringLiteral("已勾选同域名的外链 %1 条").arg(rows);
+    if (unparsed > 0) {
+        report += QStringLiteral("，") + UnparsedReport(unparsed);
+    }
+    counts_.ChangedWith(report);
 }
 
 }  // namespace brevink

@@ -2,7 +2,9 @@
 // The link list's commands for links in and out and work by host, on the popup menu's entries
 // after the first seven:
 // - "导出…": the export dialog; CSV, the disavow file in Google's format or the "----" text,
-//   written atomically; the status line names the file and what went in;
+//   written atomically after asking before an existing file is replaced; a disavow file beyond
+//   the format's limits is not written (a box offers domain lines or to cancel); the status
+//   line names the file and what went in, or why nothing was written;
 // - "导入勾选列表…": a disavow file, a CSV with a URL column or a list of URLs ticks the rows it
 //   names (read and matched on a worker); the status line says how many rows and lines, which
 //   lines could not be read and the encoding read;
@@ -23,6 +25,7 @@
 #include "gui/link_view_keys.h"
 #include "gui/main_window_controls.h"
 #include "gui/tick_count_line.h"
+#include "table/disavow_file.h"
 
 class QWidget;
 
@@ -48,6 +51,10 @@ class LinkIoCommands final : public QObject {
     // ---- export ----
     void OpenExport();
     void Export(ExportFormat format, bool wholeHosts, const QString& path);
+    DisavowFile BuildDisavow(bool wholeHosts);
+    void ExportDisavow(bool wholeHosts, const QString& path);
+    void ExportDomainLines(const QString& path);  // after the box about the limits
+    void WriteExport(const QString& path, std::string_view bytes, const QString& report);
 
     // ---- import of a tick list ----
     void OpenImport();

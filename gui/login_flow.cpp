@@ -137,8 +137,14 @@ void LoginFlow::OnLoginEnded(const LoginRunOutcome& outcome) {
                                    QStringLiteral("）"));
     FillSiteCombo(controls_.siteCombo, outcome.siteList);
     const int sites = controls_.siteCombo->count();
-    SetStatus(sites > 0 ? QStringLiteral("登录成功：%1 个站点").arg(sites)
-                        : QStringLiteral("登录成功，但未取到站点列表"));
+    if (sites > 0) {
+        SetStatus(QStringLiteral("登录成功：%1 个站点").arg(sites));
+    } else if (!outcome.siteListFailure.empty()) {
+        SetStatus(QStringLiteral("登录成功，但未取到站点列表（%1）")
+                      .arg(QString::fromStdString(outcome.siteListFailure)));
+    } else {
+        SetStatus(QStringLiteral("登录成功，但未取到站点列表"));
+    }
 }
 
 void LoginFlow::SetStatus(const QString& text) {
@@ -146,6 +152,10 @@ void LoginFlow::SetStatus(const QString& text) {
 }
 
 QString LoginFailureText(const LoginReport& report) {
+    if (!report.oversized.empty()) {
+        return QStringLiteral("登录失败：帐号服务的回复过大，已放弃（%1）")
+            .arg(QString::fromStdString(report.oversized));
+    }
     if (!report.replied) {
         const QString reason = QString::fromStdString(report.failure);
         return reason.isEmpty() ? QStringLiteral("登录失败：帐号服务没有回应")

@@ -7,11 +7,15 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <iostream>
+
+#include "gui/close_on_signal.h"
 #include "gui/disavow_commands.h"
 #include "gui/link_io_commands.h"
 #include "gui/login_flow.h"
 #include "gui/qt_text.h"
 #include "gui/query_controller.h"
+#include "gui/question_box.h"
 #include "gui/table_commands.h"
 #include "gui/window_settings.h"
 #include "platform/endpoints_config.h"
@@ -146,11 +150,47 @@ void MainWindow::moveEvent(QMoveEvent* event) {
     }
 }
 
+// Settings that cannot be saved are not dropped silently (a typed account would be lost): the
+// user is asked, unless a termination signal closes the window (nobody may be there to answer;
+// the reason goes to stderr).
 void MainWindow::closeEvent(QCloseEvent* event) {
+    const bool bySignal = property(kClosedBySignalProperty).toBool();
+    if (settingsQuestion_ != nullptr && !bySignal) {
+        event->ignore();  // already asked
+        return;
+    }
+    delete settingsQuestion_.data();  // a signal does not wait for the answer
+    std::string failure;
+    if (!closeAnyway_ && !SaveAllSettings(&failure)) {
+        const QString text = SettingsNotSavedText(globals_.settingsPath, failure);
+        if (!bySignal) {
+            event->ignore();
+            AskAboutUnsavedSettings(text);
+            return;
+        }
+        std::cerr << "brevink: " << text.toLocal8Bit().constData() << std::endl;
+    }
     login_->Abandon();
-    SaveAllSettings();
     QWidget::closeEvent(event);
     emit closed();
+}
+
+void MainWindow::AskAboutUnsavedSettings(const QString& failure) {
+    settingsQuestion_ =
+        AskQuestion(this, this, QStringLiteral("消息框_设置未保存"), QStringLiteral("设置未能保存"),
+                    failure + QStringLiteral("\n仍然关闭的话，这次输入的帐号和其他设置都会丢失。"),
+                    {QStringLiteral("重试"), QStringLiteral("仍然关闭"), QStringLiteral("取消")},
+                    [this](int answer) {
+                        settingsQuestion_ = nullptr;
+                        if (answer == 2) {
+                            return;  // 取消: the window stays open
+                        }
+                        closeAnyway_ = answer == 1;
+                        // After the box has gone: a close from inside its click would find it still
+                        // open.
+                        QMetaObject::invokeMethod(
+                            this, [this] { close(); }, Qt::QueuedConnection);
+                    });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

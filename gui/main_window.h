@@ -1,6 +1,8 @@
 #pragma once
 // The start-up window: login area, link area with the link list, and the maker's page. Every
 // control has its form name as objectName (分组框1, 编辑框_帐号, 按钮_登录, 超级列表框1, ...).
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -55,8 +57,9 @@ class MainWindow final : public QWidget {
     void ShowAtHome();
 
     // Saves the controls' settings and the window state (both also saved when the window is
-    // closed). False when the file could not be written.
-    bool SaveAllSettings();
+    // closed). False when the file could not be written, with the system's reason in `failure`
+    // when given.
+    bool SaveAllSettings(std::string* failure = nullptr);
 
   signals:
     // The window was closed: the program ends (whatever other windows are open).
@@ -74,6 +77,7 @@ class MainWindow final : public QWidget {
     void ShowMakerPage(QTextBrowser* view);
     void MakeControllers();
     void FitOuterSize();
+    void AskAboutUnsavedSettings(const QString& failure);
     // main_window_state.cpp
     void RestoreColumnWidths();
     void RememberSiteChoices();
@@ -93,6 +97,8 @@ class MainWindow final : public QWidget {
     QRect targetOuter_;                              // the outer rectangle ShowAtHome aims at
     QSize homeClient_{kWindowWidth, kWindowHeight};  // the client area at the default size
     bool frameFitted_ = false;
+    QPointer<QMessageBox> settingsQuestion_;  // open while the user is asked about the settings
+    bool closeAnyway_ = false;                // the user chose 仍然关闭
 };
 
 // The smallest client area that keeps every control of the main window usable, relative to

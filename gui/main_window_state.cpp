@@ -75,10 +75,15 @@ WindowState MainWindow::CurrentState() const {
     return state;
 }
 
-bool MainWindow::SaveAllSettings() {
+bool MainWindow::SaveAllSettings(std::string* failure) {
+    std::string controlsFailure;
     const bool controlsSaved =
-        SaveWindowSettings(this, globals_.settingsPath, "", controls_.status);
-    return WriteWindowState(globals_.settingsPath, CurrentState()) && controlsSaved;
+        SaveWindowSettings(this, globals_.settingsPath, "", controls_.status, &controlsFailure);
+    const bool stateSaved = WriteWindowState(globals_.settingsPath, CurrentState(), failure);
+    if (!controlsSaved && failure != nullptr) {
+        *failure = controlsFailure;
+    }
+    return controlsSaved && stateSaved;
 }
 
 }  // namespace brevink

@@ -204,7 +204,7 @@ void LoadWindowSettings(QWidget* window, const std::string& settingsPath) {
 }
 
 bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
-                        const std::string& exclusions, QLabel* statusLine) {
+                        const std::string& exclusions, QLabel* statusLine, std::string* failure) {
     const std::string excluded = "," + exclusions + ",";
     std::vector<ProfileEntry> entries;
     for (QWidget* widget : ListChildWindows(window)) {
@@ -219,19 +219,22 @@ bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
             entries.push_back({"Button" + id, IsChecked(widget) ? "Y" : "N"});
         }
     }
-    std::string failure;
-    if (WriteProfileSection(settingsPath, SectionOf(window), entries, &failure)) {
+    std::string reason;
+    if (WriteProfileSection(settingsPath, SectionOf(window), entries, &reason)) {
         return true;
     }
     if (statusLine != nullptr) {
-        statusLine->setText(SettingsNotSavedText(settingsPath, failure));
+        statusLine->setText(SettingsNotSavedText(settingsPath, reason));
+    }
+    if (failure != nullptr) {
+        *failure = reason;
     }
     return false;
 }
 
 QString SettingsNotSavedText(const std::string& settingsPath, const std::string& reason) {
     return QStringLiteral("设置未能保存：无法写入 %1（%2）")
-        .arg(QString::fromStdString(settingsPath), QString::fromStdString(reason));
+        .arg(QString::fromLocal8Bit(settingsPath), QString::fromLocal8Bit(reason));
 }
 
 }  // namespace brevink

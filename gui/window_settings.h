@@ -15,9 +15,11 @@ void LoadWindowSettings(QWidget* window, const std::string& settingsPath);
 // exclusions: control identifiers in decimal separated by ","; both callers pass "".
 // Writes the whole file once (a new file renamed over the old one). When that fails the file
 // stays as it was, `statusLine` (when given) says so with the path, and the result is false (a
-// caller that writes the status line next keeps that text in view).
+// caller that writes the status line next keeps that text in view), with the system's reason in
+// `failure` when given.
 bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
-                        const std::string& exclusions = "", QLabel* statusLine = nullptr);
+                        const std::string& exclusions = "", QLabel* statusLine = nullptr,
+                        std::string* failure = nullptr);
 // The status text of a save that failed.
 QString SettingsNotSavedText(const std::string& settingsPath, const std::string& reason);
 

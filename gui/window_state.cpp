@@ -76,7 +76,8 @@ WindowState ReadWindowState(const std::string& settingsPath) {
     return state;
 }
 
-bool WriteWindowState(const std::string& settingsPath, const WindowState& state) {
+bool WriteWindowState(const std::string& settingsPath, const WindowState& state,
+                      std::string* failure) {
     std::vector<ProfileEntry> entries;
     if (state.geometry) {
         const QRect& g = *state.geometry;
@@ -85,7 +86,7 @@ bool WriteWindowState(const std::string& settingsPath, const WindowState& state)
     entries.push_back({"Maximized", state.maximized ? "Y" : "N"});
     entries.push_back({"Columns", TextOf(state.columnWidths)});
     entries.push_back({"Site", fromQt(state.site)});
-    return WriteProfileSection(settingsPath, kWindowStateSection, entries);
+    return WriteProfileSection(settingsPath, kWindowStateSection, entries, failure);
 }
 
 QRect FitIntoScreen(QRect outer, QSize minimum, const QRect& available) {

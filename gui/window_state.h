@@ -27,8 +27,10 @@ struct WindowState {
 
 // Missing or malformed keys give the defaults above.
 WindowState ReadWindowState(const std::string& settingsPath);
-// One replacement of the file; false when it could not be written (the old file stays).
-bool WriteWindowState(const std::string& settingsPath, const WindowState& state);
+// One replacement of the file; false when it could not be written (the old file stays), with
+// the system's reason in `failure` when given.
+bool WriteWindowState(const std::string& settingsPath, const WindowState& state,
+                      std::string* failure = nullptr);
 
 // `outer` moved and cut so that it lies inside `available` (a screen's area without panels),
 // never smaller than `minimum` unless the screen itself is smaller.

@@ -3,25 +3,12 @@
 #include <string_view>
 
 #include "web/codepage.h"
-#include "web/text.h"
+#include "web/url_model.h"
 #include "web/web_request.h"
 
 namespace brevink {
 
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && AsciiLower(text.substr(0, prefix.size())) == prefix;
-}
-
-// The part of `text` from byte `start` (from 0) up to the first "/" at or after it.
-std::string_view UpToSlash(std::string_view text, size_t start) {
-    if (start > text.size()) {
-        return {};
-    }
-    const size_t slash = text.find('/', start);
-    return text.substr(start, slash == std::string_view::npos ? text.npos : slash - start);
-}
 
 // The reply of the platform's link list for one page, as bytes. The POST carries no body; the
 // reply's cookies land in a private copy, so the caller's cookie text stays as it is. Empty with
@@ -34,6 +21,10 @@ std::string InboundReply(const Endpoints& endpoints, const std::string& cookie,
     int status = 0;
     WebRequestArgs args;
     args.url = InboundDetailUrl(endpoints, site, page);
+    if (args.url.empty()) {
+        reason = Gbk(u8"站点地址无法解析：") + site;
+        return {};
+    }
     args.method = "post";
     args.cookies = &cookieCopy;
     args.caFile = endpoints.caFile;
@@ -53,27 +44,11 @@ std::string InboundReply(const Endpoints& endpoints, const std::string& cookie,
 
 }  // namespace
 
-std::string HostOf(const std::string& text) {
-    // '.', '/' and ':' are no trail byte of a two- or four-byte character (those are 0x30-0x39
-    // and 0x40-0xFE), so a plain byte search keeps to character boundaries.
-    if (text.find('.') == std::string::npos) {
+std::string InboundDetailUrl(const Endpoints& endpoints, const std::string& site, int page) {
+    const std::string host = UrlHost(site);
+    if (host.empty()) {
         return {};
     }
-    std::string_view host;
-    if (StartsWithNoCase(text, "http://")) {
-        host = UpToSlash(text, 7);
-    } else {
-        host = UpToSlash(text, 0);
-    }
-    if (StartsWithNoCase(text, "https://")) {
-        host = UpToSlash(text, 8);
-    }
-    host = host.substr(0, host.find(':'));
-    return AsciiLower(host);
-}
-
-std::string InboundDetailUrl(const Endpoints& endpoints, const std::string& site, int page) {
-    const std::string host = HostOf(site);
     return "http://" + endpoints.platformHost + "/inbound/detail?d=" + host +
            "&root=0&site=http%3A%2F%2F" + host + "%2F&pagesize=100&page=" + std::to_string(page);
 }

@@ -33,9 +33,8 @@ struct InboundPage {
     std::string reason;
 };
 
-std::string HostOf(const std::string& text);
-
-// The request URL for a page of the site's links.
+// The request URL for a page of the site's links: the site's host (UrlHost) twice. Empty when
+// the site text has no host.
 std::string InboundDetailUrl(const Endpoints& endpoints, const std::string& site, int page);
 
 // `stop`: the run's token; a stop request ends the request in flight as failed.

@@ -88,12 +88,23 @@ class LoginCall final {
         WebRequestArgs args;
         args.url = AccountUrl(pathAndQuery);
         args.caFile = endpoints_.caFile;
+        args.bounds = {kAccountReplyLimit, OverLimit::Fail, {}};
         args.stop = stop_;
+        std::string failure;
+        args.failure = &failure;
         if (withCookies) {
             args.responseHeaders = &headers;
             args.cookies = &cookies_;
         }
-        return WebRequest(args);
+        std::string body = WebRequest(args);
+        NoteOversized(failure);
+        return body;
+    }
+
+    void NoteOversized(const std::string& failure) {
+        if (failure == OverLimitText(kAccountReplyLimit)) {
+            report_.oversized = failure;
+        }
     }
 
     void FetchToken() {
@@ -136,6 +147,7 @@ class LoginCall final {
         args.cookiesOut = &cookiesAfter;
         args.cookiesIn = cookies_;
         args.caFile = endpoints_.caFile;
+        args.bounds = {kAccountReplyLimit, OverLimit::Fail, {}};
         args.stop = stop_;
         std::string failure;
         args.failure = &failure;
@@ -143,6 +155,7 @@ class LoginCall final {
         report_.replied = failure.empty() && headerBlock.starts_with("HTTP/");
         report_.errNo = ErrNoOf(reply_);
         report_.failure = failure;
+        NoteOversized(failure);
     }
 
     // The reply check: true when the exchange goes round again from the token step.

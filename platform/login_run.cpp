@@ -47,7 +47,8 @@ LoginRunOutcome RunLogin(LoginRunInputs inputs, std::stop_token stop) {
     }
     outcome.loggedIn = true;
     outcome.session = std::move(cookie);
-    outcome.siteList = FetchSiteList(inputs.endpoints, outcome.session, stop);
+    outcome.siteList =
+        FetchSiteList(inputs.endpoints, outcome.session, stop, &outcome.siteListFailure);
     outcome.stopped = stop.stop_requested();
     return outcome;
 }

@@ -29,11 +29,12 @@ struct LoginRunInputs {
 
 struct LoginRunOutcome {
     bool loggedIn = false;
-    bool stopped = false;  // a stop request ended the run: nothing of it is to be shown
-    std::string session;   // logged in: the account's cookie text; otherwise empty
-    std::string siteList;  // logged in: FetchSiteList of the session
-    LoginState state;      // to carry over to the next login
-    LoginReport report;    // not logged in: how the last login request went
+    bool stopped = false;         // a stop request ended the run: nothing of it is to be shown
+    std::string session;          // logged in: the account's cookie text; otherwise empty
+    std::string siteList;         // logged in: FetchSiteList of the session
+    std::string siteListFailure;  // logged in: why the site list did not come (empty: it did)
+    LoginState state;             // to carry over to the next login
+    LoginReport report;           // not logged in: how the last login request went
 };
 
 // Hands the user's captcha answer from the window's thread to the login's thread.

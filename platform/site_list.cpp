@@ -22,14 +22,16 @@ std::string SiteListOfPage(const std::string& page) {
 }
 
 std::string FetchSiteList(const Endpoints& endpoints, const std::string& cookie,
-                          std::stop_token stop) {
+                          std::stop_token stop, std::string* failure) {
     // The reply's cookies are merged into a copy that is dropped: the session stays as it is.
     std::string cookieCopy = cookie;
     WebRequestArgs args;
     args.url = "http://" + endpoints.platformHost + "/inbound/index";
     args.cookies = &cookieCopy;
     args.caFile = endpoints.caFile;
+    args.bounds = {kSiteListReplyLimit, OverLimit::Fail, {}};
     args.stop = std::move(stop);
+    args.failure = failure;
     return SiteListOfPage(Utf8ToGbk(WebRequest(args)));
 }
 

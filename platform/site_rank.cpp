@@ -1,6 +1,6 @@
-#include "platform/inbound_links.h"
 #include "platform/lookups.h"
 #include "web/text.h"
+#include "web/url_model.h"
 #include "web/web_request.h"
 
 namespace brevink {
@@ -32,7 +32,10 @@ std::string RankOfReply(const std::string& replyText) {
 
 std::string FetchSiteRank(const Endpoints& endpoints, RankCache& cache, const std::string& url,
                           std::stop_token stop) {
-    const std::string host = HostOf(url);
+    const std::string host = UrlHost(url);
+    if (host.empty()) {
+        return {};  // no host to ask for: a URL the parser refuses gets no rank
+    }
     std::string rank;
     if (cache.Lookup(host, rank)) {
         return rank;

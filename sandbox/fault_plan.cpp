@@ -33,6 +33,7 @@ const std::map<std::string, KindRule>& KindRules() {
         {"cut", {FaultKind::Cut, {}}},
         {"hang", {FaultKind::Hang, {}}},
         {"trickle", {FaultKind::Trickle, {}}},
+        {"endless", {FaultKind::Endless, {}}},
     };
     return rules;
 }

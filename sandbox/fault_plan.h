@@ -22,6 +22,7 @@ enum class FaultKind {
     Cut,          // status line, headers and half the body, then the connection closed
     Hang,         // no reply for `ms`, then the normal one
     Trickle,      // the normal reply, one byte every `ms`
+    Endless,      // the normal status and headers, then the body over and over, never ending
 };
 
 struct Fault {

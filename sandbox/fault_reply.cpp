@@ -58,6 +58,21 @@ void Stream(httplib::Response& res, const Reply& reply, size_t limit, size_t pie
                              });
 }
 
+// The reply's status and headers, then its body (or a blank line for an empty one) over and over
+// in chunks, until the client leaves or `giveUp`.
+void StreamEndless(httplib::Response& res, const Reply& reply, std::function<bool()> giveUp) {
+    res.status = reply.status;
+    for (const auto& [name, value] : reply.headers)
+        res.set_header(name, value);
+    auto body = std::make_shared<std::string>(reply.body.empty() ? std::string("\n") : reply.body);
+    while (body->size() < 64 * 1024)
+        *body += *body;
+    res.set_chunked_content_provider(reply.contentType,
+                                     [body, giveUp](size_t, httplib::DataSink& sink) {
+                                         return !giveUp() && sink.write(body->data(), body->size());
+                                     });
+}
+
 }  // namespace
 
 std::optional<Fault> TakeFault(ServiceContext& context, const std::string& target, long long page,
@@ -107,6 +122,9 @@ void Deliver(const httplib::Request& req, httplib::Response& res, Reply reply,
             return;
         case FaultKind::Trickle:
             Stream(res, reply, size, 1, fault->ms, ConnectionSocket(req), giveUp);
+            return;
+        case FaultKind::Endless:
+            StreamEndless(res, reply, giveUp);
             return;
         default:  // answered by the route itself
             SetReply(res, reply);

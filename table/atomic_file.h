@@ -1,14 +1,12 @@
 #pragma once
-// Files written so that nothing is lost: the bytes go to a temporary file beside the target,
-// reach the disk, and are renamed over the target, so a failed or interrupted write leaves
-// the previous file whole.
+// Files in and out for the table's commands: the whole of a file read, and files written so
+// that nothing is lost (WriteFileAtomically, the one atomic write of the program, lives with the
+// settings store in web/ and is named here for the table's callers).
 #include <string>
-#include <string_view>
+
+#include "web/file_replace.h"
 
 namespace brevink {
-
-// Replaces the file at `path` with `bytes`. False (and the previous file untouched) on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The whole file at `path`; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);

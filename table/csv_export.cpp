@@ -2,14 +2,39 @@
 
 #include "table/file_text.h"
 #include "web/codepage.h"
+#include "web/url_model.h"
 
 namespace brevink {
 
 namespace {
 
+// Spreadsheets drop leading blanks and read full-width signs as their ASCII forms, so a
+// formula may start after blanks and with ＝＋－＠. Tab and CR start one where they stand.
 bool RunsAsFormula(std::string_view cell) {
-    return !cell.empty() &&
-           std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+    static const std::string fullWidthBlank = Gbk(u8"\u3000");
+    static const std::string fullWidthTriggers[] = {Gbk(u8"＝"), Gbk(u8"＋"), Gbk(u8"－"),
+                                                    Gbk(u8"＠")};
+    for (;;) {
+        if (cell.starts_with(' ')) {
+            cell.remove_prefix(1);
+        } else if (cell.starts_with(fullWidthBlank)) {
+            cell.remove_prefix(fullWidthBlank.size());
+        } else {
+            break;
+        }
+    }
+    if (cell.empty()) {
+        return false;
+    }
+    if (std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos) {
+        return true;
+    }
+    for (const std::string& trigger : fullWidthTriggers) {
+        if (cell.starts_with(trigger)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Appends the cell (internal code page). The bytes it looks for (quote, comma, CR, LF) are never
@@ -34,9 +59,9 @@ void AppendCell(std::string_view cell, std::string& out) {
 
 }  // namespace
 
-std::string CsvCell(std::string_view utf8) {
+std::string CsvCell(std::string_view text) {
     std::string out;
-    AppendCell(utf8, out);
+    AppendCell(text, out);
     return out;
 }
 
@@ -56,7 +81,7 @@ std::string ExportCsv(const LinkTable& table) {
             line += ',';
             line += RankText(row.rank);
             line += row.checked() ? ",1," : ",0,";
-            AppendCell(HostOf(std::string(row.url)), line);
+            AppendCell(UrlHost(row.url), line);
             line += "\r\n";
             AppendUtf8ForFile(line, file);
         }

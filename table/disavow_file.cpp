@@ -7,6 +7,7 @@
 
 #include "table/file_text.h"
 #include "web/text.h"
+#include "web/url_model.h"
 
 namespace brevink {
 
@@ -24,11 +25,6 @@ bool TooLong(std::string_view url) {
     return url.size() > kDisavowMaxUrlChars && CharCount(url) > kDisavowMaxUrlChars;
 }
 
-// A host that can stand in a "domain:" line: something, and no blank or control byte.
-bool WritableHost(std::string_view host) {
-    return !host.empty() && host.find(' ') == std::string_view::npos && !HasControlByte(host);
-}
-
 // The hosts that a dot-separated host lies under: "a.b.example" -> "b.example", "example".
 template <class F>
 void ForEachParent(std::string_view host, F&& visit) {
@@ -40,8 +36,8 @@ void ForEachParent(std::string_view host, F&& visit) {
 
 // Which "domain:" line, if any, covers each host of the table. A "domain:" line also takes
 // every host under it, so a host qualifies only when every row of it and of the hosts under it
-// is to be disavowed (ticked and not kept); a row is then written as the line of the topmost
-// qualifying host it lies under.
+// is to be disavowed (ticked and not kept) and `mayCover` lets it; a row is then written as the
+// line of the topmost qualifying host it lies under.
 class HostCover {
   public:
     void AddRow(const std::string& host, bool disavowed) {
@@ -50,8 +46,10 @@ class HostCover {
         }
     }
 
-    // After the last AddRow.
-    void Settle() {
+    // After the last AddRow. `mayCover(host)`: whether a "domain:" line may be written for the
+    // host at all; asked once per host that qualifies otherwise.
+    template <class F>
+    void Settle(const F& mayCover) {
         for (auto& [host, state] : hosts_) {
             if (!state.own) {
                 ForEachParent(host, [&](std::string_view parent) {
@@ -62,6 +60,9 @@ class HostCover {
                 });
             }
         }
+        for (auto& [host, state] : hosts_) {
+            state.blocked = state.blocked || !state.own || !mayCover(host);
+        }
     }
 
     // The topmost qualifying host that `host` is or lies under; empty for none.
@@ -69,8 +70,7 @@ class HostCover {
         std::string cover;
         auto consider = [&](std::string_view candidate) {
             const auto found = hosts_.find(std::string(candidate));
-            if (found != hosts_.end() && found->second.own && !found->second.blocked &&
-                WritableHost(candidate)) {
+            if (found != hosts_.end() && !found->second.blocked) {
                 cover = std::string(candidate);
             }
         };
@@ -82,7 +82,7 @@ class HostCover {
   private:
     struct State {
         bool own = true;       // every row of the host itself is to be disavowed
-        bool blocked = false;  // a host under it has a row that is not
+        bool blocked = false;  // no line for it: a row of it or under it is not, or mayCover
     };
     std::unordered_map<std::string, State> hosts_;
 };
@@ -94,7 +94,8 @@ std::string Header(const DisavowFile& file, const DisavowFileOptions& options, s
            "; domain lines: " + std::to_string(file.domainLines) +
            "\n# left out: " + std::to_string(file.tooLong) + " over " +
            std::to_string(kDisavowMaxUrlChars) + " characters, " + std::to_string(file.broken) +
-           " empty or with line breaks, " + std::to_string(file.kept) + " on the keep-list\n";
+           " empty or with line breaks, " + std::to_string(file.kept) + " on the keep-list, " +
+           std::to_string(file.unparsed) + " whose address could not be parsed\n";
 }
 
 }  // namespace
@@ -103,20 +104,28 @@ DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& o
     DisavowFile file;
     std::string body;
     size_t ticked = 0;
-    auto isKept = [&](const std::string& host) {
-        return options.kept != nullptr && options.kept->contains(host);
-    };
+    const KeepRules none;
+    const KeepRules& rules = options.kept != nullptr ? *options.kept : none;
+    auto isKept = [&](const std::string& host) { return rules.KeepsHost(host); };
+    HostCover cover;
     table.Read([&](const LinkTable& rows) {
         std::vector<std::string> hosts(rows.Size());
-        HostCover cover;
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
-            hosts[position] = HostOf(std::string(row.url));
+            hosts[position] = UrlHost(row.url);
             if (options.wholeHosts) {
                 cover.AddRow(hosts[position], row.checked() && !isKept(hosts[position]));
             }
         }
-        cover.Settle();
+        if (options.wholeHosts) {
+            // A "domain:" line takes every subdomain, also those with no row here: none for a
+            // domain under which something is kept, nor for a public suffix or an address.
+            const KeptUnderIndex keptUnder(rules);
+            cover.Settle([&](const std::string& host) {
+                return !IsIpAddress(host) && !IsPublicSuffix(host) &&
+                       !keptUnder.KeepsSomethingUnder(host);
+            });
+        }
         std::unordered_map<std::string, bool> domainWritten;
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
@@ -125,6 +134,14 @@ DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& o
             }
             ++ticked;
             const std::string& host = hosts[position];
+            if (row.url.empty() || row.url.find_first_of("\r\n") != std::string_view::npos) {
+                ++file.broken;
+                continue;
+            }
+            if (host.empty()) {
+                ++file.unparsed;
+                continue;
+            }
             const std::string domain = options.wholeHosts ? cover.CoverOf(host) : std::string();
             if (isKept(host)) {
                 ++file.kept;
@@ -133,8 +150,6 @@ DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& o
                     ++file.domainLines;
                     body += "domain:" + domain + "\n";
                 }
-            } else if (row.url.empty() || row.url.find_first_of("\r\n") != std::string_view::npos) {
-                ++file.broken;
             } else if (TooLong(row.url)) {
                 ++file.tooLong;
             } else {

@@ -1,10 +1,11 @@
 #pragma once
 // The ticked links as a disavow file in the format search engines take (Google's): UTF-8, "#"
-// comment lines, one URL per line or "domain:host" for a whole host.
+// comment lines, one URL per line or "domain:host" for a whole host. What may be written is
+// what the keep-list lets through (KeepRules::KeepsHost on the row's UrlHost, as for a run).
 #include <cstddef>
 #include <string>
-#include <unordered_set>
 
+#include "table/keep_rules.h"
 #include "table/link_table.h"
 
 namespace brevink {
@@ -17,10 +18,11 @@ inline constexpr size_t kDisavowMaxBytes = 2 * 1024 * 1024;
 struct DisavowFileOptions {
     std::string site;  // for the header (internal code page)
     std::string date;  // for the header, e.g. "2026-12-12"
-    // "domain:host" for each host all of whose rows are ticked, instead of its URLs.
+    // "domain:host" for each host all of whose rows are ticked, instead of its URLs; never for
+    // a host under which something is kept, a public suffix or an IP address.
     bool wholeHosts = false;
-    // Hosts on the keep-list: their rows are never written.
-    const std::unordered_set<std::string>* kept = nullptr;
+    // The keep-list: rows of hosts it keeps are never written.
+    const KeepRules* kept = nullptr;
 };
 
 struct DisavowFile {
@@ -30,6 +32,7 @@ struct DisavowFile {
     size_t tooLong = 0;      // ticked URLs over kDisavowMaxUrlChars characters, left out
     size_t broken = 0;       // ticked URLs that are empty or hold a line break, left out
     size_t kept = 0;         // ticked rows of kept hosts, left out
+    size_t unparsed = 0;     // ticked rows whose URL the parser refuses (no host), left out
     size_t lines = 0;        // every line of the file, comments included
     // Beyond the format's limits (kDisavowMaxLines lines or kDisavowMaxBytes bytes).
     bool OverLimits() const { return lines > kDisavowMaxLines || text.size() > kDisavowMaxBytes; }

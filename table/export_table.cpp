@@ -1,7 +1,5 @@
 #include "table/export_table.h"
 
-#include "table/atomic_file.h"
-
 namespace brevink {
 
 std::string ExportText(const LinkTable& table) {
@@ -22,7 +20,7 @@ std::string ExportText(const LinkTable& table) {
     return text;
 }
 
-bool ExportTable(const LinkTable& table, const std::string& path) {
+FileWriteResult ExportTable(const LinkTable& table, const std::string& path) {
     return WriteFileAtomically(path, ExportText(table));
 }
 

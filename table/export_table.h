@@ -3,6 +3,7 @@
 #include <string>
 
 #include "table/link_table.h"
+#include "web/file_replace.h"
 
 namespace brevink {
 
@@ -12,7 +13,7 @@ namespace brevink {
 std::string ExportText(const LinkTable& table);
 
 // Replaces the file at `path` with ExportText: written to a temporary file beside it and
-// renamed over it, so a failed write leaves the previous file whole. False on failure.
-bool ExportTable(const LinkTable& table, const std::string& path);
+// renamed over it, so a failed write leaves the previous file whole. Not written: the reason.
+FileWriteResult ExportTable(const LinkTable& table, const std::string& path);
 
 }  // namespace brevink

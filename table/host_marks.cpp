@@ -2,42 +2,61 @@
 
 #include <algorithm>
 
+#include "web/url_model.h"
+
 namespace brevink {
 
-std::unordered_set<std::string> HostsOfRows(const LinkTable& table,
-                                            const std::vector<size_t>& positions) {
+namespace {
+
+// The hosts of the rows at `positions` (read under the table's lock); the rows without one are
+// counted in `unparsed`.
+std::unordered_set<std::string> HostsAt(const LinkTable& rows, const std::vector<size_t>& positions,
+                                        size_t* unparsed) {
     std::unordered_set<std::string> hosts;
-    table.Read([&](const LinkTable& rows) {
-        for (size_t position : positions) {
-            if (position < rows.Size()) {
-                std::string host = HostOf(std::string(rows.Row(position).url));
-                if (!host.empty()) {
-                    hosts.insert(std::move(host));
-                }
+    size_t refused = 0;
+    for (size_t position : positions) {
+        if (position < rows.Size()) {
+            std::string host = UrlHost(rows.Row(position).url);
+            if (host.empty()) {
+                ++refused;
+            } else {
+                hosts.insert(std::move(host));
             }
         }
-    });
+    }
+    if (unparsed != nullptr) {
+        *unparsed = refused;
+    }
     return hosts;
 }
 
-size_t TickSameHosts(LinkTable& table, const std::vector<size_t>& selected, uint64_t generation) {
+}  // namespace
+
+std::unordered_set<std::string> HostsOfRows(const LinkTable& table,
+                                            const std::vector<size_t>& positions,
+                                            size_t* unparsed) {
+    std::unordered_set<std::string> hosts;
+    table.Read([&](const LinkTable& rows) { hosts = HostsAt(rows, positions, unparsed); });
+    return hosts;
+}
+
+size_t TickSameHosts(LinkTable& table, const std::vector<size_t>& selected, uint64_t generation,
+                     size_t* unparsed) {
+    if (unparsed != nullptr) {
+        *unparsed = 0;
+    }
     std::vector<size_t> positions;
     table.Read([&](const LinkTable& rows) {
         if (rows.GenerationRead() != generation) {
             return;
         }
-        std::unordered_set<std::string> hosts;
-        for (size_t position : selected) {
-            if (position < rows.Size()) {
-                hosts.insert(HostOf(std::string(rows.Row(position).url)));
-            }
-        }
-        hosts.erase(std::string());
+        const std::unordered_set<std::string> hosts = HostsAt(rows, selected, unparsed);
         if (hosts.empty()) {
             return;
         }
         for (size_t position = 0; position < rows.Size(); ++position) {
-            if (hosts.contains(HostOf(std::string(rows.Row(position).url)))) {
+            const std::string host = UrlHost(rows.Row(position).url);
+            if (!host.empty() && hosts.contains(host)) {
                 positions.push_back(position);
             }
         }
@@ -46,8 +65,8 @@ size_t TickSameHosts(LinkTable& table, const std::vector<size_t>& selected, uint
     return positions.size();
 }
 
-size_t MarkKeptRows(LinkTable& table, const std::unordered_set<std::string>& kept,
-                    uint64_t generation, size_t first, size_t end) {
+size_t MarkKeptRows(LinkTable& table, const KeepRules& kept, uint64_t generation, size_t first,
+                    size_t end) {
     std::vector<size_t> on;
     std::vector<size_t> off;
     size_t keptRows = 0;
@@ -57,7 +76,7 @@ size_t MarkKeptRows(LinkTable& table, const std::unordered_set<std::string>& kep
         }
         for (size_t position = first; position < std::min(end, rows.Size()); ++position) {
             const LinkRow row = rows.Row(position);
-            const bool isKept = !kept.empty() && kept.contains(HostOf(std::string(row.url)));
+            const bool isKept = !kept.Empty() && kept.KeepsHost(UrlHost(row.url));
             keptRows += isKept ? 1 : 0;
             if (isKept != ((row.marks & kMarkKept) != 0)) {
                 (isKept ? on : off).push_back(position);

@@ -5,6 +5,7 @@
 #include "platform/inbound_links.h"
 #include "web/codepage.h"
 #include "web/text.h"
+#include "web/url_model.h"
 
 namespace brevink {
 
@@ -75,7 +76,7 @@ std::vector<std::string> WithoutKeptHosts(const std::vector<std::string>& urls,
     std::vector<std::string> left;
     left.reserve(urls.size());
     for (const std::string& url : urls) {
-        if (kept.empty() || !kept.contains(HostOf(url))) {
+        if (kept.empty() || !kept.contains(UrlHost(url))) {
             left.push_back(url);
         }
     }

@@ -42,6 +42,25 @@ bool KeepRules::KeepsSomethingUnder(std::string_view domain) const {
     return false;
 }
 
+KeptUnderIndex::KeptUnderIndex(const KeepRules& rules) : rules_(rules) {
+    for (const auto* entries : {&rules.hosts, &rules.domains}) {
+        for (const std::string& kept : *entries) {
+            for (size_t at = 0; at != std::string::npos;) {
+                if (!underKept_.emplace(kept, at).second) {
+                    break;  // this suffix and the shorter ones are there already
+                }
+                const size_t dot = kept.find('.', at);
+                at = dot == std::string::npos ? dot : dot + 1;
+            }
+        }
+    }
+}
+
+bool KeptUnderIndex::KeepsSomethingUnder(std::string_view domain) const {
+    return !domain.empty() &&
+           (rules_.KeepsHost(domain) || underKept_.contains(std::string(domain)));
+}
+
 DisavowChoice ChooseDisavowable(std::span<const std::string> urls, const KeepRules& rules) {
     DisavowChoice choice;
     choice.urls.reserve(urls.size());

@@ -25,6 +25,19 @@ struct KeepRules {
     bool KeepsSomethingUnder(std::string_view domain) const;
 };
 
+// KeepsSomethingUnder for many domains against a large keep-list: every kept host and domain
+// and each domain it lies under, gathered once, so that each question is one look-up. Gives
+// the same answers as `rules.KeepsSomethingUnder`; `rules` must outlive it and stay unchanged.
+class KeptUnderIndex {
+  public:
+    explicit KeptUnderIndex(const KeepRules& rules);
+    bool KeepsSomethingUnder(std::string_view domain) const;
+
+  private:
+    const KeepRules& rules_;
+    std::unordered_set<std::string> underKept_;  // "a.b.com" kept gives "a.b.com", "b.com", "com"
+};
+
 struct DisavowChoice {
     std::vector<std::string> urls;  // to send, in their order
     size_t kept = 0;                // left out: the host is kept

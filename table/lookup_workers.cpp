@@ -6,6 +6,7 @@
 #include "platform/inbound_links.h"
 #include "table/thread_priority.h"
 #include "web/text.h"
+#include "web/url_model.h"
 
 namespace brevink {
 namespace {
@@ -53,7 +54,7 @@ std::string FetchResult(LookupContext& context, LookupKind kind, const std::stri
     if (kind == LookupKind::Title) {
         return FetchPageTitle(context.endpoints, url, context.stop);
     }
-    const HostFlight flight(context, HostOf(url));
+    const HostFlight flight(context, UrlHost(url));
     return FetchSiteRank(context.endpoints, context.rankCache, url, context.stop);
 }
 

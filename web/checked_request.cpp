@@ -47,6 +47,7 @@ bool CheckedRequest(const CheckedRequestArgs& args) {
     request.cookies = &cookies;
     request.followRedirects = false;
     request.caFile = args.caFile;
+    request.bounds = args.bounds;
     request.stop = args.stop;
     request.failure = args.failure;
     const std::string body = WebRequest(request);

@@ -3,6 +3,8 @@
 #include <stop_token>
 #include <string>
 
+#include "web/reply_limits.h"
+
 namespace brevink {
 
 struct CheckedRequestArgs {
@@ -19,6 +21,7 @@ struct CheckedRequestArgs {
     std::string* cookiesOut = nullptr;   // out, always written
     std::string cookiesIn;
     std::string caFile;
+    ReplyBounds bounds;              // as WebRequest's: how much of the body is read
     std::stop_token stop;            // as WebRequest's: a stop request ends the request
     std::string* failure = nullptr;  // out: WebRequest's reason when no reply came whole
 };

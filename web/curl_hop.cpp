@@ -292,7 +292,7 @@ std::string CurlCall::FailureOf(CURLcode result) const {
         case BodyCut::KeptPart:
             return {};
         case BodyCut::OverLimit:
-            return "reply larger than " + SizeText(request_.bounds.limit);
+            return OverLimitText(request_.bounds.limit);
         case BodyCut::None:
             break;
     }

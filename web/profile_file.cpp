@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "web/file_replace.h"
 #include "web/text.h"
 
 namespace brevink {
@@ -185,58 +186,6 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
     return ReadResult::kRead;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t put = write(fd, data.data(), data.size());
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            errno = put == 0 ? ENOSPC : errno;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(put));
-    }
-    return true;
-}
-
-void SyncDirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == kNone ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
-// The whole file anew beside the old one, then renamed over it: a crash or a full disk
-// leaves either the old file or the new one, never half of one. Only the user may read it
-// (it holds the password). 0 on success, else the errno value of the step that failed.
-int ReplaceFile(const std::string& path, std::string_view content) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    int error = 0;
-    if (fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !WriteAll(fd, content) || fsync(fd) != 0) {
-        error = errno != 0 ? errno : EIO;
-    }
-    if (close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        unlink(temp.c_str());
-        return error;
-    }
-    SyncDirectoryOf(path);
-    return 0;
-}
-
 std::string WithKey(std::string_view content, std::string_view section, std::string_view key,
                     std::string_view value) {
     const std::vector<Line> lines = SplitLines(content);
@@ -318,8 +267,12 @@ bool WriteProfileSection(const std::string& path, std::string_view section,
     for (const ProfileEntry& entry : entries) {
         content = WithKey(content, section, entry.key, OneLine(entry.value));
     }
-    const int error = ReplaceFile(path, content);
-    return error == 0 || Failed(failure, error);
+    // Only the user may read the file: it holds the password.
+    const FileWriteResult written = WriteFileAtomically(path, content, {S_IRUSR | S_IWUSR});
+    if (!written && failure != nullptr) {
+        *failure = written.reason;
+    }
+    return written.written;
 }
 
 }  // namespace brevink

@@ -3,7 +3,8 @@
 // Section and key names compare ignoring ASCII case; blanks around a value are dropped;
 // a missing file, section or key gives the default; a write replaces only its own line
 // (creating the file and the section when needed) and keeps every other line as it was.
-// The file is written to a temporary file beside it and renamed over it, mode 0600.
+// The file is written to a temporary file beside it and renamed over it, mode 0600 (through a
+// symbolic link to the file it leads to).
 #include <string>
 #include <string_view>
 #include <vector>

@@ -38,4 +38,8 @@ std::string SizeText(size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+std::string OverLimitText(size_t limit) {
+    return "reply larger than " + SizeText(limit);
+}
+
 }  // namespace brevink

@@ -8,8 +8,13 @@
 
 namespace brevink {
 
-// A reply of the webmaster platform (site list, counts, link pages, disavow answers).
+// A reply of the webmaster platform (counts, link pages, disavow answers).
 inline constexpr size_t kPlatformReplyLimit = size_t{64} << 20;
+// The platform's page that lists the account's sites (a few KiB for a few dozen sites).
+inline constexpr size_t kSiteListReplyLimit = size_t{8} << 20;
+// A reply of the account service in the login exchange: token, captcha code, captcha image,
+// the login answer (each a few KiB).
+inline constexpr size_t kAccountReplyLimit = size_t{1} << 20;
 // A page read for its title: the title is what arrived within this many bytes.
 inline constexpr size_t kTitleReadLimit = size_t{1} << 20;
 // A reply of the rank service.
@@ -39,5 +44,8 @@ EnoughTest EnoughOnceContains(std::string marker);
 
 // A size for a failure text: "64 MiB", "512 KiB" or "1000 bytes".
 std::string SizeText(size_t bytes);
+
+// The engine's failure text for a body over `limit` (OverLimit::Fail): "reply larger than 64 MiB".
+std::string OverLimitText(size_t limit);
 
 }  // namespace brevink

@@ -6,11 +6,15 @@
 // refuses have no host: nothing is matched to them by guesswork.
 // Texts are in the internal code page (GB18030); hosts come out as ASCII. Safe to call from any
 // thread.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace brevink {
+
+// Longer texts are refused (no link is that long; it bounds the parser's work).
+inline constexpr size_t kMaxUrlBytes = 64 * 1024;
 
 struct ParsedUrl {
     std::string scheme;  // lower case, "http" when the text had none
@@ -21,7 +25,10 @@ struct ParsedUrl {
 };
 
 // The parts of a URL (scheme optional: "www.x.com/a" reads as http); nothing when libcurl's
-// parser refuses the text or the host has no valid form.
+// parser refuses the text (a control byte, a blank before it, an invalid port, a host with a
+// byte no host has, more than kMaxUrlBytes), the host has no valid form (an empty label, a
+// name libidn2 refuses, such as a broken "xn--" label or percent-encoded bytes that are not
+// UTF-8), or a backslash in the userinfo makes the host depend on the parser.
 std::optional<ParsedUrl> ParseUrl(std::string_view url);
 
 // The host of a URL in its one form, empty when the URL is refused. This is the program's only
@@ -29,9 +36,12 @@ std::optional<ParsedUrl> ParseUrl(std::string_view url);
 std::string UrlHost(std::string_view url);
 
 // A bare host (a keep-list entry, the name in a "domain:" line) in the same form; empty when
-// the text is not exactly a host (a port, a path, userinfo, a wildcard or a blank makes it
-// refused).
+// the text is not exactly a host (a port, a path, userinfo, a wildcard, a percent sign or a
+// blank makes it refused). An IPv6 literal is taken in its brackets.
 std::string CanonicalHost(std::string_view host);
+
+// True when the canonical host is an IP address (IPv4, or IPv6 in brackets).
+bool IsIpAddress(std::string_view host);
 
 // The registrable domain (eTLD+1) of a canonical host: "sub.example.com.cn" ->
 // "example.com.cn". An IP address or a host under no known suffix is its own domain.

@@ -8,14 +8,18 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -30,6 +34,7 @@
 #include "support/link_rows.h"
 #include "table/atomic_file.h"
 #include "table/csv_export.h"
+#include "table/disavow_file.h"
 #include "table/export_table.h"
 #include "web/codepage.h"
 
@@ -71,6 +76,29 @@ class LinkIoTest : public test::MainWindowTest {
         Control<QCheckBox>(dialog, "选择框_整域名")->setChecked(wholeHosts);
         Control<QLineEdit>(dialog, "编辑框_导出路径")->setText(QString::fromStdString(path));
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    }
+    // The open question box of that name.
+    QMessageBox* Box(const char* name) {
+        QMessageBox* found = nullptr;
+        WaitFor([&] {
+            for (QMessageBox* box : window->findChildren<QMessageBox*>(QString::fromUtf8(name))) {
+                found = box->isVisible() ? box : found;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+    // Clicks the box's button of that caption.
+    void Answer(QMessageBox* box, const char* caption) {
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QString::fromUtf8(caption)) {
+                button->click();
+                QApplication::processEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << caption;
     }
     // Foreground and tooltip of every row's URL cell: 1 where the row shows as kept.
     Ticks KeptShown() {
@@ -121,8 +149,79 @@ TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
                                     QStringLiteral("：0 条外链，1 个 domain: 行")))
         << Status().toStdString();
 
-    ExportThroughDialog(ExportFormat::Csv, Path("no-such-folder/x.csv"));
-    EXPECT_TRUE(Status().startsWith(QStringLiteral("导出失败"))) << Status().toStdString();
+    // A failure names its reason.
+    const std::string lost = Path("no-such-folder/x.csv");
+    ExportThroughDialog(ExportFormat::Csv, lost);
+    EXPECT_EQ(Status(), QStringLiteral("导出失败，无法写入 %1：%2")
+                            .arg(QString::fromStdString(lost),
+                                 QString::fromLocal8Bit(std::strerror(ENOENT))));
+}
+
+// A typed path of an existing file is replaced only after 替换; 取消 leaves the file alone.
+TEST_F(LinkIoTest, AnExportToAnExistingFileAsksFirst) {
+    Fill({RowSpec("http://a.example/1", "", "", -1, true)});
+    const std::string csv = Path("existing.csv");
+    std::ofstream(csv, std::ios::binary) << "the user's own";
+    for (const char* answer : {"取消", "替换"}) {
+        ExportThroughDialog(ExportFormat::Csv, csv);
+        QMessageBox* box = Box("消息框_替换文件");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(),
+                  QStringLiteral("文件 %1 已存在，要替换它吗？").arg(QString::fromStdString(csv)));
+        EXPECT_EQ(ReadBack(csv), "the user's own");  // nothing written before the answer
+        Answer(box, answer);
+    }
+    EXPECT_EQ(ReadBack(csv), ExportCsv(links()));
+}
+
+// Past the format's limits the box comes before anything is written: domain lines where they
+// fit, else nothing.
+TEST_F(LinkIoTest, ADisavowFileOverTheLimitsAsksBeforeWriting) {
+    const int rows = static_cast<int>(kDisavowMaxLines) + 1000;
+    std::vector<RowSpec> specs;
+    for (int i = 0; i < rows; ++i) {
+        // Two hosts, all their rows ticked: domain lines fit.
+        specs.emplace_back(
+            "http://" + std::string(i % 2 ? "a" : "b") + ".example/" + std::to_string(i), "", "",
+            -1, true);
+    }
+    Fill(specs);
+    const std::string disavow = Path("disavow.txt");
+    for (const char* answer : {"取消", "改写成 domain: 行"}) {
+        ExportThroughDialog(ExportFormat::Disavow, disavow);
+        QMessageBox* box = Box("消息框_拒绝文件超限");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->text().contains(QStringLiteral("超出 Google 的上限"))) << answer;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(disavow))) << answer;
+        EXPECT_TRUE(Status().startsWith(QStringLiteral("拒绝文件未写入："))) << answer;
+        Answer(box, answer);
+    }
+    const std::string written = ReadBack(disavow);
+    EXPECT_NE(written.find("\ndomain:a.example\n"), std::string::npos);
+    EXPECT_NE(written.find("\ndomain:b.example\n"), std::string::npos);
+    EXPECT_EQ(written.find("http://"), std::string::npos);
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("已导出拒绝文件到 ")));
+}
+
+TEST_F(LinkIoTest, ADisavowFileThatDoesNotFitEvenAsDomainLinesIsNotWritten) {
+    std::vector<RowSpec> specs;
+    for (size_t i = 0; i < kDisavowMaxLines + 10; ++i) {
+        specs.emplace_back("http://h" + std::to_string(i) + ".example/", "", "", -1, true);
+    }
+    Fill(specs);
+    const std::string disavow = Path("disavow.txt");
+    ExportThroughDialog(ExportFormat::Disavow, disavow);
+    Answer(Box("消息框_拒绝文件超限"), "改写成 domain: 行");
+    EXPECT_TRUE(
+        Status().startsWith(QStringLiteral("拒绝文件未写入：写成 domain: 行后仍然超出上限")))
+        << Status().toStdString();
+    // Asked for domain lines from the start: the box only says so.
+    ExportThroughDialog(ExportFormat::Disavow, disavow, true);
+    QMessageBox* box = Box("消息框_拒绝文件超限");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->buttons().size(), 1);
+    Answer(box, "取消");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(disavow)));
 }
 
 TEST_F(LinkIoTest, AnImportedListTicksItsRowsAndSaysWhatItCouldNotRead) {
@@ -163,6 +262,31 @@ TEST_F(LinkIoTest, TickSameHostTicksEveryRowOfTheSelectedHosts) {
     Trigger("勾选同域名的外链");
     EXPECT_EQ(TicksShown(), (Ticks{1, 1, 1, 0, 1}));
     EXPECT_EQ(Status(), QStringLiteral("已勾选同域名的外链 4 条；已勾选 4 / 5"));
+}
+
+// A row whose URL the parser refuses stays in the list but has no host: 勾选同域名 and
+// 加入保留名单 say so and match nothing by it; the disavow file counts it and leaves it out.
+TEST_F(LinkIoTest, RowsWithoutAHostAreReportedNotMatched) {
+    Fill({RowSpec("http://a..example/1", "", "", -1, true), RowSpec("http://a.example/1"),
+          RowSpec("http://kept.example\\@a.example/", "", "", -1, true)});
+    Select({0, 1});
+    Trigger("勾选同域名的外链");
+    EXPECT_EQ(TicksShown(), (Ticks{1, 1, 1}));
+    EXPECT_EQ(Status(), QStringLiteral("已勾选同域名的外链 1 条，1 条所选外链的地址无法解析，"
+                                       "未按域名处理；已勾选 3 / 3"));
+
+    Select({0, 2});
+    Trigger("加入保留名单");
+    EXPECT_EQ(Status(), QStringLiteral("2 条所选外链的地址无法解析，未按域名处理"));
+    EXPECT_EQ(KeptShown(), (Ticks{0, 0, 0}));
+
+    const std::string disavow = Path("disavow.txt");
+    ExportThroughDialog(ExportFormat::Disavow, disavow);
+    EXPECT_NE(ReadBack(disavow).find("2 whose address could not be parsed\n"), std::string::npos);
+    EXPECT_EQ(ReadBack(disavow).find("a..example"), std::string::npos);
+    EXPECT_TRUE(
+        Status().contains(QStringLiteral("：1 条外链，0 个 domain: 行，2 条地址无法解析未写入")))
+        << Status().toStdString();
 }
 
 TEST_F(LinkIoTest, KeptHostsShowGreenAreStoredAndComeAndGoThroughFiles) {

@@ -282,6 +282,19 @@ TEST_F(LoginFlowTest, AFailedLoginAfterASuccessLeavesNoSessionAndSaysWhy) {
     }
 }
 
+// Replies that never end are dropped at their caps, and the status line says which.
+TEST_F(LoginFlowTest, AnEndlessReplyIsCutAndTheStatusLineSaysSo) {
+    Start({});
+    ASSERT_TRUE(sandbox_->SetFault("token=endless"));
+    LogIn(QStringLiteral("demo"), QStringLiteral("secret"));
+    EXPECT_EQ(Status(),
+              QStringLiteral("登录失败：帐号服务的回复过大，已放弃（reply larger than 1 MiB）"));
+    ASSERT_TRUE(sandbox_->SetFault("token=none"));
+    ASSERT_TRUE(sandbox_->SetFault("sites=endless"));
+    LogIn(QStringLiteral("demo"), QStringLiteral("secret"));
+    EXPECT_EQ(Status(), QStringLiteral("登录成功，但未取到站点列表（reply larger than 8 MiB）"));
+}
+
 // Closing the window at any moment of a login ends the program promptly: the login stops,
 // its request in flight is aborted, its thread is joined, and nothing more is sent.
 TEST_F(LoginFlowTest, ClosingDuringALoginEndsTheProgramPromptly) {

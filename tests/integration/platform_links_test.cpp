@@ -11,6 +11,7 @@
 #include "platform/site_list.h"
 #include "support/sandbox_suite.h"
 #include "web/codepage.h"
+#include "web/url_model.h"
 
 namespace brevink {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(LinksTest, CountAndPagesFollowWhatThePlatformDelivers) {
         const AllPages all = FetchAllPages(Services(), cookie, c.site, count.count);
         EXPECT_EQ(all.end, State::NoSuchPage);
         EXPECT_EQ(all.pageSizes, c.pageSizes);
-        ExpectTheLinksOf(Sandbox(), HostOf(c.site), all.links);
+        ExpectTheLinksOf(Sandbox(), UrlHost(c.site), all.links);
     }
     const InboundCount empty = FetchInboundCount(Services(), cookie, "empty.example-c.net");
     EXPECT_TRUE(empty.ok) << empty.reason;

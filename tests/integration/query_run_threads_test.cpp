@@ -17,6 +17,7 @@
 #include "table/sort_table.h"
 #include "web/codepage.h"
 #include "web/text.h"
+#include "web/url_model.h"
 
 namespace brevink {
 namespace {
@@ -107,7 +108,7 @@ class QueryRunThreadsTest : public ::testing::Test {
                 ASSERT_EQ(row.anchor, Gbk(links_[position].anchor));
                 const std::string title = Gbk(sandbox_->ExpectedTitle(std::string(row.url)));
                 ASSERT_TRUE(row.title.empty() || row.title == title) << row.title;
-                const std::string host = HostOf(std::string(row.url));
+                const std::string host = UrlHost(row.url);
                 ASSERT_TRUE(row.rank == -1 || row.rank == (host.back() - '0') % 10) << host;
             }
         });

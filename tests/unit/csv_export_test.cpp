@@ -84,8 +84,10 @@ TEST(CsvExport, EveryFieldComesBackInDisplayOrder) {
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0], (Record{"ID", "URL", S(u8"锚文本"), S(u8"网页标题"), S(u8"权重"),
                                   S(u8"已勾选"), S(u8"域名")}));
+    // The host column holds the parsed host: an internationalised name as its A-label, as the
+    // keep-list and the disavow file write it.
     EXPECT_EQ(records[1], (Record{"1", S(u8"http://中文.example/路径"), "a\tb", "t", "", "1",
-                                  S(u8"中文.example")}));
+                                  "xn--fiq228c.example"}));
     EXPECT_EQ(records[2], (Record{"2", "http://a.example/p?x=1,2", Utf8(anchor), Utf8(title), "3",
                                   "1", "a.example"}));
     EXPECT_EQ(records[3], (Record{"3", "b.example/\"q\"", "", "", "", "0", "b.example"}));
@@ -105,7 +107,17 @@ TEST(CsvExport, FormulaLikeCellsGetALeadingQuote) {
         {"\tcmd", "'\tcmd"},
         {"\rcmd", "\"'\rcmd\""},
         {"a=b", "a=b"},
-        {" =spaced", " =spaced"},
+        {" =spaced", "' =spaced"},
+        {"   -1", "'   -1"},
+        {" \t@x", "' \t@x"},
+        {Gbk(u8"\u3000=SUM(A1)"), Gbk(u8"'\u3000=SUM(A1)")},
+        {Gbk(u8"＝HYPERLINK()"), Gbk(u8"'＝HYPERLINK()")},
+        {Gbk(u8"＋1"), Gbk(u8"'＋1")},
+        {Gbk(u8"－1"), Gbk(u8"'－1")},
+        {Gbk(u8" ＠A1"), Gbk(u8"' ＠A1")},
+        {Gbk(u8"a＝b"), Gbk(u8"a＝b")},
+        {Gbk(u8"中＝"), Gbk(u8"中＝")},
+        {"   ", "   "},
         {"", ""},
         {"plain, with comma", "\"plain, with comma\""},
     };
@@ -113,12 +125,12 @@ TEST(CsvExport, FormulaLikeCellsGetALeadingQuote) {
         EXPECT_EQ(CsvCell(c.text), c.cell) << c.text;
     }
     LinkTable table;
-    AddRows(table, {RowSpec("=cmd|' /C calc'!A0", "-anchor", "@title")});
+    AddRows(table, {RowSpec("=cmd|' /C calc'!A0", "  -anchor", Gbk(u8"＠title"))});
     const std::vector<Record> records = ReadCsv(ExportCsv(table).substr(3));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1][1], "'=cmd|' /C calc'!A0");
-    EXPECT_EQ(records[1][2], "'-anchor");
-    EXPECT_EQ(records[1][3], "'@title");
+    EXPECT_EQ(records[1][2], "'  -anchor");
+    EXPECT_EQ(records[1][3], S(u8"'＠title"));
 }
 
 TEST(CsvExport, TextThatIsNotValidInTheCodePageKeepsTheRestOfTheFile) {

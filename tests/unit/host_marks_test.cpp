@@ -18,14 +18,19 @@ using test::RowSpec;
 using test::TicksOf;
 using Rows = std::vector<size_t>;
 
-// Rows of the hosts a, b, c (and one without a host), shown in another order than they came.
+KeepRules Hosts(std::unordered_set<std::string> hosts) {
+    return KeepRules{std::move(hosts), {}};
+}
+
+// Rows of the hosts a, b, c (and one whose URL the parser refuses), shown in another order
+// than they came.
 class HostMarksTest : public ::testing::Test {
   protected:
     HostMarksTest() {
-        AddRows(table,
-                {RowSpec("http://a.example/1"), RowSpec("http://b.example/1"),
-                 RowSpec("https://A.example:81/2"), RowSpec("c.example/x"),
-                 RowSpec("http://sub.a.example/3"), RowSpec("nohost"), RowSpec("b.example")});
+        AddRows(table, {RowSpec("http://a.example/1"), RowSpec("http://b.example/1"),
+                        RowSpec("https://A.example:81/2"), RowSpec("c.example/x"),
+                        RowSpec("http://sub.a.example/3"), RowSpec("http://no..host/"),
+                        RowSpec("b.example")});
         table.ApplyOrder({6, 5, 4, 3, 2, 1, 0}, table.Generation());
     }
 
@@ -43,38 +48,69 @@ class HostMarksTest : public ::testing::Test {
 };
 
 TEST_F(HostMarksTest, TickSameHostsTicksEveryRowOfTheSelectedRowsHosts) {
-    // Shown: b.example, nohost, sub.a, c, A.example:81, b/1, a/1.
-    EXPECT_EQ(TickSameHosts(table, {4, 1}, table.Generation()), 2u);  // a.example; no host
+    // Shown: b.example, no..host, sub.a, c, A.example:81, b/1, a/1.
+    size_t unparsed = 9;
+    EXPECT_EQ(TickSameHosts(table, {4, 1}, table.Generation(), &unparsed), 2u);  // a.example
+    EXPECT_EQ(unparsed, 1u);  // no..host: matched to nothing
     EXPECT_EQ(TicksOf(table), (std::vector<int>{0, 0, 0, 0, 1, 0, 1}));
+    EXPECT_EQ(TickSameHosts(table, {1}, table.Generation(), &unparsed), 0u);
+    EXPECT_EQ(unparsed, 1u);
     EXPECT_EQ(TickSameHosts(table, {0}, table.Generation()), 2u);
     EXPECT_EQ(TicksOf(table), (std::vector<int>{1, 0, 0, 0, 1, 1, 1}));
     EXPECT_EQ(TickSameHosts(table, {}, table.Generation()), 0u);
     EXPECT_EQ(TickSameHosts(table, {3}, table.Generation() + 1), 0u);  // an emptied table's rows
     EXPECT_EQ(TicksOf(table), (std::vector<int>{1, 0, 0, 0, 1, 1, 1}));
-    EXPECT_EQ(HostsOfRows(table, {0, 1, 6, 99}),
+    EXPECT_EQ(HostsOfRows(table, {0, 1, 6, 99}, &unparsed),
               (std::unordered_set<std::string>{"b.example", "a.example"}));
+    EXPECT_EQ(unparsed, 1u);
 }
 
 TEST_F(HostMarksTest, KeptMarksFollowTheListAndOnlyChangedRowsAreWritten) {
     table.TakeChanges();
-    EXPECT_EQ(MarkKeptRows(table, {"a.example"}, table.Generation()), 2u);
+    EXPECT_EQ(MarkKeptRows(table, Hosts({"a.example"}), table.Generation()), 2u);
     EXPECT_EQ(KeptMarks(), (std::vector<int>{0, 0, 0, 0, 1, 0, 1}));
     TableChanges changes = table.TakeChanges();
     EXPECT_EQ(changes.firstChanged, 4);
     EXPECT_EQ(changes.lastChanged, 6);
 
-    EXPECT_EQ(MarkKeptRows(table, {"b.example", "sub.a.example"}, table.Generation()), 3u);
+    EXPECT_EQ(MarkKeptRows(table, Hosts({"b.example", "sub.a.example"}), table.Generation()), 3u);
     EXPECT_EQ(KeptMarks(), (std::vector<int>{1, 0, 1, 0, 0, 1, 0}));
-    EXPECT_EQ(MarkKeptRows(table, {"b.example", "sub.a.example"}, table.Generation()), 3u);
+    EXPECT_EQ(MarkKeptRows(table, Hosts({"b.example", "sub.a.example"}), table.Generation()), 3u);
     table.TakeChanges();
-    EXPECT_EQ(MarkKeptRows(table, {"b.example", "sub.a.example"}, table.Generation()), 3u);
+    EXPECT_EQ(MarkKeptRows(table, Hosts({"b.example", "sub.a.example"}), table.Generation()), 3u);
     EXPECT_EQ(table.TakeChanges().firstChanged, -1);  // nothing to change, nothing written
 
     // A range: the rows a query run has just added.
     EXPECT_EQ(MarkKeptRows(table, {}, table.Generation(), 0, 3), 0u);
     EXPECT_EQ(KeptMarks(), (std::vector<int>{0, 0, 0, 0, 0, 1, 0}));
-    EXPECT_EQ(MarkKeptRows(table, {"a.example"}, table.Generation() + 1), 0u);
+    EXPECT_EQ(MarkKeptRows(table, Hosts({"a.example"}), table.Generation() + 1), 0u);
     EXPECT_EQ(KeptMarks(), (std::vector<int>{0, 0, 0, 0, 0, 1, 0}));
+}
+
+// Kept domains keep their subdomains; a row whose URL the parser refuses is never kept, and the
+// URL forms a cut by hand misread are kept by their parsed host.
+TEST(KeptMarks, DomainsKeepSubdomainsAndUrlFormsMatchByTheParsedHost) {
+    LinkTable table;
+    AddRows(table,
+            {RowSpec("http://kept.com?x=1"), RowSpec("http://kept.com#f"),
+             RowSpec("http://kept.com./p"), RowSpec("http://u@kept.com/"),
+             RowSpec("http://evil.com:80@kept.com/"), RowSpec("http://kept.com:80@evil.com/"),
+             RowSpec("http://a.b.kd.org/"), RowSpec("http://kd.org/"), RowSpec("http://notkd.org/"),
+             RowSpec("http://kept.com\\@evil.com/"), RowSpec(Gbk(u8"http://例子.com/")),
+             RowSpec("http://..kept.com/")});
+    const KeepRules kept{{"kept.com", "xn--fsqu00a.com"}, {"kd.org"}};
+    EXPECT_EQ(MarkKeptRows(table, kept, table.Generation()), 8u);
+    std::vector<int> marks;
+    table.Read([&](const LinkTable& rows) {
+        for (size_t position = 0; position < rows.Size(); ++position) {
+            marks.push_back((rows.Row(position).marks & kMarkKept) ? 1 : 0);
+        }
+    });
+    EXPECT_EQ(marks, (std::vector<int>{1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 1, 0}));
+
+    // Ticking by the host of kept.com's first row takes its other forms, not evil.com's row.
+    EXPECT_EQ(TickSameHosts(table, {0}, table.Generation()), 5u);
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // The disavow takes the ticked links less those of kept hosts: the ticked rows of kept hosts are
@@ -82,11 +118,11 @@ TEST_F(HostMarksTest, KeptMarksFollowTheListAndOnlyChangedRowsAreWritten) {
 TEST_F(HostMarksTest, TickedRowsOfKeptHostsAreLeftOutOfADisavow) {
     table.Tick(TickOp::Check, nullptr, table.Generation());
     const std::unordered_set<std::string> kept{"a.example", "c.example"};
-    EXPECT_EQ(MarkKeptRows(table, kept, table.Generation()), 3u);
+    EXPECT_EQ(MarkKeptRows(table, Hosts(kept), table.Generation()), 3u);
     size_t skipped = 0;
     const std::vector<std::string> sent = WithoutKeptHosts(TickedUrls(table), kept, &skipped);
-    EXPECT_EQ(sent, (std::vector<std::string>{"b.example", "nohost", "http://sub.a.example/3",
-                                              "http://b.example/1"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{"b.example", "http://no..host/",
+                                              "http://sub.a.example/3", "http://b.example/1"}));
     EXPECT_EQ(skipped, 3u);
     std::vector<std::string> keptRows;
     table.Read([&](const LinkTable& rows) {

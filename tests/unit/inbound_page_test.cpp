@@ -260,5 +260,27 @@ TEST(InboundPage, DeepNestingAfterTheListIsHarmless) {
     EXPECT_EQ(InboundPageOfReply(nested(100000), 1).state, State::Failed);
 }
 
+// The site's host goes into the request twice, in its one form; a site text with no host
+// makes no request URL (the fetch fails with a reason instead of asking for a guessed host).
+TEST(InboundDetailUrl, TheSitesHostTwiceOrNoRequest) {
+    Endpoints endpoints;
+    endpoints.platformHost = "127.0.0.1:8080";
+    const std::string expected =
+        "http://127.0.0.1:8080/inbound/detail?d=www.a.com&root=0&site=http%3A%2F%2Fwww.a.com"
+        "%2F&pagesize=100&page=3";
+    for (const char* site :
+         {"Www.A.com", "http://www.a.com/", "https://WWW.a.com:443/x?y#z", "www.a.com."}) {
+        EXPECT_EQ(InboundDetailUrl(endpoints, site, 3), expected) << site;
+    }
+    EXPECT_EQ(InboundDetailUrl(endpoints, Gbk(u8"http://例子.com/"), 1),
+              "http://127.0.0.1:8080/inbound/detail?d=xn--fsqu00a.com&root=0&site=http%3A%2F%2F"
+              "xn--fsqu00a.com%2F&pagesize=100&page=1");
+    EXPECT_EQ(InboundDetailUrl(endpoints, "", 1), "");
+    EXPECT_EQ(InboundDetailUrl(endpoints, "http://a..b/", 1), "");
+    const InboundCount count = FetchInboundCount(endpoints, "", "http://a..b/");
+    EXPECT_FALSE(count.ok);
+    EXPECT_NE(count.reason.find("http://a..b/"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace brevink

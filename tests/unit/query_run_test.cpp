@@ -12,6 +12,7 @@
 #include "support/sandbox_suite.h"
 #include "table/query_run.h"
 #include "web/codepage.h"
+#include "web/url_model.h"
 
 namespace brevink {
 namespace {
@@ -76,7 +77,7 @@ class QueryRunTest : public SandboxSuiteTest {
     std::set<std::string> HostsOfRows() const {
         std::set<std::string> hosts;
         for (size_t position = 0; position < table.RowCount(); ++position) {
-            hosts.insert(HostOf(table.Cell(position, 1)));
+            hosts.insert(UrlHost(table.Cell(position, 1)));
         }
         return hosts;
     }
@@ -168,7 +169,7 @@ TEST_F(QueryRunTest, SecondRunReplacesRowsAndAsksNoRankTwice) {
     // One request per distinct host, however many links share it.
     EXPECT_EQ(Sandbox().Count("rank"), static_cast<long long>(firstHosts.size()));
     for (size_t position = 0; position < table.RowCount(); ++position) {
-        const std::string host = HostOf(table.Cell(position, 1));
+        const std::string host = UrlHost(table.Cell(position, 1));
         const int expected = (host.back() - '0') % 10;  // the rank service's rule for 127.0.1.x
         EXPECT_EQ(table.Cell(position, 4), std::to_string(expected)) << host;
     }
