@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/written_table.h"
 #include "table/disavow_file.h"
+#include "table/listed_names.h"
 #include "table/tick_import.h"
 #include "web/codepage.h"
 #include "web/url_model.h"
@@ -57,25 +58,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DisavowFile file = BuildDisavowFile(table, options);
     Check(file.lines == static_cast<size_t>(std::count(file.text.begin(), file.text.end(), '\n')));
     Check(!file.OverLimits());
-    const TickList list = ReadTickList(file.text);
-    Check(list.unreadable == 0);
-    Check(list.urls.size() == file.urlLines);
-    Check(list.domains.size() == file.domainLines);
-    Check(options.wholeHosts || list.domains.empty());
-    const std::unordered_set<std::string> urls(list.urls.begin(), list.urls.end());
-    const std::unordered_set<std::string> domains(list.domains.begin(), list.domains.end());
+    FileLines lines = FileLines::OfBytes(file.text);
+    std::unordered_set<std::string> urls;
+    std::unordered_set<std::string> domains;
+    size_t urlLines = 0;
+    size_t domainLines = 0;
+    const LinesReport report = ReadTickEntries(lines, [&](const TickEntry& entry) {
+        (entry.domain ? domains : urls).insert(entry.name);
+        ++(entry.domain ? domainLines : urlLines);
+    });
+    Check(report.unreadable == 0);
+    Check(urlLines == file.urlLines);
+    Check(domainLines == file.domainLines);
+    Check(options.wholeHosts || domains.empty());
     std::unordered_set<std::string> tickedUrls;
     for (const test::RowSpec& row : rows) {
-        const std::string host = UrlHost(row.url);
-        Check(!host.empty());
+        const std::optional<ParsedUrl> url = ParseUrl(row.url);
+        Check(url.has_value());
+        if (!url) {
+            continue;
+        }
+        const std::string key = UrlKey(*url);
         if (row.checked) {
-            tickedUrls.insert(row.url);
-            Check(urls.contains(row.url) || Covers(domains, host));
+            tickedUrls.insert(key);
+            Check(urls.contains(key) || Covers(domains, url->host));
         } else {
-            Check(!Covers(domains, host));  // a domain line would disavow this unticked row
+            Check(!Covers(domains, url->host));  // a domain line would disavow this unticked row
         }
     }
-    for (const std::string& url : list.urls) {
+    for (const std::string& url : urls) {
         Check(tickedUrls.contains(url));
     }
     return 0;

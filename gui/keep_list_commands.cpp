@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QWidget>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "gui/database_post.h"
+#include "gui/file_job.h"
 #include "gui/file_prompt.h"
+#include "gui/import_report_text.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "table/atomic_file.h"
@@ -204,26 +207,36 @@ void KeepListCommands::ImportList() {
 }
 
 void KeepListCommands::Import(const QString& path) {
-    std::string bytes;
-    if (!ReadWholeFile(FilePath(path), bytes)) {
-        status_->setText(QStringLiteral("无法读取 ") + path);
-        return;
-    }
-    const HostList list = ReadHostList(bytes);
-    KeepRules entries;
-    entries.hosts.insert(list.hosts.begin(), list.hosts.end());
-    const QString name = QFileInfo(path).fileName();
-    const size_t unreadable = list.unreadable;
-    AddEntries(entries, [this, name, unreadable](size_t added, const QString& failure) {
-        if (!failure.isEmpty()) {
-            status_->setText(QStringLiteral("保留名单未能写入：") + failure);
-            return;
-        }
-        status_->setText(QStringLiteral("已从 %1 导入保留名单 %2 个域名，%3 行无法识别")
-                             .arg(name)
-                             .arg(added)
-                             .arg(unreadable));
-    });
+    // The file is read on a worker, so that a big list does not freeze the window.
+    status_->setText(QStringLiteral("正在导入保留名单 ") + path);
+    FileJob::Start(
+        this, [this, file = FilePath(path), path](std::stop_token stop) -> FileJob::Finish {
+            FileLines lines = FileLines::OfFile(file, stop);
+            auto read = std::make_shared<KeepListImport>(ReadKeepList(lines));
+            return [this, path, read] {
+                const LinesReport report = read->report;
+                if (report.failed && report.lines == 0) {
+                    status_->setText(QStringLiteral("无法读取 %1：%2")
+                                         .arg(path, QString::fromLocal8Bit(report.why.c_str())));
+                    return;
+                }
+                const QString name = QFileInfo(path).fileName();
+                if (read->rules.Empty()) {
+                    status_->setText(QStringLiteral("已从 %1 导入保留名单 0 个域名").arg(name) +
+                                     LinesReportText(report));
+                    return;
+                }
+                AddEntries(read->rules, [this, name, report](size_t added, const QString& failure) {
+                    if (!failure.isEmpty()) {
+                        status_->setText(QStringLiteral("保留名单未能写入：") + failure);
+                        return;
+                    }
+                    status_->setText(
+                        QStringLiteral("已从 %1 导入保留名单 %2 个域名").arg(name).arg(added) +
+                        LinesReportText(report));
+                });
+            };
+        });
 }
 
 }  // namespace brevink

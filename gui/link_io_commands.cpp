@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <memory>
 
 #include "gui/export_dialog.h"
+#include "gui/file_job.h"
 #include "gui/file_prompt.h"
+#include "gui/import_report_text.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "gui/question_box.h"
@@ -193,21 +196,44 @@ void LinkIoCommands::OpenImport() {
                   [this](const QString& path) { Import(path); });
 }
 
+// The list is read and the rows are found on a worker (a big list or table must not freeze the
+// window); the ticks are set here, where sort and filter change the display order.
 void LinkIoCommands::Import(const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
-    std::string bytes;
-    if (!ReadWholeFile(FilePath(path), bytes)) {
-        SetStatus(QStringLiteral("无法读取 ") + path);
+    if (importJob_) {
+        SetStatus(QStringLiteral("正在导入勾选列表，请稍候"));
         return;
     }
-    const TickList list = ReadTickList(bytes);
-    const TickImport ticked = ApplyTickList(links(), list, model_.ShownGeneration());
-    model_.FlushToView();
-    counts_.ChangedWith(QStringLiteral("已从 %1 勾选 %2 条外链（新勾选 %3 条），%4 行无法识别")
-                            .arg(QFileInfo(path).fileName())
-                            .arg(ticked.matched)
-                            .arg(ticked.newly)
-                            .arg(list.unreadable));
+    SetStatus(QStringLiteral("正在导入勾选列表 ") + path);
+    const QString name = QFileInfo(path).fileName();
+    importJob_ = FileJob::Start(
+        this,
+        [this, &table = links(), file = FilePath(path), path,
+         name](std::stop_token stop) -> FileJob::Finish {
+            FileLines lines = FileLines::OfFile(file, stop);
+            auto list = std::make_unique<TickList>(ReadTickList(lines));
+            auto report = std::make_shared<LinesReport>(std::move(list->report));
+            if (report->failed && report->lines == 0) {
+                return [this, path, report] {
+                    SetStatus(QStringLiteral("无法读取 %1：%2")
+                                  .arg(path, QString::fromLocal8Bit(report->why.c_str())));
+                };
+            }
+            // The table outlives the commands; the worker touches nothing else of theirs.
+            auto found = std::make_shared<RowsFound>(FindNamedRows(table, *list, stop));
+            list.reset();  // the names go before the ticks are set
+            return [this, name, report, found] {
+                const TickImport ticked = TickRowsFound(links(), *found);
+                model_.FlushToView();
+                counts_.ChangedWith(
+                    QStringLiteral("已从 %1 勾选 %2 条外链（新勾选 %3 条），%4 行有匹配")
+                        .arg(name)
+                        .arg(ticked.matched)
+                        .arg(ticked.newly)
+                        .arg(ticked.matchedLines) +
+                    LinesReportText(*report));
+            };
+        });
 }
 
 void LinkIoCommands::TickSameHost() {

@@ -6,7 +6,8 @@
 //   the format's limits is not written (a box offers domain lines or to cancel); the status
 //   line names the file and what went in, or why nothing was written;
 // - "导入勾选列表…": a disavow file, a CSV with a URL column or a list of URLs ticks the rows it
-//   names; the status line says how many, and how many lines could not be read;
+//   names (read and matched on a worker); the status line says how many rows and lines, which
+//   lines could not be read and the encoding read;
 // - "勾选同域名的外链": ticks every row of the selected rows' hosts;
 // - "加入保留名单" / "移出保留名单", and "导出保留名单…" / "导入保留名单…": the keep-list
 //   (KeepListCommands);
@@ -14,9 +15,11 @@
 // (LinkViewKeys).
 #include <QDir>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "gui/export_dialog.h"
+#include "gui/file_job.h"
 #include "gui/globals.h"
 #include "gui/keep_list_commands.h"
 #include "gui/link_view_keys.h"
@@ -70,6 +73,7 @@ class LinkIoCommands final : public QObject {
     KeepListCommands keep_;
     LinkViewKeys keys_;
     QString lastFolder_ = QDir::homePath();
+    QPointer<FileJob> importJob_;  // a tick list being read, until its ticks are set
 };
 
 }  // namespace brevink

@@ -10,8 +10,6 @@ namespace brevink {
 
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kGb18030Mark = "\x84\x31\x95\x33";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
@@ -157,18 +155,49 @@ void AppendUtf8ForFile(std::string_view text, std::string& utf8) {
     }
 }
 
-std::string TextOfFile(std::string_view bytes) {
-    if (bytes.starts_with(kGb18030Mark)) {
-        return WithoutNul(bytes.substr(kGb18030Mark.size()));
+void Utf8LineToText(std::string_view utf8, std::string& text, bool& damaged) {
+    damaged = !IsUtf8(utf8);
+    if (std::all_of(utf8.begin(), utf8.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        Gb18030LineToText(utf8, text);  // ASCII reads the same in both
+        return;
     }
-    const bool marked = bytes.starts_with(kUtf8Mark);
-    if (marked) {
-        bytes.remove_prefix(kUtf8Mark.size());
+    text = Utf8RunsToGbk(WithoutNul(utf8));
+}
+
+void Utf16LineToText(std::string_view bytes, bool bigEndian, std::string& text, bool& damaged) {
+    auto unitAt = [&](size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    };
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    damaged = bytes.size() % 2 != 0;
+    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        char32_t unit = unitAt(at);
+        if (unit >= 0xD800 && unit <= 0xDBFF && at + 3 < bytes.size()) {
+            const char32_t low = unitAt(at + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                at += 2;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            damaged = true;
+            unit = U'?';
+        }
+        AppendUtf8(unit == 0 ? U'\x1A' : unit, utf8);
     }
-    if (marked || IsUtf8(bytes)) {
-        return Utf8RunsToGbk(WithoutNul(bytes));
+    if (bytes.size() % 2 != 0) {
+        utf8 += '?';
     }
-    return WithoutNul(bytes);
+    text = Utf8RunsToGbk(utf8);
+}
+
+void Gb18030LineToText(std::string_view bytes, std::string& text) {
+    text.assign(bytes);
+    std::replace(text.begin(), text.end(), '\0', '\x1A');
 }
 
 }  // namespace brevink

@@ -13,11 +13,15 @@ std::string Utf8ForFile(std::string_view text);
 // The same, appended to `out`.
 void AppendUtf8ForFile(std::string_view text, std::string& out);
 
-// A file's bytes as text in the internal code page. A UTF-8 byte-order mark means UTF-8, a
-// GB18030 one GB18030 (the mark is dropped either way); without a mark, bytes that are valid
-// UTF-8 are read as UTF-8 and any others as GB18030. A NUL byte becomes the control byte 0x1A,
-// so that it spoils its own line only.
-std::string TextOfFile(std::string_view bytes);
+// One line of a file (FileLines) as text in the internal code page, in `text`. A NUL byte
+// becomes the control byte 0x1A, so that it spoils its own line only; `damaged` is set when
+// some bytes name no character in the line's encoding (each such part reads as "?").
+// UTF-8 bytes:
+void Utf8LineToText(std::string_view utf8, std::string& text, bool& damaged);
+// UTF-16 code units, little- or big-endian (a lone surrogate or a cut unit is damaged):
+void Utf16LineToText(std::string_view bytes, bool bigEndian, std::string& text, bool& damaged);
+// GB18030 bytes, which are the internal code page already:
+void Gb18030LineToText(std::string_view bytes, std::string& text);
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(std::string_view bytes);

@@ -1,11 +1,24 @@
 #include "table/keep_list_file.h"
 
-#include "platform/inbound_links.h"
 #include "table/file_text.h"
-#include "web/text.h"
+#include "table/listed_names.h"
 #include "web/url_model.h"
 
 namespace brevink {
+
+namespace {
+
+// The host a line names (not a "domain:" line); empty when it names none.
+std::string HostOfLine(std::string_view text) {
+    std::string host = CanonicalHost(text);
+    if (!host.empty()) {
+        return host.find('.') == std::string::npos ? std::string() : host;
+    }
+    std::optional<ParsedUrl> url = ListedUrl(text);
+    return url ? std::move(url->host) : std::string();
+}
+
+}  // namespace
 
 std::string HostListFile(const std::vector<KeptHost>& hosts) {
     std::string text;
@@ -17,27 +30,36 @@ std::string HostListFile(const std::vector<KeptHost>& hosts) {
     return Utf8ForFile(text);
 }
 
-HostList ReadHostList(std::string_view bytes) {
-    HostList list;
-    for (std::string& line : SplitText(TextOfFile(bytes), "\n")) {
-        std::string entry =
-            TrimBlanks(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
-        if (entry.empty() || entry.front() == '#') {
+KeepListImport ReadKeepList(FileLines& lines) {
+    KeepListImport result;
+    LinesReport& report = result.report;
+    FileLine line;
+    while (lines.Next(line)) {
+        ++report.lines;
+        const std::string_view text = TrimmedLine(line.text);
+        if (!line.tooLong && (text.empty() || text.front() == '#')) {
+            ++report.passed;
             continue;
         }
-        if (AsciiLower(entry.substr(0, 7)) == "domain:") {
-            entry = TrimBlanks(entry.substr(7));
+        std::string_view name;
+        const bool domainLine = !line.tooLong && !line.damaged && IsDomainLine(text, name);
+        std::string entry = line.tooLong || line.damaged ? std::string()
+                            : domainLine                 ? ListedDomain(name)
+                                                         : HostOfLine(text);
+        if (entry.empty()) {
+            report.Unreadable(line.number);
+            continue;
         }
-        const bool url =
-            entry.find('/') != std::string::npos || entry.find(':') != std::string::npos;
-        const std::string host = KeepListHost(url ? UrlHost(entry) : entry);
-        if (host.empty() || host.find(' ') != std::string::npos || HasControlByte(host)) {
-            ++list.unreadable;
-        } else {
-            list.hosts.push_back(host);
-        }
+        ++report.read;
+        (domainLine ? result.rules.domains : result.rules.hosts).insert(std::move(entry));
     }
-    return list;
+    report.Finish(lines);
+    return result;
+}
+
+KeepListImport ReadKeepList(std::string_view bytes) {
+    FileLines lines = FileLines::OfBytes(bytes);
+    return ReadKeepList(lines);
 }
 
 }  // namespace brevink

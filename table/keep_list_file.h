@@ -1,23 +1,29 @@
 #pragma once
-// The keep-list as a plain file: one host per line ("domain:" in front of a domain), UTF-8.
+// The keep-list as a plain file: written one entry per line ("domain:" in front of a domain),
+// UTF-8; read as a stream (FileLines: UTF-8, GB18030 or UTF-16 with a mark).
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "table/file_lines.h"
 #include "table/keep_list.h"
+#include "table/keep_rules.h"
 
 namespace brevink {
 
 // The file for the entries, each on its own line, a domain as "domain:name".
 std::string HostListFile(const std::vector<KeptHost>& hosts);
 
-struct HostList {
-    std::vector<std::string> hosts;  // as the keep-list keeps them (KeepListHost)
-    size_t unreadable = 0;           // lines that named no host
+struct KeepListImport {
+    KeepRules rules;  // canonical hosts and domains
+    LinesReport report;
 };
 
-// The hosts a file names (UTF-8 or GB18030, see TextOfFile): one per line; a URL gives its host
-// and "domain:" in front is taken off; blank lines and "#" comments are passed over.
-HostList ReadHostList(std::string_view bytes);
+// What a keep-list file keeps, a line each: a host (kept exactly; a bare host needs a dot),
+// "domain:x" (x and every subdomain; ListedDomain says which names are domains), or a URL (its
+// host, ListedUrl). Blank lines and "#" comments are passed over; any other line, a line too
+// long or whose bytes are not of its encoding is unreadable.
+KeepListImport ReadKeepList(FileLines& lines);
+KeepListImport ReadKeepList(std::string_view bytes);  // bytes in memory
 
 }  // namespace brevink

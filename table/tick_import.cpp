@@ -1,69 +1,18 @@
 #include "table/tick_import.h"
 
-#include <unordered_set>
+#include <algorithm>
 
-#include "table/file_text.h"
+#include "table/csv_record.h"
+#include "table/listed_names.h"
 #include "web/codepage.h"
 #include "web/text.h"
-#include "web/url_model.h"
 
 namespace brevink {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && AsciiLower(text.substr(0, prefix.size())) == prefix;
-}
-
-// The next line of `rest` (without its LF or CR LF); `rest` moves past it.
-std::string_view NextLine(std::string_view& rest) {
-    const size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (line.ends_with('\r')) {
-        line.remove_suffix(1);
-    }
-    return line;
-}
-
-// The next record of an RFC 4180 text, its fields unquoted; `rest` moves past it. A quote
-// inside an unquoted field is a plain character; a quoted field may hold line breaks.
-std::vector<std::string> NextCsvRecord(std::string_view& rest) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    size_t at = 0;
-    for (; at < rest.size(); ++at) {
-        const char c = rest[at];
-        if (quoted) {
-            if (c != '"') {
-                fields.back() += c;
-            } else if (at + 1 < rest.size() && rest[at + 1] == '"') {
-                fields.back() += '"';
-                ++at;
-            } else {
-                quoted = false;
-            }
-        } else if (c == '"' && fields.back().empty()) {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else if (c == '\n') {
-            break;
-        } else if (c != '\r' || at + 1 >= rest.size() || rest[at + 1] != '\n') {
-            fields.back() += c;
-        }
-    }
-    rest.remove_prefix(std::min(rest.size(), at + 1));
-    return fields;
-}
+// Rows read under the table's lock at a time.
+constexpr uint32_t kRowsPerRead = 4096;
 
 // The column of the URL in a CSV header line, or -1 when the line is no such header.
 int UrlColumnOf(std::string_view line) {
@@ -71,9 +20,11 @@ int UrlColumnOf(std::string_view line) {
         return -1;
     }
     static const std::string kListColumn = AsciiLower(Gbk(u8"外链URL"));
-    const std::vector<std::string> cells = NextCsvRecord(line);
+    CsvRecord header;
+    header.Add(line);
+    const std::vector<std::string>& cells = header.Fields();
     for (size_t column = 0; column < cells.size(); ++column) {
-        const std::string name = AsciiLower(Trimmed(cells[column]));
+        const std::string name = AsciiLower(TrimmedLine(cells[column]));
         if (name == "url" || name == kListColumn) {
             return static_cast<int>(column);
         }
@@ -90,104 +41,242 @@ std::string_view WithoutFormulaGuard(std::string_view cell) {
     return cell;
 }
 
-void ReadCsv(std::string_view rest, size_t column, TickList& list) {
-    while (!rest.empty()) {
-        const std::vector<std::string> record = NextCsvRecord(rest);
-        if (record.size() == 1 && Trimmed(record[0]).empty()) {
-            continue;  // a blank line
-        }
-        const std::string_view url =
-            column < record.size() ? Trimmed(WithoutFormulaGuard(record[column])) : "";
-        if (url.empty()) {
-            ++list.unreadable;
-        } else {
-            list.urls.emplace_back(url);
-        }
-    }
-}
+// Reads the lines of a list, one entry a line or a CSV record.
+class EntryReader {
+  public:
+    EntryReader(LinesReport& report, const std::function<void(const TickEntry&)>& take)
+        : report_(report), take_(take) {}
 
-bool HasInnerBreak(std::string_view text) {
-    return text.find(' ') != std::string_view::npos || text.find('\t') != std::string_view::npos ||
-           HasControlByte(text);
-}
-
-void ReadLine(std::string_view line, TickList& list) {
-    if (StartsWithNoCase(line, "domain:")) {
-        const std::string_view domain = Trimmed(line.substr(7));
-        if (domain.empty() || HasInnerBreak(domain)) {
-            ++list.unreadable;
-        } else {
-            list.domains.push_back(AsciiLower(domain));
+    void Line(const FileLine& line) {
+        ++report_.lines;
+        if (column_ >= 0) {
+            CsvLine(line);
+            return;
         }
-        return;
+        const std::string_view text = TrimmedLine(line.text);
+        if (!line.tooLong && (text.empty() || text.front() == '#')) {
+            ++report_.passed;
+            return;
+        }
+        if (first_ && !line.tooLong) {
+            first_ = false;
+            column_ = UrlColumnOf(text);
+            if (column_ >= 0) {
+                ++report_.passed;
+                return;
+            }
+        }
+        ListLine(line, text);
     }
-    const bool looksLikeUrl = line.find('.') != std::string_view::npos ||
-                              StartsWithNoCase(line, "http://") ||
-                              StartsWithNoCase(line, "https://");
-    if (!looksLikeUrl || HasInnerBreak(line)) {
-        ++list.unreadable;
-    } else {
-        list.urls.emplace_back(line);
+
+    // The end of the file: a record still open (a quote never closed) ends there.
+    void End() {
+        if (recordLine_ != 0) {
+            EndRecord();
+        }
     }
+
+  private:
+    void Take(bool domain, std::string name, size_t line) {
+        ++report_.read;
+        take_(TickEntry{domain, std::move(name), line});
+    }
+
+    void ListLine(const FileLine& line, std::string_view text) {
+        std::string_view name;
+        if (line.tooLong || line.damaged) {
+            report_.Unreadable(line.number);
+        } else if (IsDomainLine(text, name)) {
+            std::string domain = ListedDomain(name);
+            if (domain.empty()) {
+                report_.Unreadable(line.number);
+            } else {
+                Take(true, std::move(domain), line.number);
+            }
+        } else if (const std::optional<ParsedUrl> url = ListedUrl(text)) {
+            Take(false, UrlKey(*url), line.number);
+        } else {
+            report_.Unreadable(line.number);
+        }
+    }
+
+    void CsvLine(const FileLine& line) {
+        if (recordLine_ == 0) {
+            recordLine_ = line.number;
+        } else {
+            ++report_.passed;  // a later line of a record counts with its first
+        }
+        damaged_ = damaged_ || line.damaged || line.tooLong;
+        if (line.tooLong || !record_.Add(line.text) || record_.Bytes() > kMaxLineBytes) {
+            if (line.tooLong || record_.Bytes() > kMaxLineBytes) {
+                report_.Unreadable(recordLine_);  // a record past the cap is not kept
+                Reset();
+            }
+            return;
+        }
+        EndRecord();
+    }
+
+    void EndRecord() {
+        const std::vector<std::string>& fields = record_.Fields();
+        const auto column = static_cast<size_t>(column_);
+        const std::string_view cell =
+            column < fields.size() ? TrimmedLine(WithoutFormulaGuard(fields[column])) : "";
+        std::optional<ParsedUrl> url;
+        if (record_.Blank() && !damaged_) {
+            ++report_.passed;
+        } else if (!damaged_ && (url = ListedUrl(cell))) {
+            Take(false, UrlKey(*url), recordLine_);
+        } else {
+            report_.Unreadable(recordLine_);
+        }
+        Reset();
+    }
+
+    void Reset() {
+        record_.Clear();
+        recordLine_ = 0;
+        damaged_ = false;
+    }
+
+    LinesReport& report_;
+    const std::function<void(const TickEntry&)>& take_;
+    bool first_ = true;
+    int column_ = -1;  // the URL column once the file is a CSV
+    CsvRecord record_;
+    size_t recordLine_ = 0;  // the first line of the record being read, 0 between records
+    bool damaged_ = false;
+};
+
+// Marks the slot of a name as matched; true the first time, when its lines count.
+bool FirstHit(std::vector<bool>& hits, size_t slot) {
+    if (hits[slot]) {
+        return false;
+    }
+    hits[slot] = true;
+    return true;
 }
 
 }  // namespace
 
-TickList ReadTickList(std::string_view bytes) {
-    const std::string text = TextOfFile(bytes);
-    TickList list;
-    std::string_view rest = text;
-    bool first = true;
-    while (!rest.empty()) {
-        const std::string_view line = Trimmed(NextLine(rest));
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        if (first) {
-            first = false;
-            if (const int column = UrlColumnOf(line); column >= 0) {
-                ReadCsv(rest, static_cast<size_t>(column), list);
-                return list;
-            }
-        }
-        ReadLine(line, list);
+LinesReport ReadTickEntries(FileLines& lines, const std::function<void(const TickEntry&)>& take) {
+    LinesReport report;
+    EntryReader reader(report, take);
+    FileLine line;
+    while (lines.Next(line)) {
+        reader.Line(line);
     }
+    reader.End();
+    report.Finish(lines);
+    return report;
+}
+
+TickList ReadTickList(FileLines& lines) {
+    TickList list;
+    list.report = ReadTickEntries(lines, [&](const TickEntry& entry) {
+        (entry.domain ? list.domains : list.urls).Add(entry.name);
+    });
     return list;
 }
 
-TickImport ApplyTickList(LinkTable& table, const TickList& list, uint64_t generation) {
-    const std::unordered_set<std::string_view> urls(list.urls.begin(), list.urls.end());
-    const std::unordered_set<std::string_view> domains(list.domains.begin(), list.domains.end());
-    auto underListedDomain = [&](std::string_view host) {
-        if (domains.contains(host)) {
-            return true;
+TickList ReadTickList(std::string_view bytes) {
+    FileLines lines = FileLines::OfBytes(bytes);
+    return ReadTickList(lines);
+}
+
+RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_token stop) {
+    RowsFound found;
+    std::vector<bool> urlHits(list.urls.Slots());
+    std::vector<bool> domainHits(list.domains.Slots());
+    auto countHit = [&](const NameCounts& names, std::vector<bool>& hits, std::string_view name) {
+        const size_t slot = names.Find(name);
+        if (slot == NameCounts::kNone) {
+            return false;
         }
-        for (size_t dot = host.find('.'); dot != std::string_view::npos;
-             dot = host.find('.', dot + 1)) {
-            if (domains.contains(host.substr(dot + 1))) {
-                return true;
-            }
+        if (FirstHit(hits, slot)) {
+            found.matchedLines += names.LinesAt(slot);
         }
-        return false;
+        return true;
     };
-    TickImport result;
-    std::vector<size_t> positions;
-    table.Read([&](const LinkTable& rows) {
-        if (rows.GenerationRead() != generation) {
-            return;
+    // True when the row's URL or host is named (every name it matches is counted).
+    auto named = [&](std::string_view url) {
+        const std::optional<ParsedUrl> parts = ParseUrl(TrimmedLine(url));
+        if (!parts) {
+            return false;
         }
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
-            if (urls.contains(Trimmed(row.url)) ||
-                (!domains.empty() && underListedDomain(UrlHost(std::string(row.url))))) {
-                positions.push_back(position);
-                result.newly += row.checked() ? 0 : 1;
+        bool hit = !list.urls.Empty() && countHit(list.urls, urlHits, UrlKey(*parts));
+        if (list.domains.Empty()) {
+            return hit;
+        }
+        const std::string_view host = parts->host;
+        for (size_t from = 0; from != std::string_view::npos;) {
+            const std::string_view under = host.substr(from);
+            if (under.find('.') == std::string_view::npos) {
+                break;  // a listed domain has a dot
             }
+            hit = countHit(list.domains, domainHits, under) || hit;
+            const size_t dot = host.find('.', from);
+            from = dot == std::string_view::npos ? dot : dot + 1;
         }
+        return hit;
+    };
+    bool same = true;
+    for (uint32_t first = 0; same && !stop.stop_requested(); first += kRowsPerRead) {
+        const bool more = table.Read([&](const LinkTable& rows) {
+            if (first == 0) {
+                found.generation = rows.GenerationRead();
+            }
+            same = rows.GenerationRead() == found.generation;
+            const auto end =
+                static_cast<uint32_t>(std::min<size_t>(rows.Size(), size_t{first} + kRowsPerRead));
+            for (uint32_t id = first; same && id < end; ++id) {
+                if (named(rows.RowById(id).url)) {
+                    found.ids.push_back(id);
+                }
+            }
+            return end < rows.Size();
+        });
+        if (!more) {
+            found.complete = same;
+            break;
+        }
+    }
+    return found;
+}
+
+TickImport TickRowsFound(LinkTable& table, const RowsFound& found) {
+    TickImport result;
+    if (!found.complete) {
+        return result;
+    }
+    std::vector<size_t> positions;
+    positions.reserve(found.ids.size());
+    const bool current = table.Read([&](const LinkTable& rows) {
+        if (rows.GenerationRead() != found.generation) {
+            return false;
+        }
+        for (const uint32_t id : found.ids) {
+            const size_t position = rows.PositionOf(id);
+            positions.push_back(position);
+            result.newly += rows.Row(position).checked() ? 0 : 1;
+        }
+        return true;
     });
+    if (!current) {
+        return {};
+    }
     result.matched = positions.size();
-    table.Tick(TickOp::Check, &positions, generation);
+    result.matchedLines = found.matchedLines;
+    table.Tick(TickOp::Check, &positions, found.generation);
     return result;
+}
+
+TickImport ApplyTickList(LinkTable& table, const TickList& list, uint64_t generation) {
+    const RowsFound found = FindNamedRows(table, list);
+    if (found.generation != generation) {
+        return {};
+    }
+    return TickRowsFound(table, found);
 }
 
 }  // namespace brevink

@@ -271,9 +271,24 @@ TEST_F(LinkIoTest, AnImportedListTicksItsRowsAndSaysWhatItCouldNotRead) {
         << "# from elsewhere\r\n" + Gbk(u8"http://中文.example/页") +
                "\r\nhttp://a.example/1\r\ndomain:spam.example\r\nnot a url\r\n";
     AnswerFileDialog("导入勾选列表…", "对话框_导入勾选列表", list);
-    EXPECT_EQ(TicksShown(), (Ticks{1, 1, 1, 1, 0}));
+    // Read on a worker: the status line says when the ticks are set.
     StatusBecomes(
-        QStringLiteral("已从 list.txt 勾选 4 条外链（新勾选 3 条），1 行无法识别；已勾选 4 / 5"));
+        QStringLiteral("已从 list.txt 勾选 4 条外链（新勾选 3 条），3 行有匹配，1 "
+                       "行无法识别（第 5 行），编码 GB18030；已勾选 4 / 5"));
+    EXPECT_EQ(TicksShown(), (Ticks{1, 1, 1, 1, 0}));
+
+    // UTF-16 with a mark; "domain:example" (a public suffix, no dot) is unreadable.
+    std::string utf16 = "\xFF\xFE";
+    for (const char16_t unit : std::u16string_view(u"domain:example\r\ndomain:other.example\r\n")) {
+        utf16 += static_cast<char>(unit & 0xFF);
+        utf16 += static_cast<char>(unit >> 8);
+    }
+    std::ofstream(list, std::ios::binary) << utf16;
+    AnswerFileDialog("导入勾选列表…", "对话框_导入勾选列表", list);
+    StatusBecomes(
+        QStringLiteral("已从 list.txt 勾选 1 条外链（新勾选 1 条），1 行有匹配，1 "
+                       "行无法识别（第 1 行），编码 UTF-16LE；已勾选 5 / 5"));
+    EXPECT_EQ(TicksShown(), (Ticks{1, 1, 1, 1, 1}));
 }
 
 TEST_F(LinkIoTest, TickSameHostTicksEveryRowOfTheSelectedHosts) {
@@ -340,7 +355,8 @@ TEST_F(LinkIoTest, KeptHostsShowGreenAreStoredAndComeAndGoThroughFiles) {
         << "\xEF\xBB\xBF"
            "c.example\r\nhttp://b.example/x\r\nnot a host\r\n";
     AnswerFileDialog("导入保留名单…", "对话框_导入保留名单", imported);
-    StatusBecomes(QStringLiteral("已从 import.txt 导入保留名单 2 个域名，1 行无法识别"));
+    StatusBecomes(QStringLiteral(
+        "已从 import.txt 导入保留名单 2 个域名，1 行无法识别（第 3 行），编码 UTF-8"));
     EXPECT_EQ(KeptShown(), (Ticks{1, 1, 1, 1, 1}));
     EXPECT_EQ(test::RawDb(db).Column("SELECT host FROM keep ORDER BY host"),
               "a.example|b.example|c.example");

@@ -1,5 +1,4 @@
-// Texts of exchanged files: the core's text as UTF-8 for a file, and a file's bytes read as
-// UTF-8 or GB18030.
+// Texts of exchanged files: the core's text as UTF-8 for a file (reading files: file_lines_test).
 #include "table/file_text.h"
 
 #include <gtest/gtest.h>
@@ -41,29 +40,7 @@ TEST(FileText, Utf8ForFileKeepsWhatItCanOfTextThatIsNotValid) {
     EXPECT_EQ(out, S(u8"x页"));
 }
 
-TEST(FileText, AFilesCodePageIsTakenFromItsMarkOrItsBytes) {
-    const std::string chinese = Gbk(u8"中文🔥");
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::string text;
-    } cases[] = {
-        {"utf-8 with mark", "\xEF\xBB\xBF" + S(u8"a中文🔥b"), "a" + chinese + "b"},
-        {"utf-8 without mark", S(u8"中文🔥 x.example\r\n"), chinese + " x.example\r\n"},
-        {"gb18030 with mark", "\x84\x31\x95\x33" + chinese, chinese},
-        {"gb18030 without mark", "a" + chinese + "\n", "a" + chinese + "\n"},
-        {"a nul spoils its own line", std::string("a\0b\nc", 5),
-         "a\x1A"
-         "b\nc"},
-        {"broken utf-8 after a mark",
-         "\xEF\xBB\xBF"
-         "a\xC3(b",
-         "a?(b"},
-        {"ascii", "http://a.example/\n", "http://a.example/\n"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(TextOfFile(c.bytes), c.text) << c.name;
-    }
+TEST(FileText, IsUtf8RefusesOverlongFormsSurrogatesAndGb18030) {
     EXPECT_TRUE(IsUtf8(S(u8"中文🔥")));
     EXPECT_FALSE(IsUtf8("\xC0\xAF"));      // overlong
     EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));  // a surrogate

@@ -137,21 +137,18 @@ TEST_F(HostMarksTest, TickedRowsOfKeptHostsAreLeftOutOfADisavow) {
                                                   "http://a.example/1"}));
 }
 
-TEST(KeepListFile, HostsOutOneALineAndBackFromListsOfHostsOrUrls) {
+// The file written from the list reads back to the same hosts and domains: a domain stays a
+// domain, a Unicode host comes back in the A-label form the list keeps.
+TEST(KeepListFile, EntriesGoOutOneALineAndComeBackOfTheSameKind) {
     const std::string chinese = Gbk(u8"中文.example");
-    EXPECT_EQ(
-        HostListFile({{"a.example", "t"}, {chinese, "t"}, {"d.example", "t", KeepKind::Domain}}),
-        "a.example\n" + GbkToUtf8(chinese) + "\ndomain:d.example\n");
-    const std::string aLabel = KeepListHost(chinese);  // the list keeps the A-label form
+    const std::string file =
+        HostListFile({{"a.example", "t"}, {chinese, "t"}, {"d.example", "t", KeepKind::Domain}});
+    EXPECT_EQ(file, "a.example\n" + GbkToUtf8(chinese) + "\ndomain:d.example\n");
+    const std::string aLabel = KeepListHost(chinese);
     ASSERT_EQ(aLabel.rfind("xn--", 0), 0u) << aLabel;
-    const HostList list = ReadHostList(
-        "\xEF\xBB\xBF# kept\r\n A.Example "
-        "\r\nhttp://WWW.b.example:8080/path\r\ndomain:c.example\r\n" +
-        GbkToUtf8(chinese) + "\r\n\r\nhttp://\r\nhas space.example\r\n");
-    EXPECT_EQ(list.hosts,
-              (std::vector<std::string>{"a.example", "www.b.example", "c.example", aLabel}));
-    EXPECT_EQ(list.unreadable, 2u);
-    EXPECT_EQ(ReadHostList(Gbk(u8"中文.example\n")).hosts, std::vector<std::string>{aLabel});
+    const KeepListImport read = ReadKeepList(file);
+    EXPECT_EQ(read.rules.hosts, (std::unordered_set<std::string>{"a.example", aLabel}));
+    EXPECT_EQ(read.rules.domains, (std::unordered_set<std::string>{"d.example"}));
 }
 
 TEST(RowCopy, SelectedRowsAsTabSeparatedLinesOfTheFiveColumns) {

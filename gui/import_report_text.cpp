@@ -1,0 +1,28 @@
+#include "gui/import_report_text.h"
+
+#include <QStringList>
+
+namespace brevink {
+
+QString LinesReportText(const LinesReport& report) {
+    QString text = QStringLiteral("，%1 行无法识别").arg(report.unreadable);
+    if (!report.firstUnreadable.empty()) {
+        QStringList numbers;
+        for (const size_t line : report.firstUnreadable) {
+            numbers << QString::number(line);
+        }
+        const bool more = report.unreadable > report.firstUnreadable.size();
+        text += QStringLiteral("（第 %1 行%2）")
+                    .arg(numbers.join(QStringLiteral("、")))
+                    .arg(more ? QStringLiteral("…") : QString());
+    }
+    const std::string_view encoding = EncodingName(report.encoding);
+    text += QStringLiteral("，编码 ") +
+            QString::fromUtf8(encoding.data(), static_cast<qsizetype>(encoding.size()));
+    if (report.failed) {
+        text += QStringLiteral("；文件未能读完：") + QString::fromLocal8Bit(report.why.c_str());
+    }
+    return text;
+}
+
+}  // namespace brevink

@@ -1,0 +1,13 @@
+#pragma once
+// What the status line says of a list read from a file (a tick list, a keep-list).
+#include <QString>
+
+#include "table/file_lines.h"
+
+namespace brevink {
+
+// "，N 行无法识别（第 3、17、40 行…），编码 UTF-16LE", and "；文件未能读完：…" when reading
+// stopped early.
+QString LinesReportText(const LinesReport& report);
+
+}  // namespace brevink
