@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 #include "gui/question_box.h"
 
@@ -41,6 +42,21 @@ void AskBeforeReplacing(QWidget* parent, const QObject* receiver, const QString&
 
 QString NotWrittenText(const QString& path, const FileWriteResult& result) {
     return QStringLiteral("无法写入 %1：%2").arg(path, QString::fromLocal8Bit(result.reason));
+}
+
+bool RefuseDatabaseFile(const QString& path, QLabel* status) {
+    const QFileInfo file(path);
+    const QString resolved =
+        file.exists() ? QFileInfo(file.canonicalFilePath()).fileName() : file.fileName();
+    for (const QString& name : {file.fileName(), resolved}) {
+        if (name == QStringLiteral("brevink.db") ||
+            name.startsWith(QStringLiteral("brevink.db-"))) {
+            status->setText(
+                QStringLiteral("%1 是 Brevink 的提交记录文件，不能用来导入或导出").arg(path));
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string FilePath(const QString& path) {

@@ -9,6 +9,8 @@
 
 #include "web/file_replace.h"
 
+class QLabel;
+
 namespace brevink {
 
 QFileDialog* PromptForFile(QWidget* parent, const QObject* receiver, const QString& objectName,
@@ -23,6 +25,11 @@ void AskBeforeReplacing(QWidget* parent, const QObject* receiver, const QString&
 
 // The status text of a write that failed: "无法写入 <path>：<the system's reason>".
 QString NotWrittenText(const QString& path, const FileWriteResult& result);
+
+// True (and the reason on `status`) when `path` names brevink.db or one of SQLite's files beside
+// it (by name, after symbolic links): reading or replacing them outside SQLite would drop the
+// locks the journal's connection holds, or put a text where the journal was.
+bool RefuseDatabaseFile(const QString& path, QLabel* status);
 
 // A path as the file system takes it (the local 8-bit encoding, not the core's code page).
 std::string FilePath(const QString& path);

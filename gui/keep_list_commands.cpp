@@ -171,6 +171,9 @@ void KeepListCommands::ExportList() {
         window_, this, QStringLiteral("对话框_导出保留名单"), QStringLiteral("导出保留名单"),
         QFileDialog::AcceptSave, kHostFiles, QDir::home().filePath(QStringLiteral("保留名单.txt")),
         [this](const QString& path) {
+            if (RefuseDatabaseFile(path, status_)) {
+                return;
+            }
             PostToDatabase<KeepOutcome>(
                 database_, this, false,
                 [](JournalDb* db, const std::string& why) {
@@ -207,6 +210,9 @@ void KeepListCommands::ImportList() {
 }
 
 void KeepListCommands::Import(const QString& path) {
+    if (RefuseDatabaseFile(path, status_)) {
+        return;
+    }
     // The file is read on a worker, so that a big list does not freeze the window.
     status_->setText(QStringLiteral("正在导入保留名单 ") + path);
     FileJob::Start(

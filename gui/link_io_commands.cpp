@@ -114,6 +114,9 @@ void LinkIoCommands::OpenExport() {
 // against the format's limits before anything is written.
 void LinkIoCommands::Export(ExportFormat format, bool wholeHosts, const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
+    if (RefuseDatabaseFile(path, controls_.status)) {
+        return;
+    }
     AskBeforeReplacing(window_, this, path, [this, format, wholeHosts, path] {
         if (format == ExportFormat::Disavow) {
             ExportDisavow(wholeHosts, path);
@@ -200,6 +203,9 @@ void LinkIoCommands::OpenImport() {
 // window); the ticks are set here, where sort and filter change the display order.
 void LinkIoCommands::Import(const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
+    if (RefuseDatabaseFile(path, controls_.status)) {
+        return;
+    }
     if (importJob_) {
         SetStatus(QStringLiteral("正在导入勾选列表，请稍候"));
         return;

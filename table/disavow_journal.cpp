@@ -63,8 +63,9 @@ std::vector<int64_t> DisavowJournal::BeginBatches(const std::string& account,
         ids.clear();
         return ids;
     };
-    // This commit is what lets the requests go out: it waits for the disk (the marks after
-    // each answer do not; a mark lost to a power cut leaves its batch 'pending').
+    // This commit is what lets the requests go out: it waits for the disk, as the in-flight
+    // mark before each request does (the marks after each answer do not: one lost to a power
+    // cut leaves its batch 'unknown').
     const DurableCommits durable(db_);
     Transaction transaction(db_);
     if (!transaction.Begun()) {

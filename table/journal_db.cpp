@@ -45,8 +45,11 @@ constexpr const char* kSchemaSteps[] = {
     " state TEXT CHECK(state IN ('pending','sent','failed','unknown')),"
     " http_status INTEGER, reason TEXT, finished_at TEXT, retry_of INTEGER,"
     " resolved_by INTEGER);"
+    // A batch left 'pending' by version 1 may have been the one in flight when the program
+    // ended: whether the platform has it is not known.
     "INSERT INTO batch_v2(id, account, site, created_at, link_count, state, http_status, reason,"
-    " finished_at, retry_of) SELECT id, account, site, created_at, link_count, state,"
+    " finished_at, retry_of) SELECT id, account, site, created_at, link_count,"
+    " CASE state WHEN 'pending' THEN 'unknown' ELSE state END,"
     " http_status, reason, finished_at, retry_of FROM batch;"
     "DROP TABLE batch;"
     "ALTER TABLE batch_v2 RENAME TO batch;"

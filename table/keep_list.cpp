@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <unordered_set>
+#include <vector>
+
 #include "web/codepage.h"
 #include "web/text.h"
 #include "web/url_model.h"
@@ -78,6 +81,22 @@ bool KeepList::AddAll(const KeepRules& entries, size_t* added, std::string* why)
     return true;
 }
 
+namespace {
+
+// An entry in its canonical form. An older version kept what its own cut of a URL gave
+// ("kept.com?x=1", "user@kept.com", "kept.com#f"), and matched rows by the same cut: such an
+// entry is read as the host a URL of that text has, so that what was kept stays kept. One that
+// names no host either way is read as it was stored (it then keeps nothing).
+std::string StoredEntryHost(const std::string& stored) {
+    std::string host = KeepListHost(stored);
+    if (host.empty()) {
+        host = UrlHost("http://" + TrimBlanks(stored));
+    }
+    return host.empty() ? stored : host;
+}
+
+}  // namespace
+
 bool KeepList::RemoveHosts(const std::vector<std::string>& hosts, size_t* removed,
                            std::string* why) {
     const auto lock = db_.Lock();
@@ -87,8 +106,21 @@ bool KeepList::RemoveHosts(const std::vector<std::string>& hosts, size_t* remove
     if (!transaction.Begun() || !remove.Ok()) {
         return Failed(db_, Gbk(u8"无法写入"), why);
     }
+    // Each row whose entry reads as one of the hosts goes, also one an older version stored in
+    // another form.
+    std::unordered_set<std::string> off;
     for (const std::string& host : hosts) {
-        if (!remove.Bind(1, KeepListHost(host)).Run()) {
+        off.insert(KeepListHost(host));
+    }
+    std::vector<std::string> stored;
+    Statement rows(db_, "SELECT host FROM keep WHERE kind = 'host'");
+    while (rows.Step() == SQLITE_ROW) {
+        if (off.contains(StoredEntryHost(FromJournalText(rows.Text(0))))) {
+            stored.push_back(rows.Text(0));
+        }
+    }
+    for (const std::string& text : stored) {
+        if (!remove.Bind(1, text).Run()) {
             *removed = 0;
             return Failed(db_, Gbk(u8"无法写入"), why);
         }
@@ -101,8 +133,8 @@ bool KeepList::RemoveHosts(const std::vector<std::string>& hosts, size_t* remove
     return true;
 }
 
-// Entries written by an older version may be in another form (Unicode, upper case): each is
-// read in its canonical form, as it was when written when it has none.
+// Entries written by an older version may be in another form (Unicode, upper case, a cut of a
+// URL): each is read in its canonical form.
 bool KeepList::List(std::vector<KeptHost>& entries, std::string* why) {
     const auto lock = db_.Lock();
     entries.clear();
@@ -112,10 +144,8 @@ bool KeepList::List(std::vector<KeptHost>& entries, std::string* why) {
     }
     int rc = SQLITE_ROW;
     while ((rc = rows.Step()) == SQLITE_ROW) {
-        const std::string stored = FromJournalText(rows.Text(0));
-        const std::string canonical = KeepListHost(stored);
         entries.push_back(
-            {canonical.empty() ? stored : canonical, rows.Text(2), KindOf(rows.Text(1))});
+            {StoredEntryHost(FromJournalText(rows.Text(0))), rows.Text(2), KindOf(rows.Text(1))});
     }
     if (rc != SQLITE_DONE) {
         entries.clear();

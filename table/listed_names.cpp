@@ -41,7 +41,11 @@ bool IsDomainLine(std::string_view line, std::string_view& name) {
 
 std::string ListedDomain(std::string_view name) {
     std::string domain = CanonicalHost(name);
-    if (domain.find('.') == std::string::npos || IsPublicSuffix(domain)) {
+    // An address is no domain: "domain:0.0.1" would take 10.0.0.1 by its labels. A last label of
+    // digits only names no top-level domain either.
+    const size_t lastDot = domain.rfind('.');
+    if (lastDot == std::string::npos || IsPublicSuffix(domain) || IsIpAddress(domain) ||
+        domain.find_first_not_of("0123456789", lastDot + 1) == std::string::npos) {
         return {};
     }
     return domain;

@@ -20,8 +20,10 @@ struct ParsedUrl {
     std::string scheme;  // lower case, "http" when the text had none
     std::string host;    // as CanonicalHost gives it; an IPv6 literal keeps its brackets
     int port = 0;        // the explicit port, 0 when none was given
-    std::string path;    // as written, "/" at least
-    std::string query;   // without the "?", empty when none
+    // Path and query as libcurl gives them: in UTF-8 (a GB18030 URL is read as UTF-8 first),
+    // percent escapes left as written.
+    std::string path;   // "/" at least
+    std::string query;  // without the "?", empty when none
 };
 
 // The parts of a URL (scheme optional: "www.x.com/a" reads as http); nothing when libcurl's

@@ -263,7 +263,8 @@ constexpr const char* kVersion1 =
     "INSERT INTO batch_link VALUES(1, 'http://1.com/'), (1, 'http://中文.example/页'),"
     " (2, 'http://2.com/'), (3, 'http://2.com/');"
     "INSERT INTO keep VALUES('kept.example', '2026-01-01T00:00:00Z'),"
-    " ('中文.example', '2026-01-01T00:00:00Z');"
+    " ('中文.example', '2026-01-01T00:00:00Z'), ('kept.com?x=1', '2026-01-01T00:00:00Z'),"
+    " ('user@old.example', '2026-01-01T00:00:00Z');"
     "PRAGMA user_version=1;";
 
 TEST(JournalMigration, AVersionOneFileKeepsEveryRowAndGainsTheNewColumns) {
@@ -284,22 +285,27 @@ TEST(JournalMigration, AVersionOneFileKeepsEveryRowAndGainsTheNewColumns) {
     EXPECT_EQ(raw.Column("PRAGMA user_version"), "2");
     EXPECT_EQ(raw.Column("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(raw.Column("PRAGMA foreign_key_check"), "");
+    // Every row as it was, but the batch version 1 left pending: it may have been in flight.
+    std::string expected = before;
+    const size_t third = expected.find("3,demo,pending,");
+    ASSERT_NE(third, std::string::npos) << before;
+    expected.replace(third, 15, "3,demo,unknown,");
     EXPECT_EQ(raw.Column("SELECT group_concat(id || ',' || account || ',' || state || ',' ||"
                          " ifnull(http_status, '') || ',' || ifnull(reason, '') || ',' ||"
                          " ifnull(retry_of, ''), ';') FROM batch"),
-              before);
+              expected);
     EXPECT_EQ(raw.Column("SELECT count(*) FROM batch_link"), "4");
     EXPECT_EQ(raw.Column("SELECT count(resolved_by) FROM batch"), "0");
     EXPECT_EQ(raw.Column("SELECT name FROM pragma_index_list('batch_link') ORDER BY name"),
               "batch_link_batch|batch_link_url");
     EXPECT_EQ(raw.Column("SELECT host || ':' || kind FROM keep ORDER BY host"),
-              "kept.example:host|中文.example:host");
+              "kept.com?x=1:host|kept.example:host|user@old.example:host|中文.example:host");
 
     // The new states can be written; the old rows read as they were.
     DisavowJournal journal(*db);
     EXPECT_EQ(journal.BatchLinks(1),
               (std::vector<std::string>{"http://1.com/", Gbk(u8"http://中文.example/页")}));
-    EXPECT_TRUE(journal.MarkInFlight(3));
+    EXPECT_EQ(journal.Batch(3)->state, BatchState::Unknown);
     EXPECT_TRUE(journal.FinishBatch(3, BatchState::Sent, 200, ""));
     EXPECT_EQ(journal.Batch(2)->resolvedBy, 3);
     // Foreign keys are on again for the program's connection.
@@ -312,6 +318,15 @@ TEST(JournalMigration, AVersionOneFileKeepsEveryRowAndGainsTheNewColumns) {
     ASSERT_TRUE(KeepList(*db).Rules(rules));
     EXPECT_TRUE(rules.KeepsHost("kept.example"));
     EXPECT_TRUE(rules.KeepsHost(UrlHost(Gbk(u8"http://中文.example/"))));
+    // Version 1 kept its own cut of a URL ("kept.com?x=1") and matched rows by the same cut:
+    // those hosts stay kept, and taking the host off takes the old row off.
+    EXPECT_TRUE(rules.KeepsHost("kept.com"));
+    EXPECT_TRUE(rules.KeepsHost("old.example"));
+    size_t removed = 0;
+    ASSERT_TRUE(KeepList(*db).RemoveHosts({"kept.com"}, &removed));
+    EXPECT_EQ(removed, 1u);
+    ASSERT_TRUE(KeepList(*db).Rules(rules));
+    EXPECT_FALSE(rules.KeepsHost("kept.com"));
     db.reset();
     EXPECT_TRUE(folder.Open());  // opened again: nothing to migrate
 }

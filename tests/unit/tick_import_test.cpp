@@ -147,6 +147,18 @@ TEST(ReadTickList, ALinePastTheCapIsUnreadableAndTheReadGoesOn) {
     EXPECT_EQ(read.report.firstUnreadable, std::vector<size_t>{2});
 }
 
+// An address is no domain: its labels would take other addresses ("domain:0.0.1" and
+// 10.0.0.1). Such lines are unreadable; a URL line of an address still names its row.
+TEST(ApplyTickList, DomainLinesOfAddressesAreUnreadable) {
+    LinkTable table;
+    AddRows(table, {RowSpec("http://10.0.0.1/x"), RowSpec("http://1.2.3.4/y")});
+    const TickList list =
+        ReadTickList("domain:0.0.1\ndomain:1.2.3.4\ndomain:a.123\nhttp://1.2.3.4/y\n");
+    EXPECT_EQ(list.report.unreadable, 3u);
+    ApplyTickList(table, list, table.Generation());
+    EXPECT_EQ(TicksOf(table), (std::vector<int>{0, 1}));
+}
+
 // The URL forms that spammers write: each row is named by its parsed host and URL, never by a
 // host cut by hand.
 TEST(ApplyTickList, MatchesRowsByTheirParsedHostAndUrl) {
