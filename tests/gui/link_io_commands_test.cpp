@@ -2,11 +2,13 @@
 // after the first seven, export through the dialog, import of tick lists, ticking by host, the
 // keep-list and its green rows, the count of ticked rows, the keys Space, Ctrl+A and Ctrl+C,
 // and the sort arrow of the header.
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -172,6 +174,26 @@ TEST_F(LinkIoTest, AnExportToAnExistingFileAsksFirst) {
         Answer(box, answer);
     }
     EXPECT_EQ(ReadBack(csv), ExportCsv(links()));
+}
+
+// brevink.db and SQLite's files beside it are never read or replaced as a list: that would drop
+// the journal's locks or put a text where the journal was. A link to one is caught too.
+TEST_F(LinkIoTest, TheJournalFilesAreRefusedAsImportOrExportFiles) {
+    Fill({RowSpec("http://a.example/1", "", "", -1, true)});
+    // Another folder's journal: the check goes by the file's name, whatever its folder.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("other"))));
+    const std::string db = Path("other/brevink.db");
+    { std::ofstream(db) << "SQLite format 3"; }
+    const std::string link = Path("other/list.txt");
+    ASSERT_EQ(::symlink(db.c_str(), link.c_str()), 0);
+    for (const std::string& path : {db, Path("other/brevink.db-wal"), link}) {
+        ExportThroughDialog(ExportFormat::Csv, path);
+        EXPECT_TRUE(Status().contains(QStringLiteral("是 Brevink 的提交记录文件"))) << path;
+        AnswerFileDialog("导入勾选列表…", "对话框_导入勾选列表", db);
+        EXPECT_TRUE(Status().contains(QStringLiteral("是 Brevink 的提交记录文件"))) << path;
+    }
+    EXPECT_EQ(ReadBack(db), "SQLite format 3");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("other/brevink.db-wal"))));
 }
 
 // Past the format's limits the box comes before anything is written: domain lines where they
