@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/utf16_bytes.h"
 #include "web/codepage.h"
 
 namespace brevink {
@@ -17,17 +18,7 @@ std::string S(std::u8string_view utf8) {
     return std::string(utf8.begin(), utf8.end());
 }
 
-// UTF-16 bytes of a UTF-8 text, with the mark.
-std::string Utf16(std::u16string_view text, bool big) {
-    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += big ? high : low;
-        bytes += big ? low : high;
-    }
-    return bytes;
-}
+using test::Utf16;
 
 struct Read {
     std::vector<std::string> texts;

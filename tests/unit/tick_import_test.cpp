@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "support/link_rows.h"
+#include "support/utf16_bytes.h"
 #include "table/csv_export.h"
 #include "table/disavow_file.h"
 #include "web/codepage.h"
@@ -26,16 +27,7 @@ std::string Utf8(std::u8string_view utf8) {
     return std::string(utf8.begin(), utf8.end());
 }
 
-std::string Utf16(std::u16string_view text, bool big) {
-    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char16_t unit : text) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += big ? high : low;
-        bytes += big ? low : high;
-    }
-    return bytes;
-}
+using test::Utf16;
 
 struct ReadCase {
     const char* name;
