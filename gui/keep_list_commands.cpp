@@ -82,7 +82,11 @@ void KeepListCommands::ReadRules(RulesDone done) {
                 done(nullptr, toQt(outcome.why));
                 return;
             }
-            Take(outcome.rules);
+            // Rows are marked as they arrive: a list that has not changed needs no new pass
+            // over every row (an export reads the list each time).
+            if (outcome.rules.hosts != kept_.hosts || outcome.rules.domains != kept_.domains) {
+                Take(outcome.rules);
+            }
             done(&kept_, QString());
         });
 }

@@ -67,9 +67,7 @@ void Walk(element value, ReplyParts& parts, int depth) {
 std::string Internal(std::string_view utf8) {
     std::string text(utf8);
     std::replace(text.begin(), text.end(), '\0', '?');
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? text : Utf8ToGbk(text);
+    return IsAscii(text) ? text : Utf8ToGbk(text);
 }
 
 std::string Reason(std::u8string_view utf8) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "table/file_text.h"
+#include "web/text.h"
 
 namespace brevink {
 
@@ -18,11 +19,6 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kGb18030Mark = "\x84\x31\x95\x33";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
-
-bool IsAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // A file descriptor closed with its last reader.
 struct OpenFile {

@@ -157,8 +157,7 @@ void AppendUtf8ForFile(std::string_view text, std::string& utf8) {
 
 void Utf8LineToText(std::string_view utf8, std::string& text, bool& damaged) {
     damaged = !IsUtf8(utf8);
-    if (std::all_of(utf8.begin(), utf8.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (IsAscii(utf8)) {
         Gb18030LineToText(utf8, text);  // ASCII reads the same in both
         return;
     }

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "web/codepage.h"
+#include "web/text.h"
 
 namespace brevink {
 
@@ -61,11 +62,6 @@ constexpr const char* kSchemaSteps[] = {
     "ALTER TABLE keep_v2 RENAME TO keep;",
 };
 static_assert(std::size(kSchemaSteps) == kJournalSchemaVersion);
-
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // True when some row breaks a foreign key (after a table was rebuilt).
 bool ForeignKeysBroken(sqlite3* db) {

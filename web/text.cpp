@@ -194,6 +194,11 @@ std::string BytesToText(std::string_view bytes) {
     return std::string(bytes.substr(0, bytes.find('\0')));
 }
 
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string AsciiLower(std::string_view text) {
     return MapSingleBytes(text, FoldAscii);
 }

@@ -30,6 +30,8 @@ std::string BytesToText(std::string_view bytes);
 
 // ASCII-only case mapping; the bytes of multi-byte characters stay as they are.
 std::string AsciiLower(std::string_view text);
+// True when every byte is below 0x80 (the text is the same in every code page we read).
+bool IsAscii(std::string_view text);
 std::string AsciiUpper(std::string_view text);
 
 // Blanks (space) removed at both ends.

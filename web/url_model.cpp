@@ -14,11 +14,6 @@ namespace brevink {
 
 namespace {
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // One parser handle per thread, cleared before each use: a URL set on a handle that holds one
 // would be resolved against it as a relative reference.
 CURLU* ThreadUrlHandle() {
