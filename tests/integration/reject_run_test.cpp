@@ -388,7 +388,10 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     server_.Answer([](const test::RecordedRequest&) { return Json(R"({"status":0})"); });
     ASSERT_TRUE(KeepList(*db_).Add("kept.example", KeepKind::Host));
     ASSERT_TRUE(KeepList(*db_).Add("kept2.example", KeepKind::Domain));
+    ASSERT_TRUE(KeepList(*db_).Add(Gbk(u8"中文.example"), KeepKind::Host));  // kept as A-label
     const std::vector<std::string> urls = {"http://a.example/1",
+                                           Gbk(u8"HTTP://中文.EXAMPLE/页"),
+                                           "http://xn--fiq228c.example./x",
                                            "http://kept.example?x=1",
                                            "http://sub.kept2.example/p",
                                            "http://kept.example./f",
@@ -401,11 +404,11 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
                                                "http://b.example/2"};
     const RejectOutcome run = SubmitRejects(urls, kSite, session_, database_, {});
     EXPECT_TRUE(run.Succeeded());
-    EXPECT_EQ(run.kept, 6u);
+    EXPECT_EQ(run.kept, 8u);
     EXPECT_EQ(run.links, 3u);
     ASSERT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(server_.Requests()[0].body, ExpectedBody(sendable, 0, 3));
-    EXPECT_EQ(RejectMessage(run), CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 6 条"));
+    EXPECT_EQ(RejectMessage(run), CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 8 条"));
 
     // A batch journaled with every link (as an older version sent it), failed; b.example is
     // kept since then.
@@ -416,10 +419,10 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     ASSERT_TRUE(KeepList(*db_).Add("b.example", KeepKind::Host));
     const RejectOutcome retry = RetryRejects(ids, session_, database_, {});
     EXPECT_TRUE(retry.Succeeded());
-    EXPECT_EQ(retry.kept, 7u);
+    EXPECT_EQ(retry.kept, 9u);
     ASSERT_EQ(server_.Requests().size(), 2u);
     EXPECT_EQ(server_.Requests()[1].body, ExpectedBody(sendable, 0, 2));
-    EXPECT_EQ(RejectMessage(retry), CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 7 条"));
+    EXPECT_EQ(RejectMessage(retry), CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 9 条"));
     const std::optional<JournalBatch> again = journal_->Batch(retry.journalIds.at(0));
     ASSERT_TRUE(again);
     EXPECT_EQ(journal_->BatchLinks(again->id),
