@@ -47,7 +47,7 @@ inline std::string RandomText(std::mt19937& random, int maxBytes, const std::str
 // same seed gives the same rows in every benchmark.
 inline void FillTable(LinkTable& table, int rows, bool numbered) {
     std::mt19937 random(11);
-    const std::string chinese = Gbk(u8"外链");
+    const std::string chinese = Gb18030(u8"外链");
     constexpr int kBatch = 10000;
     for (int first = 0; first < rows; first += kBatch) {
         std::vector<InboundLink> links;

@@ -31,9 +31,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "table/keep_list_file.h"
+#include "formats/keep_list_file.h"
+#include "formats/tick_import.h"
 #include "table/link_table.h"
-#include "table/tick_import.h"
 #include "web/url_model.h"
 
 using namespace brevink;

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "bench/bench_sandbox.h"
-#include "table/disavow_journal.h"
-#include "table/reject_run.h"
+#include "runs/reject_run.h"
+#include "store/disavow_journal.h"
 #include "web/codepage.h"
 
 using namespace brevink;
@@ -75,7 +75,7 @@ constexpr const char* kTableHead =
 
 // URLs like those of a link table: 30-120 bytes, a seventh with Chinese.
 std::vector<std::string> Urls(size_t from, size_t count) {
-    static const std::string chinese = Gbk(u8"中文");
+    static const std::string chinese = Gb18030(u8"中文");
     std::vector<std::string> urls;
     urls.reserve(count);
     for (size_t i = from; i < from + count; ++i) {

@@ -30,17 +30,17 @@
 #include <vector>
 
 #include "bench/bench_rows.h"
+#include "formats/atomic_file.h"
+#include "formats/csv_export.h"
+#include "formats/disavow_file.h"
+#include "formats/export_table.h"
+#include "formats/row_copy.h"
+#include "formats/tick_import.h"
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
-#include "table/atomic_file.h"
-#include "table/csv_export.h"
-#include "table/disavow_file.h"
-#include "table/export_table.h"
 #include "table/host_marks.h"
-#include "table/row_copy.h"
-#include "table/tick_import.h"
 #include "web/codepage.h"
 #include "web/url_model.h"
 

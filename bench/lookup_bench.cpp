@@ -11,7 +11,7 @@
 
 #include "bench/bench_sandbox.h"
 #include "platform/inbound_links.h"
-#include "table/query_run.h"
+#include "runs/query_run.h"
 #include "web/url_model.h"
 
 using namespace brevink;

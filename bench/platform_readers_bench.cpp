@@ -50,7 +50,7 @@ std::string Utf8Page(size_t bytes) {
 }
 
 std::string SitePage(int sites) {
-    std::string page = "<label>" + Gbk(u8"请输入您想查询的网站地址：</label>") + "<ul>";
+    std::string page = "<label>" + Gb18030(u8"请输入您想查询的网站地址：</label>") + "<ul>";
     for (int i = 0; i < sites; ++i) {
         page += "<li data-value=\"site" + std::to_string(i) + ".com\"></li>";
     }

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
     LinkTable table;
-    const std::string chinese = Gbk(u8"中文");
+    const std::string chinese = Gb18030(u8"中文");
     std::vector<InboundLink> links;
     for (int i = 0; i < rows; ++i) {
         links.push_back({"http://www" + std::to_string(i % 5000) + ".example.com/path/" +

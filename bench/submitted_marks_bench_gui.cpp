@@ -29,8 +29,8 @@
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "gui/submitted_marks.h"
-#include "table/database.h"
-#include "table/disavow_journal.h"
+#include "store/database.h"
+#include "store/disavow_journal.h"
 #include "web/codepage.h"
 
 using namespace brevink;
@@ -43,7 +43,7 @@ constexpr size_t kJournalLinks = 1000000;
 
 // URLs like those of a link table: 30-120 bytes, a seventh with Chinese.
 std::string UrlOf(size_t i) {
-    static const std::string chinese = Gbk(u8"中文");
+    static const std::string chinese = Gb18030(u8"中文");
     return "http://www" + std::to_string(i % 5000) + ".example.com/path/" + std::to_string(i) +
            (i % 7 == 0 ? "/" + chinese + " page~x" : "/a-b_c");
 }

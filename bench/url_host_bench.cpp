@@ -46,7 +46,7 @@ Times Measure(F&& work) {
 // (30-120 bytes), some with a port, userinfo, upper case or a trailing dot, 1 in 20 with a
 // Chinese host, 1 in 50 an IPv6 or IPv4 literal, 1 in 100 refused.
 std::vector<std::string> MakeUrls(size_t count) {
-    const std::string chinese[] = {Gbk(u8"例子"), Gbk(u8"中文网"), Gbk(u8"论坛")};
+    const std::string chinese[] = {Gb18030(u8"例子"), Gb18030(u8"中文网"), Gb18030(u8"论坛")};
     std::vector<std::string> urls;
     urls.reserve(count);
     for (size_t i = 0; i < count; ++i) {
@@ -60,7 +60,7 @@ std::vector<std::string> MakeUrls(size_t count) {
             case 41:
             case 61:
             case 81:
-                url = "http://bbs." + chinese[i % 3] + ".com/" + Gbk(u8"帖子") + n + ".html";
+                url = "http://bbs." + chinese[i % 3] + ".com/" + Gb18030(u8"帖子") + n + ".html";
                 break;
             case 2:
                 url = "http://[2001:db8::" + std::to_string(i % 9999) + "]:8080/p/" + n;
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> utf8;
     utf8.reserve(urls.size());
     for (const std::string& url : urls) {
-        utf8.push_back(GbkToUtf8(url));
+        utf8.push_back(Gb18030ToUtf8(url));
     }
 
     CURLU* handle = curl_url();

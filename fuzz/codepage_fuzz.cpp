@@ -57,7 +57,7 @@ bool HasPrivateUse(std::string_view utf8) {
 void CheckCharacters(std::string_view text, const std::string& utf8) {
     std::string pieces;
     for (size_t at = 0; at < text.size(); at += CharLength(text, at)) {
-        const std::string one = GbkToUtf8(text.substr(at, CharLength(text, at)));
+        const std::string one = Gb18030ToUtf8(text.substr(at, CharLength(text, at)));
         Check(!one.empty());
         pieces += one;
     }
@@ -68,13 +68,13 @@ void CheckUtf8ToGbk(std::string_view bytes) {
     const std::string_view text = bytes.substr(0, bytes.find('\0'));
     const std::string_view withoutMark =
         text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
-    const std::string gbk = Utf8ToGbk(bytes);
+    const std::string gbk = Utf8ToGb18030(bytes);
     Check(gbk.find('\0') == std::string::npos);
     Check(gbk.empty() == withoutMark.empty());
     if (gbk.empty()) {
         return;
     }
-    const std::string utf8 = GbkToUtf8(gbk);
+    const std::string utf8 = Gb18030ToUtf8(gbk);
     Check(!utf8.empty());  // whatever came in, what comes out is valid GB18030
     CheckCharacters(gbk, utf8);
     // "?" stands only for what was invalid: valid UTF-8 comes back whole.
@@ -95,11 +95,11 @@ std::string WithNewEuro(std::string_view text) {
 
 void CheckGbkToUtf8(std::string_view bytes) {
     const std::string_view text = bytes.substr(0, bytes.find('\0'));
-    const std::string utf8 = GbkToUtf8(bytes);
+    const std::string utf8 = Gb18030ToUtf8(bytes);
     if (!utf8.empty()) {
         Check(IsUtf8(utf8));
         CheckCharacters(text, utf8);
-        Check(Utf8ToGbk(utf8) == WithNewEuro(text));
+        Check(Utf8ToGb18030(utf8) == WithNewEuro(text));
     }
 }
 
@@ -165,7 +165,7 @@ void CheckEscapedUnits(std::string_view bytes) {
             AppendUtf8Oracle(unit, utf8);
         }
     }
-    Check(DecodeUnicodeEscapes(escaped) == Utf8ToGbk(utf8));
+    Check(DecodeUnicodeEscapes(escaped) == Utf8ToGb18030(utf8));
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/csv_export.h"
+#include "formats/listed_names.h"
+#include "formats/tick_import.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/written_table.h"
-#include "table/csv_export.h"
-#include "table/listed_names.h"
-#include "table/tick_import.h"
 
 using namespace brevink;
 

@@ -9,11 +9,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "formats/disavow_file.h"
+#include "formats/listed_names.h"
+#include "formats/tick_import.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/written_table.h"
-#include "table/disavow_file.h"
-#include "table/listed_names.h"
-#include "table/tick_import.h"
 #include "web/codepage.h"
 #include "web/url_model.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/file_lines.h"
 #include "fuzz/fuzz_check.h"
-#include "table/file_lines.h"
 
 using namespace brevink;
 

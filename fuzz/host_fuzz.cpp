@@ -47,14 +47,37 @@ std::string Pick(FuzzedDataProvider& data, const std::vector<std::string>& choic
 std::string MadeUrl(FuzzedDataProvider& data) {
     static const std::vector<std::string> schemes = {"",       "http://",  "HTTPS://", "ftp://",
                                                      "http:/", "http:///", "//",       "x:"};
-    static const std::vector<std::string> labels = {
-        "kept", "KEPT", "com",         "evil",        "xn--fsqu00a",   "XN--zz",    "a-b",
-        "",     "%6B",  "%2E",         "%E4%BE%8B",   "%C0%FD",        "127",       "0x7f",
-        "1",    "_",    Gbk(u8"例子"), Gbk(u8"中国"), Gbk(u8"ＫＥ"),   Gbk(u8"。"), "a b",
-        "\t",   "%00",  "\\",          "[::1]",       "[FE80::1%25x]", "[::1",      "cn"};
-    static const std::vector<std::string> tails = {"",        "/",       "/p?q=1", "?x=1",
-                                                   "#f",      "/a b",    "\\",     "/\\",
-                                                   "?@e.com", "#@e.com", "/%00",   Gbk(u8"/页")};
+    static const std::vector<std::string> labels = {"kept",
+                                                    "KEPT",
+                                                    "com",
+                                                    "evil",
+                                                    "xn--fsqu00a",
+                                                    "XN--zz",
+                                                    "a-b",
+                                                    "",
+                                                    "%6B",
+                                                    "%2E",
+                                                    "%E4%BE%8B",
+                                                    "%C0%FD",
+                                                    "127",
+                                                    "0x7f",
+                                                    "1",
+                                                    "_",
+                                                    Gb18030(u8"例子"),
+                                                    Gb18030(u8"中国"),
+                                                    Gb18030(u8"ＫＥ"),
+                                                    Gb18030(u8"。"),
+                                                    "a b",
+                                                    "\t",
+                                                    "%00",
+                                                    "\\",
+                                                    "[::1]",
+                                                    "[FE80::1%25x]",
+                                                    "[::1",
+                                                    "cn"};
+    static const std::vector<std::string> tails = {
+        "",   "/",   "/p?q=1",  "?x=1",    "#f",   "/a b",
+        "\\", "/\\", "?@e.com", "#@e.com", "/%00", Gb18030(u8"/页")};
     std::string url = Pick(data, schemes);
     if (data.ConsumeBool()) {
         url += data.ConsumeBool() ? Pick(data, labels) + ":" + Pick(data, labels) + "@"
@@ -149,7 +172,7 @@ std::string CheckHost(const std::string& url) {
     Check(host.empty() || CanonicalHost(host) == host);
     Check(host.empty() || Under(host, RegistrableDomain(host)));
 
-    const std::string text = IsAscii(url) ? url : GbkToUtf8(url);
+    const std::string text = IsAscii(url) ? url : Gb18030ToUtf8(url);
     if (url.find('\0') != std::string::npos || url.size() > kMaxUrlBytes || text.empty()) {
         Check(host.empty());
         return host;

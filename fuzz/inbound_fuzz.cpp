@@ -142,7 +142,7 @@ Escaping EscapingOf(FuzzedDataProvider& input) {
 std::string Stored(const std::u32string& text) {
     std::string utf8 = Utf8Of(text);
     std::replace(utf8.begin(), utf8.end(), '\0', '?');
-    return Utf8ToGbk(utf8);
+    return Utf8ToGb18030(utf8);
 }
 
 // Writes the reply with blanks (or none) between its tokens.

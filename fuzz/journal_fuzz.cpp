@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "table/database.h"
-#include "table/disavow_journal.h"
-#include "table/keep_list.h"
+#include "store/database.h"
+#include "store/disavow_journal.h"
+#include "store/keep_list.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // the rules read keep each of them.
 #include <string_view>
 
+#include "formats/keep_list_file.h"
+#include "formats/listed_names.h"
 #include "fuzz/fuzz_check.h"
-#include "table/keep_list_file.h"
-#include "table/listed_names.h"
 #include "web/url_model.h"
 
 using namespace brevink;

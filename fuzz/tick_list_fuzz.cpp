@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/listed_names.h"
+#include "formats/tick_import.h"
 #include "fuzz/fuzz_check.h"
-#include "table/listed_names.h"
-#include "table/tick_import.h"
 #include "web/url_model.h"
 
 using namespace brevink;

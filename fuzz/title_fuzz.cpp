@@ -46,7 +46,7 @@ void CheckTitle(const std::string& title, bool fromUtf8) {
     }
     Check(characters <= kTitleMaxChars);
     // What came from UTF-8 is valid in the code page; a GB page's own bytes may not be.
-    const std::string utf8 = GbkToUtf8(title);
+    const std::string utf8 = Gb18030ToUtf8(title);
     Check(!fromUtf8 || utf8.empty() == title.empty());
     CheckUtf8Line(utf8);
     // Cleaning again changes nothing, unless an "&" that it kept could now start a reference.

@@ -46,8 +46,8 @@ inline std::string HostFrom(InputBytes& in) {
 
 inline std::string UrlFrom(InputBytes& in) {
     static const std::string kPathChars = "abcz019-._~/%?=&+";
-    static const std::string kChinese[] = {brevink::Gbk(u8"中"), brevink::Gbk(u8"文"),
-                                           brevink::Gbk(u8"页")};
+    static const std::string kChinese[] = {brevink::Gb18030(u8"中"), brevink::Gb18030(u8"文"),
+                                           brevink::Gb18030(u8"页")};
     std::string url = (in.Next() % 2 ? "https://" : "http://") + HostFrom(in) + "/";
     for (size_t length = in.Next() % 24; length > 0; --length) {
         const uint8_t pick = in.Next();

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "table/database.h"
+#include "store/database.h"
 
 namespace brevink {
 

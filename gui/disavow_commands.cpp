@@ -14,8 +14,8 @@
 #include "gui/submitted_marks.h"
 #include "gui/table_commands.h"
 #include "platform/reject_batch.h"
-#include "table/keep_list.h"
-#include "table/reject_run.h"
+#include "runs/reject_run.h"
+#include "store/keep_list.h"
 #include "table/tick_commands.h"
 
 namespace brevink {

@@ -19,10 +19,10 @@
 
 #include "gui/globals.h"
 #include "gui/main_window_controls.h"
-#include "table/database.h"
-#include "table/disavow_journal.h"
+#include "runs/reject_run.h"
+#include "store/database.h"
+#include "store/disavow_journal.h"
 #include "table/keep_rules.h"
-#include "table/reject_run.h"
 
 class QWidget;
 

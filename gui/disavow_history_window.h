@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "table/disavow_journal.h"
+#include "store/disavow_journal.h"
 
 class QLabel;
 class QPushButton;

@@ -2,7 +2,7 @@
 // What the status line says of a list read from a file (a tick list, a keep-list).
 #include <QString>
 
-#include "table/file_lines.h"
+#include "formats/file_lines.h"
 
 namespace brevink {
 

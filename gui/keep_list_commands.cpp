@@ -8,16 +8,16 @@
 #include <memory>
 #include <vector>
 
+#include "formats/atomic_file.h"
+#include "formats/keep_list_file.h"
 #include "gui/database_post.h"
 #include "gui/file_job.h"
 #include "gui/file_prompt.h"
 #include "gui/import_report_text.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
-#include "table/atomic_file.h"
+#include "store/keep_list.h"
 #include "table/host_marks.h"
-#include "table/keep_list.h"
-#include "table/keep_list_file.h"
 
 namespace brevink {
 namespace {

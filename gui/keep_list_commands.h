@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "table/database.h"
+#include "store/database.h"
 #include "table/keep_rules.h"
 
 class QLabel;

@@ -7,6 +7,11 @@
 #include <QRegularExpression>
 #include <memory>
 
+#include "formats/atomic_file.h"
+#include "formats/csv_export.h"
+#include "formats/disavow_file.h"
+#include "formats/export_table.h"
+#include "formats/tick_import.h"
 #include "gui/export_dialog.h"
 #include "gui/file_job.h"
 #include "gui/file_prompt.h"
@@ -14,12 +19,7 @@
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "gui/question_box.h"
-#include "table/atomic_file.h"
-#include "table/csv_export.h"
-#include "table/disavow_file.h"
-#include "table/export_table.h"
 #include "table/host_marks.h"
-#include "table/tick_import.h"
 
 namespace brevink {
 namespace {

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "formats/disavow_file.h"
 #include "gui/export_dialog.h"
 #include "gui/file_job.h"
 #include "gui/globals.h"
@@ -25,7 +26,6 @@
 #include "gui/link_view_keys.h"
 #include "gui/main_window_controls.h"
 #include "gui/tick_count_line.h"
-#include "table/disavow_file.h"
 
 class QWidget;
 

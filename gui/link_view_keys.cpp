@@ -7,10 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "formats/file_text.h"
+#include "formats/row_copy.h"
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
-#include "table/file_text.h"
-#include "table/row_copy.h"
 #include "table/tick_commands.h"
 
 namespace brevink {

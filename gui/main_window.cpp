@@ -19,7 +19,7 @@
 #include "gui/table_commands.h"
 #include "gui/window_settings.h"
 #include "platform/endpoints_config.h"
-#include "table/database.h"
+#include "store/database.h"
 
 // Resources of a static library are registered by hand (outside any namespace).
 static void InitBundledResources() {

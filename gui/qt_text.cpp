@@ -21,7 +21,7 @@ QString LenientToQt(std::string_view gbk) {
         if (first < 0x80) {
             shown += QChar(first);
         } else {
-            const std::string utf8 = GbkToUtf8(gbk.substr(at, length));
+            const std::string utf8 = Gb18030ToUtf8(gbk.substr(at, length));
             shown += utf8.empty() ? QString(QChar::ReplacementCharacter) : FromUtf8(utf8);
         }
         at += length;
@@ -32,7 +32,7 @@ QString LenientToQt(std::string_view gbk) {
 }  // namespace
 
 QString toQt(std::string_view gbk) {
-    const std::string utf8 = GbkToUtf8(gbk);
+    const std::string utf8 = Gb18030ToUtf8(gbk);
     if (utf8.empty() && !gbk.empty() && gbk.front() != '\0') {
         return LenientToQt(gbk);
     }
@@ -41,7 +41,7 @@ QString toQt(std::string_view gbk) {
 
 std::string fromQt(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    return Utf8ToGbk(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    return Utf8ToGb18030(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
 }  // namespace brevink

@@ -8,7 +8,7 @@
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "gui/window_settings.h"
-#include "table/query_run.h"
+#include "runs/query_run.h"
 
 namespace brevink {
 namespace {

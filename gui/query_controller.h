@@ -9,7 +9,7 @@
 
 #include "gui/globals.h"
 #include "gui/main_window_controls.h"
-#include "table/query_run.h"
+#include "runs/query_run.h"
 
 class QPushButton;
 class QWidget;

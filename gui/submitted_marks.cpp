@@ -6,7 +6,7 @@
 
 #include "gui/disavow_history_window.h"
 #include "gui/link_model.h"
-#include "table/disavow_journal.h"
+#include "store/disavow_journal.h"
 
 namespace brevink {
 

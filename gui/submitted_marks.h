@@ -12,7 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "table/database.h"
+#include "store/database.h"
 #include "table/link_state.h"
 
 namespace brevink {

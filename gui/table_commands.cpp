@@ -5,12 +5,12 @@
 #include <QHeaderView>
 #include <QPushButton>
 
+#include "formats/export_table.h"
 #include "gui/filter_window.h"
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
 #include "gui/link_view_keys.h"
 #include "gui/qt_text.h"
-#include "table/export_table.h"
 #include "table/sort_table.h"
 #include "table/tick_commands.h"
 

@@ -28,7 +28,7 @@ Endpoints ReadEndpoints(const std::string& settingsPath) {
     std::string caFile;
     ReadKey(settingsPath, "CaFile", caFile);
     if (!caFile.empty()) {
-        endpoints.caFile = GbkToUtf8(caFile);
+        endpoints.caFile = Gb18030ToUtf8(caFile);
     }
     return endpoints;
 }

@@ -22,7 +22,7 @@ std::string InboundReply(const Endpoints& endpoints, const std::string& cookie,
     WebRequestArgs args;
     args.url = InboundDetailUrl(endpoints, site, page);
     if (args.url.empty()) {
-        reason = Gbk(u8"站点地址无法解析：") + site;
+        reason = Gb18030(u8"站点地址无法解析：") + site;
         return {};
     }
     args.method = "post";
@@ -34,9 +34,9 @@ std::string InboundReply(const Endpoints& endpoints, const std::string& cookie,
     args.status = &status;
     std::string body = WebRequest(args);
     if (!failure.empty()) {
-        reason = Gbk(u8"平台无应答或回复不完整：") + failure;
+        reason = Gb18030(u8"平台无应答或回复不完整：") + failure;
     } else if (status >= 400) {
-        reason = Gbk(u8"平台答复 HTTP ") + std::to_string(status);
+        reason = Gb18030(u8"平台答复 HTTP ") + std::to_string(status);
         body.clear();
     }
     return body;

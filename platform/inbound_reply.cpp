@@ -67,11 +67,11 @@ void Walk(element value, ReplyParts& parts, int depth) {
 std::string Internal(std::string_view utf8) {
     std::string text(utf8);
     std::replace(text.begin(), text.end(), '\0', '?');
-    return IsAscii(text) ? text : Utf8ToGbk(text);
+    return IsAscii(text) ? text : Utf8ToGb18030(text);
 }
 
 std::string Reason(std::u8string_view utf8) {
-    return Gbk(utf8);
+    return Gb18030(utf8);
 }
 
 // Integers as the text-to-integer rule reads them, clamped to 32 bits.

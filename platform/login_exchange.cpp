@@ -108,7 +108,7 @@ class LoginCall final {
     }
 
     void FetchToken() {
-        static const std::string fullWidthBlank = Gbk(u8"\u3000");
+        static const std::string fullWidthBlank = Gb18030(u8"\u3000");
         cookies_ = "BAIDUID= ;UBI= ;PASSID= ;";
         std::string reply = BytesToText(
             AccountGet("/v2/api/?getapi&tpl=mn&apiver=v3&tt=" + LoginTimeStamp() +

@@ -14,7 +14,7 @@ namespace {
 // Texts typed by the user go into the form as their UTF-8 bytes, URL-encoded, so that "&",
 // "=", "+", "%" and Chinese characters reach the service as typed.
 std::string FormValueOfTyped(const std::string& text) {
-    return UrlEncode(GbkToUtf8(text));
+    return UrlEncode(Gb18030ToUtf8(text));
 }
 
 }  // namespace

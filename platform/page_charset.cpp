@@ -77,7 +77,7 @@ std::string DetectPageCharset(const std::string& pageBytes) {
         return "UTF8";
     }
     // Bytes that are not valid GB18030 (GBK with its four-byte codes) are taken for UTF-8.
-    return GbkToUtf8(BytesToText(pageBytes)).empty() ? "UTF8" : "GB2312";
+    return Gb18030ToUtf8(BytesToText(pageBytes)).empty() ? "UTF8" : "GB2312";
 }
 
 std::string PageCharset(const std::string& body, const std::string& responseHeaders) {

@@ -92,22 +92,23 @@ RejectReply JudgeRejectReply(int status, std::string_view body, std::string_view
     RejectReply reply;
     reply.status = status;
     if (status == 0) {
-        reply.reason = Gbk(u8"没有收到平台的回应（") +
-                       (failure.empty() ? Gbk(u8"连接失败、中断或超时") : Utf8ToGbk(failure)) +
-                       Gbk(u8"）");
+        reply.reason =
+            Gb18030(u8"没有收到平台的回应（") +
+            (failure.empty() ? Gb18030(u8"连接失败、中断或超时") : Utf8ToGb18030(failure)) +
+            Gb18030(u8"）");
         return reply;
     }
     if (status < 200 || status >= 400) {
-        reply.reason = Gbk(u8"平台回应 HTTP ") + std::to_string(status);
+        reply.reason = Gb18030(u8"平台回应 HTTP ") + std::to_string(status);
         return reply;
     }
     const std::optional<PlatformStatus> platform = StatusOfReply(body);
     if (platform && platform->status != 0) {
-        reply.reason = Gbk(u8"平台拒绝了这一批（status ") + std::to_string(platform->status);
+        reply.reason = Gb18030(u8"平台拒绝了这一批（status ") + std::to_string(platform->status);
         if (!platform->message.empty()) {
-            reply.reason += Gbk(u8"：") + Utf8ToGbk(platform->message);
+            reply.reason += Gb18030(u8"：") + Utf8ToGb18030(platform->message);
         }
-        reply.reason += Gbk(u8"）");
+        reply.reason += Gb18030(u8"）");
         return reply;
     }
     reply.accepted = true;

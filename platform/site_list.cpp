@@ -9,7 +9,7 @@
 namespace brevink {
 
 std::string SiteListOfPage(const std::string& page) {
-    static const std::string label = Gbk(u8"请输入您想查询的网站地址：</label>");
+    static const std::string label = Gb18030(u8"请输入您想查询的网站地址：</label>");
     const std::string section = TextBetween(page, label, "</ul>");
     std::string list;
     for (const std::string& site : AllTextsBetween(section, "data-value=\"", "\"")) {
@@ -32,7 +32,7 @@ std::string FetchSiteList(const Endpoints& endpoints, const std::string& cookie,
     args.bounds = {kSiteListReplyLimit, OverLimit::Fail, {}};
     args.stop = std::move(stop);
     args.failure = failure;
-    return SiteListOfPage(Utf8ToGbk(WebRequest(args)));
+    return SiteListOfPage(Utf8ToGb18030(WebRequest(args)));
 }
 
 std::vector<std::string> SiteComboItems(const std::string& siteList) {

@@ -186,7 +186,7 @@ std::vector<std::string> InternalForms(const std::vector<char32_t>& codePoints) 
     for (const char32_t cp : codePoints) {
         AppendUtf8(cp, utf8);
     }
-    const std::string text = Utf8ToGbk(utf8);
+    const std::string text = Utf8ToGb18030(utf8);
     std::vector<std::string> forms;
     for (size_t at = 1; at < text.size(); at += CharLength(text, at)) {
         forms.push_back(text.substr(at, CharLength(text, at)));
@@ -196,7 +196,7 @@ std::vector<std::string> InternalForms(const std::vector<char32_t>& codePoints) 
         for (const char32_t cp : codePoints) {
             std::string one = "x";
             AppendUtf8(cp, one);
-            forms.push_back(Utf8ToGbk(one).substr(1));
+            forms.push_back(Utf8ToGb18030(one).substr(1));
         }
     }
     return forms;
@@ -315,7 +315,7 @@ std::string TitleOfElement(std::string_view element, bool utf8) {
     std::string bytes(element);
     // A NUL would end the conversion; it is a blank of the title anyway.
     std::replace(bytes.begin(), bytes.end(), '\0', ' ');
-    return CleanTitleText(utf8 ? Utf8ToGbk(bytes) : bytes);
+    return CleanTitleText(utf8 ? Utf8ToGb18030(bytes) : bytes);
 }
 
 }  // namespace brevink

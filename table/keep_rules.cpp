@@ -4,6 +4,10 @@
 
 namespace brevink {
 
+const char* KeepKindName(KeepKind kind) {
+    return kind == KeepKind::Domain ? "domain" : "host";
+}
+
 bool KeepRules::KeepsHost(std::string_view host) const {
     if (host.empty()) {
         return false;

@@ -11,6 +11,16 @@
 
 namespace brevink {
 
+enum class KeepKind { Host, Domain };
+
+const char* KeepKindName(KeepKind kind);  // "host", "domain": the keep table's kind column
+
+struct KeptHost {
+    std::string host;     // the host or domain, canonical (ASCII)
+    std::string addedAt;  // ISO 8601 UTC
+    KeepKind kind = KeepKind::Host;
+};
+
 // A keep entry is a host (kept exactly: "加入保留名单" on a row) or a domain (kept with every
 // subdomain: a "domain:" line of an imported keep-list). Both canonical (CanonicalHost).
 struct KeepRules {

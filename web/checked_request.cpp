@@ -17,7 +17,7 @@ std::string BodyText(const std::string& headerBlock, const std::string& body) {
             return BytesToText(body);
         }
     }
-    return Utf8ToGbk(body);
+    return Utf8ToGb18030(body);
 }
 
 bool Checked(const CheckedRequestArgs& args, const std::string& text) {

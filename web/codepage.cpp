@@ -252,7 +252,7 @@ void AppendUtf8(char32_t cp, std::string& out) {
     }
 }
 
-std::string Utf8ToGbk(std::string_view bytes) {
+std::string Utf8ToGb18030(std::string_view bytes) {
     bytes = WithoutMark(bytes.substr(0, bytes.find('\0')));
     if (bytes.empty()) {
         return {};
@@ -264,7 +264,7 @@ std::string Utf8ToGbk(std::string_view bytes) {
     return text;
 }
 
-std::string GbkToUtf8(std::string_view text) {
+std::string Gb18030ToUtf8(std::string_view text) {
     text = text.substr(0, text.find('\0'));
     if (text.find(kOldEuro) != std::string_view::npos) {
         return WithOldEuroToUtf8(text);
@@ -295,12 +295,12 @@ std::string DecodeUnicodeEscapes(std::string_view text) {
     return out;
 }
 
-std::string Gbk(std::string_view utf8) {
-    return Utf8ToGbk(utf8);
+std::string Gb18030(std::string_view utf8) {
+    return Utf8ToGb18030(utf8);
 }
 
-std::string Gbk(std::u8string_view utf8) {
-    return Utf8ToGbk(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+std::string Gb18030(std::u8string_view utf8) {
+    return Utf8ToGb18030(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
 }
 
 }  // namespace brevink

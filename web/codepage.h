@@ -2,8 +2,7 @@
 // Code-page conversions between UTF-8 and the internal code page, GB18030 (glibc iconv
 // underneath). GB18030 keeps every GBK text byte for byte and has a code for every Unicode
 // character (four bytes for those outside GBK), so a conversion loses only what was invalid.
-// The names say "Gbk" for the internal code page, as they did when it was GBK. Each thread
-// keeps its own converters, opened at its first conversion.
+// Each thread keeps its own converters, opened at its first conversion.
 #include <string>
 #include <string_view>
 
@@ -13,12 +12,12 @@ namespace brevink {
 // when that fails, a lenient decoding that never returns empty for non-empty input: each
 // invalid UTF-8 sequence (also an encoded surrogate) becomes "?", as do the 24 private-use
 // characters that glibc's GB18030 table has no code for. The result ends at the first NUL.
-std::string Utf8ToGbk(std::string_view bytes);
+std::string Utf8ToGb18030(std::string_view bytes);
 
 // Text in the internal code page (up to its first NUL) to UTF-8 bytes; empty when the text is
 // empty or not valid GB18030. A single byte 0x80 reads as the euro sign, as browsers read it
 // and as glibc's GBK wrote it.
-std::string GbkToUtf8(std::string_view text);
+std::string Gb18030ToUtf8(std::string_view text);
 
 // Decodes the backslash-u escapes of a JSON value ("\u" and four hex digits; a surrogate pair
 // as two escapes) into the internal code page: each escape becomes the character it names,
@@ -31,7 +30,7 @@ void AppendUtf8(char32_t cp, std::string& out);
 
 // The internal form of a UTF-8 literal of our own sources (markers, captions). Converted once
 // per call; cache the result in a static where it is used often.
-std::string Gbk(std::string_view utf8);
-std::string Gbk(std::u8string_view utf8);  // for u8"..." literals (char8_t in C++20)
+std::string Gb18030(std::string_view utf8);
+std::string Gb18030(std::u8string_view utf8);  // for u8"..." literals (char8_t in C++20)
 
 }  // namespace brevink

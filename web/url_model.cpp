@@ -61,7 +61,7 @@ CURLU* SetUrl(std::string_view url) {
     if (IsAscii(url)) {
         text.assign(url);
     } else {
-        text = GbkToUtf8(url);  // empty when the text is not valid GB18030
+        text = Gb18030ToUtf8(url);  // empty when the text is not valid GB18030
         if (text.empty()) {
             return nullptr;
         }

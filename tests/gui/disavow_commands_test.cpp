@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "gui/disavow_test_support.h"
-#include "table/keep_list.h"
+#include "store/keep_list.h"
 
 namespace brevink {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "gui/disavow_history_window.h"
 #include "gui/disavow_test_support.h"
-#include "table/disavow_journal.h"
-#include "table/keep_list.h"
+#include "store/disavow_journal.h"
+#include "store/keep_list.h"
 
 namespace brevink {
 namespace {
@@ -62,7 +62,7 @@ TEST_F(DisavowHistoryTest, ARefusedBatchIsListedFailedAndItsRetrySendsOneNewBatc
     Trigger("拒绝勾选外链");
     Confirm();
     ASSERT_TRUE(WaitFor([this] { return !Notices().empty(); }));
-    EXPECT_NE(Notices().front().find(Gbk(u8"成功 2000 条（2 批），失败 1000 条（1 批）")),
+    EXPECT_NE(Notices().front().find(Gb18030(u8"成功 2000 条（2 批），失败 1000 条（1 批）")),
               std::string::npos)
         << toQt(Notices().front()).toStdString();
 
@@ -157,7 +157,7 @@ TEST_F(DisavowHistoryTest, UnknownAndPendingBatchesAreNamedAndTheirRetryHonoursT
               "将提交 2 条外链（2 批）到 www.example-a.com 的拒绝外链，确定吗？\n"
               "已跳过保留名单中的 1 条");
     Confirm();
-    EXPECT_EQ(AwaitNotice(), test::CompletionText() + Gbk(u8"\n已跳过保留名单中的 1 条"));
+    EXPECT_EQ(AwaitNotice(), test::CompletionText() + Gb18030(u8"\n已跳过保留名单中的 1 条"));
     std::vector<std::vector<std::string>> received = ReceivedBatches();
     std::sort(received.begin(), received.end());
     EXPECT_EQ(received, (std::vector<std::vector<std::string>>{{"http://p.example/1"},

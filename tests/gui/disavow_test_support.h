@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gui/main_window_fixture.h"
+#include "store/journal_db.h"
 #include "support/journal_folder.h"
-#include "table/journal_db.h"
 
 namespace brevink::test {
 

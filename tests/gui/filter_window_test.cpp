@@ -139,7 +139,7 @@ TEST_P(FilterChoiceTest, TheChosenRowAloneGivesTheCondition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FilterChoiceTest,
-    ::testing::Values(ChoiceCase{"Anchor", "单选框_锚文本", FilterField::Anchor, Gbk(u8"锚 a"),
+    ::testing::Values(ChoiceCase{"Anchor", "单选框_锚文本", FilterField::Anchor, Gb18030(u8"锚 a"),
                                  false},
                       ChoiceCase{"Url", "单选框_外链URL", FilterField::Url, " seo ", true},
                       ChoiceCase{"Title", "单选框_网页标题", FilterField::Title, "Title", true}),
@@ -166,7 +166,7 @@ TEST_F(FilterWindowTest, InputsSavedByTheFilterButtonComeBackAfterARestart) {
         EXPECT_EQ(requested.count(), 1);
         In<QLineEdit>(window, "编辑框_外链URL")->setText(QStringLiteral("changed, not saved"));
     }
-    EXPECT_NE(settings.Content().find("[" + Gbk(u8"高级过滤（将符合条件的排到最前）") + "]"),
+    EXPECT_NE(settings.Content().find("[" + Gb18030(u8"高级过滤（将符合条件的排到最前）") + "]"),
               std::string::npos);
     const auto again = Open();
     EXPECT_EQ(In<QLineEdit>(again, "编辑框_锚文本")->text(), QStringLiteral("关键词 seo"));
@@ -175,7 +175,7 @@ TEST_F(FilterWindowTest, InputsSavedByTheFilterButtonComeBackAfterARestart) {
     EXPECT_FALSE(In<QCheckBox>(again, "选择框_外链URL_不包含")->isChecked());
     EXPECT_TRUE(In<QRadioButton>(again, "单选框_锚文本")->isChecked());
     EXPECT_FALSE(In<QRadioButton>(again, "单选框_外链URL")->isChecked());
-    EXPECT_EQ(again->ChosenCondition().keyword, Gbk(u8"关键词 seo"));
+    EXPECT_EQ(again->ChosenCondition().keyword, Gb18030(u8"关键词 seo"));
 }
 
 // Enter anywhere in the window filters as the button does (inputs saved first); Esc closes it.

@@ -26,19 +26,19 @@
 #include <functional>
 #include <memory>
 
+#include "formats/atomic_file.h"
+#include "formats/csv_export.h"
+#include "formats/disavow_file.h"
+#include "formats/export_table.h"
 #include "gui/export_dialog.h"
 #include "gui/filter_window.h"
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
 #include "gui/main_window_fixture.h"
 #include "gui/qt_text.h"
+#include "store/keep_list.h"
 #include "support/journal_folder.h"
 #include "support/link_rows.h"
-#include "table/atomic_file.h"
-#include "table/csv_export.h"
-#include "table/disavow_file.h"
-#include "table/export_table.h"
-#include "table/keep_list.h"
 #include "web/codepage.h"
 
 namespace brevink {
@@ -132,7 +132,7 @@ TEST_F(LinkIoTest, TheFirstSevenEntriesKeepTheirPlacesAndTheNewOnesFollow) {
 }
 
 TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
-    Fill({RowSpec("http://a.example/1", Gbk(u8"中文,锚"), "=title", 3, true),
+    Fill({RowSpec("http://a.example/1", Gb18030(u8"中文,锚"), "=title", 3, true),
           RowSpec("http://a.example/2", "", "", -1, true), RowSpec("http://b.example/1")});
 
     const std::string csv = Path("links.csv");
@@ -284,13 +284,13 @@ TEST_F(LinkIoTest, TheDisavowFileHonoursTheKeepListOfTheMomentOrIsNotWritten) {
 }
 
 TEST_F(LinkIoTest, AnImportedListTicksItsRowsAndSaysWhatItCouldNotRead) {
-    Fill({RowSpec(Gbk(u8"http://中文.example/页")), RowSpec("http://a.example/1", "", "", -1, true),
-          RowSpec("http://spam.example/x"), RowSpec("http://www.spam.example/y"),
-          RowSpec("http://other.example/")});
+    Fill({RowSpec(Gb18030(u8"http://中文.example/页")),
+          RowSpec("http://a.example/1", "", "", -1, true), RowSpec("http://spam.example/x"),
+          RowSpec("http://www.spam.example/y"), RowSpec("http://other.example/")});
     const std::string list = Path("list.txt");
     // GB18030 without a mark, CR LF, a comment and a junk line.
     std::ofstream(list, std::ios::binary)
-        << "# from elsewhere\r\n" + Gbk(u8"http://中文.example/页") +
+        << "# from elsewhere\r\n" + Gb18030(u8"http://中文.example/页") +
                "\r\nhttp://a.example/1\r\ndomain:spam.example\r\nnot a url\r\n";
     AnswerFileDialog("导入勾选列表…", "对话框_导入勾选列表", list);
     // Read on a worker: the status line says when the ticks are set.
@@ -433,7 +433,7 @@ TEST_F(LinkIoTest, SpaceTogglesTheSelectedRowsAsOneChange) {
 }
 
 TEST_F(LinkIoTest, CtrlASelectsAllRowsAndCtrlCCopiesThemAsTabSeparatedColumns) {
-    Fill({RowSpec("http://a.example/", Gbk(u8"锚\t文本"), Gbk(u8"标题"), 3),
+    Fill({RowSpec("http://a.example/", Gb18030(u8"锚\t文本"), Gb18030(u8"标题"), 3),
           RowSpec("b.example", "", "", kRankEmpty), RowSpec("c.example", "x", "y", 0)});
     List()->setFocus();
     QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);

@@ -75,8 +75,8 @@ TEST_F(LinkModelTest, RowsFromAnotherThreadReachTheViewInOneBatch) {
 }
 
 TEST_F(LinkModelTest, CellsShowUnicodeAndControlCharactersAsSpaces) {
-    table.Append({{"http://x.example/?q=a|b", Gbk(u8"中文\r\n锚\t文本")}});
-    table.SetTitle(0, Gbk(u8"标题 ") + "\x01" + "end");
+    table.Append({{"http://x.example/?q=a|b", Gb18030(u8"中文\r\n锚\t文本")}});
+    table.SetTitle(0, Gb18030(u8"标题 ") + "\x01" + "end");
     table.SetRank(0, 5);
     Settle();
     EXPECT_EQ(Shown(0, 1), QStringLiteral("http://x.example/?q=a|b"));

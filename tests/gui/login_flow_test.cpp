@@ -336,7 +336,7 @@ TEST(FillSiteCombo, ReplacesTheItemsAndSelectsTheFirst) {
     const std::pair<std::string, QStringList> cases[] = {
         {"a.com\r\nb.com\r\nc.com\r\n", {"a.com", "b.com", "c.com"}}, {"", {}},
         {"a.com\r\n\r\nb.com\r\n", {"a.com", "", "b.com"}},           {"last.com", {"last.com"}},
-        {Gbk(u8"中文.com\r\n"), {QStringLiteral("中文.com")}},
+        {Gb18030(u8"中文.com\r\n"), {QStringLiteral("中文.com")}},
     };
     for (const auto& [list, items] : cases) {
         QComboBox combo;

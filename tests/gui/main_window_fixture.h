@@ -36,7 +36,7 @@ inline bool WaitFor(const std::function<bool()>& done) {
 
 // The message at the end of a disavow run that every batch reached.
 inline std::string CompletionText() {
-    return Gbk(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
+    return Gb18030(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -136,7 +136,7 @@ TEST(MainWindow, SaveWritesSectionBrevinkWithOneKeyPerEditAndButton) {
     // 分组框1 1001, 编辑框_帐号 1003, 编辑框_密码 1005, 编辑框_验证码 1007, 按钮_登录 1008,
     // 分组框2 1009, 选择框_查标题 1012, 选择框_查权重 1013, 按钮_开始查询 1014, 按钮1 1016,
     // 分组框4 1017; the labels, the combo box, the views and the status line are not kept.
-    EXPECT_EQ(settings.Content(), "[Brevink]\r\nButton1001=N\r\nEdit1003=" + Gbk(u8"站长") +
+    EXPECT_EQ(settings.Content(), "[Brevink]\r\nButton1001=N\r\nEdit1003=" + Gb18030(u8"站长") +
                                       "\r\nEdit1005=secret pw\r\nEdit1007=\r\n"
                                       "Button1008=N\r\nButton1009=N\r\nButton1012=N\r\n"
                                       "Button1013=Y\r\nButton1014=N\r\nButton1016=N\r\n"
@@ -145,7 +145,7 @@ TEST(MainWindow, SaveWritesSectionBrevinkWithOneKeyPerEditAndButton) {
 
 TEST(MainWindow, StartsWithWhatAnEarlierRunSaved) {
     TempSettings settings;
-    const std::string longName = std::string(290, 'n') + Gbk(u8"名字");  // 294 bytes
+    const std::string longName = std::string(290, 'n') + Gb18030(u8"名字");  // 294 bytes
     {
         WindowFixture earlier(settings.path());
         earlier.Edit("编辑框_帐号")->setText(toQt(longName));
@@ -227,7 +227,7 @@ TEST(Endpoints, ReadFromTheSettingsFileMissingOrEmptyKeysKeepTheirDefaults) {
         "[Brevink]\r\nEdit1003=x\r\n[Endpoints]\r\nAccountHost=127.0.0.1:4443\r\n"
         "PortalHost=\r\nPlatformHost=127.0.0.1:8080\r\nRankHost=127.0.0.1:8081\r\n"
         "AdPage=http://127.0.0.1:8080/ad\r\nHelpPage=help.html\r\nCaFile=/tmp/" +
-        Gbk(u8"证书") + ".pem\r\n");
+        Gb18030(u8"证书") + ".pem\r\n");
     const Endpoints read = ReadEndpoints(settings.path());
     EXPECT_EQ(read.accountHost, "127.0.0.1:4443");
     EXPECT_EQ(read.portalHost, defaults.portalHost);

@@ -276,8 +276,8 @@ TEST_F(QueryRunGuiTest, TheHostileSitesLinksArriveIntact) {
             const LinkRow stored = rows.Row(i);
             return std::pair(std::string(stored.url), std::string(stored.anchor));
         });
-        EXPECT_EQ(url, Gbk(expected[i].url));
-        EXPECT_EQ(anchor, Gbk(expected[i].anchor));
+        EXPECT_EQ(url, Gb18030(expected[i].url));
+        EXPECT_EQ(anchor, Gb18030(expected[i].anchor));
         EXPECT_EQ(Shown(row, 1), AsShown(expected[i].url));
         EXPECT_EQ(Shown(row, 2), AsShown(expected[i].anchor));
     }

@@ -201,7 +201,8 @@ TEST_F(TableCommandsTest, ASortDuringOrBeforeARunIsRefusedWithTheMessage) {
         globals.table.PagePhase = !beforeFirstRun;
         globals.table.QueryRunning = !beforeFirstRun;
         ClickHeader(1);
-        EXPECT_EQ(Notices(), (std::vector<std::string>{Gbk(u8"全部查询完成后方可以进行排序！")}));
+        EXPECT_EQ(Notices(),
+                  (std::vector<std::string>{Gb18030(u8"全部查询完成后方可以进行排序！")}));
         CloseNotices();
         EXPECT_EQ(Column(1), (std::vector<std::string>{"bb", "a"}));
         EXPECT_FALSE(globals.table.SortAscending[0]);
@@ -269,7 +270,8 @@ TEST_F(TableCommandsTest, TheFilterWindowMovesMatchingRowsToTheTop) {
     globals.table.QueryRunning = true;  // a run in progress: refused, order kept
     Control<QLineEdit>(filter, "编辑框_外链URL")->setText(QStringLiteral("c.com"));
     Control<QPushButton>(filter, "按钮1")->click();
-    EXPECT_EQ(Notices(filter), (std::vector<std::string>{Gbk(u8"全部查询完成后方可以进行过滤！")}));
+    EXPECT_EQ(Notices(filter),
+              (std::vector<std::string>{Gb18030(u8"全部查询完成后方可以进行过滤！")}));
     EXPECT_EQ(Column(1), (std::vector<std::string>{"b.com/SEO", "seo.d.com", "a.com", "c.com"}));
 }
 
@@ -364,7 +366,7 @@ TEST_F(RejectGuiTest, APlatformThatIsGoneGivesTheFailureMessage) {
     const std::vector<std::string> notices = Notices();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0], CompletionText());
-    EXPECT_NE(notices[0].find(Gbk(u8"失败 2 条")), std::string::npos)
+    EXPECT_NE(notices[0].find(Gb18030(u8"失败 2 条")), std::string::npos)
         << toQt(notices[0]).toStdString();
     CloseNotices();
     EXPECT_TRUE(Start()->isEnabled());

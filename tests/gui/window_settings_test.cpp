@@ -133,7 +133,7 @@ TEST(SaveWindowSettings, WritesOneKeyPerEditAndButtonUnderTheTitleBeforeItsFirst
     SaveWindowSettings(window.get(), settings.path(), "");
 
     const std::string comboKey = "Edit" + std::to_string(ControlIdOf(comboEdit));
-    const std::string expected = "[Sample]\r\nEdit2001=" + Gbk(u8"中文 text") +
+    const std::string expected = "[Sample]\r\nEdit2001=" + Gb18030(u8"中文 text") +
                                  "\r\n"
                                  "Button2003=N\r\nButton2004=N\r\nButton2005=N\r\n"
                                  "Button2006=Y\r\nEdit2007=\r\nButton2008=N\r\nButton2009=Y\r\n"
@@ -173,7 +173,7 @@ TEST(SaveWindowSettings, ExcludedIdentifiersAreNotWritten) {
 }
 
 TEST(SaveWindowSettings, EditTextIsCutAt254BytesOnACharacterBoundary) {
-    const std::string han = Gbk(u8"中");
+    const std::string han = Gb18030(u8"中");
     const std::pair<std::string, std::string> cases[] = {
         {std::string(300, 'a'), std::string(254, 'a')},
         {std::string(253, 'a') + han, std::string(253, 'a')},

@@ -69,13 +69,13 @@ TEST(WindowState, GeometryColumnsAndSiteComeBackAfterARestart) {
         first.window->resize(1000, 700);
         first.Header()->resizeSection(1, 333);
         first.Header()->resizeSection(3, 57);
-        FillSiteCombo(first.Sites(), "a.com\r\n" + Gbk(u8"站点.cn") + "\r\nc.com\r\n");
+        FillSiteCombo(first.Sites(), "a.com\r\n" + Gb18030(u8"站点.cn") + "\r\nc.com\r\n");
         first.ChooseSite(QStringLiteral("站点.cn"));
         first.window->close();
     }
     EXPECT_EQ(StateKey(settings, "Geometry"), "120,90,1004,704");
     EXPECT_EQ(StateKey(settings, "Columns"), "80,333,100,57,65");
-    EXPECT_EQ(StateKey(settings, "Site"), Gbk(u8"站点.cn"));
+    EXPECT_EQ(StateKey(settings, "Site"), Gb18030(u8"站点.cn"));
     EXPECT_EQ(StateKey(settings, "Maximized"), "N");
 
     ProgramRun second(settings.path());
@@ -83,7 +83,7 @@ TEST(WindowState, GeometryColumnsAndSiteComeBackAfterARestart) {
     EXPECT_EQ(second.window->size(), QSize(1000, 700));
     EXPECT_EQ(second.ColumnWidths(), (std::vector<int>{80, 333, 100, 57, 65}));
     EXPECT_EQ(second.Sites()->count(), 0) << "the list itself is never kept";
-    FillSiteCombo(second.Sites(), "a.com\r\nc.com\r\n" + Gbk(u8"站点.cn") + "\r\n");
+    FillSiteCombo(second.Sites(), "a.com\r\nc.com\r\n" + Gb18030(u8"站点.cn") + "\r\n");
     EXPECT_EQ(second.Sites()->currentText(), QStringLiteral("站点.cn"));
     FillSiteCombo(second.Sites(), "a.com\r\nc.com\r\n");
     EXPECT_EQ(second.Sites()->currentIndex(), 0) << "a list without it selects the first";
@@ -100,7 +100,7 @@ TEST(WindowState, ClosingSavesEveryControlAndTheStateWithoutTouchingOtherSection
         run.window->close();
         EXPECT_EQ(closed.count(), 1);
     }
-    EXPECT_EQ(ReadProfileString(settings.path(), "Brevink", "Edit1003", ""), Gbk(u8"站长"));
+    EXPECT_EQ(ReadProfileString(settings.path(), "Brevink", "Edit1003", ""), Gb18030(u8"站长"));
     EXPECT_EQ(ReadProfileString(settings.path(), "Brevink", "Edit1005", ""), "pw");
     EXPECT_EQ(StateKey(settings, "Geometry"), "50,50,872,614");
     EXPECT_EQ(StateKey(settings, "Site"), "") << "no list, no site chosen";

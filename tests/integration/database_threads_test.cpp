@@ -1,7 +1,7 @@
 // The one owner of brevink.db under many callers: worker threads waiting for their work and the
 // UI's posts, all done on the database thread in their order; a stop that lets queued work end
 // and leaves no caller waiting.
-#include "table/database.h"
+#include "store/database.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "store/disavow_journal.h"
 #include "support/journal_folder.h"
-#include "table/disavow_journal.h"
 
 namespace brevink {
 namespace {

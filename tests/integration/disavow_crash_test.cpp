@@ -9,9 +9,9 @@
 #include <chrono>
 #include <thread>
 
+#include "runs/reject_run.h"
 #include "support/journal_folder.h"
 #include "support/recording_server.h"
-#include "table/reject_run.h"
 
 namespace brevink {
 namespace {

@@ -1,12 +1,12 @@
 // The disavow journal in a real brevink.db: the file as users find it with the sqlite3 tool,
 // the life of a batch, and the look-up of links already submitted.
-#include "table/disavow_journal.h"
+#include "store/disavow_journal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "store/keep_list.h"
 #include "support/journal_folder.h"
-#include "table/keep_list.h"
 #include "web/codepage.h"
 #include "web/url_model.h"
 
@@ -86,7 +86,7 @@ TEST_F(DisavowJournalTest, ReopeningKeepsTheRowsAndANewerFileIsRefused) {
         .Exec("PRAGMA user_version=" + std::to_string(kJournalSchemaVersion + 1));
     std::string why;
     EXPECT_FALSE(JournalDb::Open(folder_.DbPath(), &why));
-    EXPECT_NE(why.find(Gbk(u8"较新版本")), std::string::npos) << why;
+    EXPECT_NE(why.find(Gb18030(u8"较新版本")), std::string::npos) << why;
 }
 
 TEST(JournalDbOpen, AFileThatCannotBeCreatedSaysWhy) {
@@ -97,29 +97,29 @@ TEST(JournalDbOpen, AFileThatCannotBeCreatedSaysWhy) {
         EXPECT_FALSE(JournalDb::Open(path, &why));
         EXPECT_NE(why.find(path), std::string::npos) << why;
     }
-    EXPECT_EQ(JournalPathBeside("/home/u/.config/brevink/" + Gbk(u8"配置.ini")),
+    EXPECT_EQ(JournalPathBeside("/home/u/.config/brevink/" + Gb18030(u8"配置.ini")),
               "/home/u/.config/brevink/brevink.db");
 }
 
 TEST_F(DisavowJournalTest, ABatchGoesFromPendingToSentFailedOrUnknown) {
-    const std::string chinese = Gbk(u8"http://中文.example/页 ~");
+    const std::string chinese = Gb18030(u8"http://中文.example/页 ~");
     const std::vector<std::string> urls = {"http://b.com/2", chinese, "http://a.com/1"};
     const std::vector<NewBatch> batches = {{"www.example-a.com", urls},
                                            {"www.example-b.com", {urls.data(), 1}}};
-    const std::vector<int64_t> ids = journal_->BeginBatches(Gbk(u8"账号"), batches);
+    const std::vector<int64_t> ids = journal_->BeginBatches(Gb18030(u8"账号"), batches);
     ASSERT_EQ(ids.size(), 2u);
 
     std::optional<JournalBatch> first = journal_->Batch(ids[0]);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->state, BatchState::Pending);
-    EXPECT_EQ(first->account, Gbk(u8"账号"));
+    EXPECT_EQ(first->account, Gb18030(u8"账号"));
     EXPECT_EQ(first->site, "www.example-a.com");
     EXPECT_EQ(first->linkCount, 3);
     EXPECT_TRUE(IsUtcTime(first->createdAt)) << first->createdAt;
     EXPECT_EQ(first->finishedAt, "");
     EXPECT_EQ(journal_->BatchLinks(ids[0]), urls);  // in the order they went out
 
-    const std::string reason = Gbk(u8"平台拒绝了这一批（status 302：not logged in）");
+    const std::string reason = Gb18030(u8"平台拒绝了这一批（status 302：not logged in）");
     EXPECT_TRUE(journal_->FinishBatch(ids[0], BatchState::Sent, 200, ""));
     EXPECT_TRUE(journal_->FinishBatch(ids[1], BatchState::Failed, 200, reason));
     EXPECT_FALSE(journal_->FinishBatch(ids[1], BatchState::Sent, 200, ""));  // finished once only
@@ -199,7 +199,7 @@ TEST_F(DisavowJournalTest, ASentRetryResolvesTheBatchesItRepeats) {
 }
 
 TEST_F(DisavowJournalTest, SubmittedUrlsAreThoseTakenForThatSiteWithTheirFirstDate) {
-    const std::string chinese = Gbk(u8"http://中文.example/页");
+    const std::string chinese = Gb18030(u8"http://中文.example/页");
     const int64_t old = Begin("a.com", {"http://1.com/", chinese});
     const int64_t later = Begin("a.com", {"http://1.com/", "http://2.com/"});
     const int64_t failed = Begin("a.com", {"http://3.com/"});
@@ -304,7 +304,7 @@ TEST(JournalMigration, AVersionOneFileKeepsEveryRowAndGainsTheNewColumns) {
     // The new states can be written; the old rows read as they were.
     DisavowJournal journal(*db);
     EXPECT_EQ(journal.BatchLinks(1),
-              (std::vector<std::string>{"http://1.com/", Gbk(u8"http://中文.example/页")}));
+              (std::vector<std::string>{"http://1.com/", Gb18030(u8"http://中文.example/页")}));
     EXPECT_EQ(journal.Batch(3)->state, BatchState::Unknown);
     EXPECT_TRUE(journal.FinishBatch(3, BatchState::Sent, 200, ""));
     EXPECT_EQ(journal.Batch(2)->resolvedBy, 3);
@@ -317,7 +317,7 @@ TEST(JournalMigration, AVersionOneFileKeepsEveryRowAndGainsTheNewColumns) {
     KeepRules rules;
     ASSERT_TRUE(KeepList(*db).Rules(rules));
     EXPECT_TRUE(rules.KeepsHost("kept.example"));
-    EXPECT_TRUE(rules.KeepsHost(UrlHost(Gbk(u8"http://中文.example/"))));
+    EXPECT_TRUE(rules.KeepsHost(UrlHost(Gb18030(u8"http://中文.example/"))));
     // Version 1 kept its own cut of a URL ("kept.com?x=1") and matched rows by the same cut:
     // those hosts stay kept, and taking the host off takes the old row off.
     EXPECT_TRUE(rules.KeepsHost("kept.com"));

@@ -15,12 +15,12 @@
 #include <functional>
 #include <thread>
 
+#include "runs/reject_run.h"
+#include "store/database.h"
+#include "store/disavow_journal.h"
+#include "store/keep_list.h"
 #include "support/journal_folder.h"
 #include "support/recording_server.h"
-#include "table/database.h"
-#include "table/disavow_journal.h"
-#include "table/keep_list.h"
-#include "table/reject_run.h"
 
 namespace brevink {
 namespace {

@@ -1,6 +1,6 @@
 // The keep-list in a real brevink.db: hosts and domains, stored in their canonical form, read
 // back as the rules every disavow path goes through.
-#include "table/keep_list.h"
+#include "store/keep_list.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ TEST(KeepList, HostsAndDomainsAreAddedRemovedAndListed) {
     std::unique_ptr<JournalDb> db = folder.Open();
     ASSERT_TRUE(db);
     KeepList keep(*db);
-    const std::string chinese = Gbk(u8"中文.example");
+    const std::string chinese = Gb18030(u8"中文.example");
     const std::string aLabel = CanonicalHost(chinese);
     ASSERT_FALSE(aLabel.empty());
     EXPECT_TRUE(keep.Add(" WWW.Example.com. ", KeepKind::Host));

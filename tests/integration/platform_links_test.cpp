@@ -55,15 +55,15 @@ std::string ExpectedAnchor(int k) {
         return "";
     }
     if (k % 50 == 7) {
-        return Gbk(u8"Hangul 한글 ") + n;
+        return Gb18030(u8"Hangul 한글 ") + n;
     }
     if (k % 3 == 0) {
         return "seo tools " + n;
     }
     if (k % 3 == 1) {
-        return Gbk(u8"优质外链") + n + Gbk(u8"号");
+        return Gb18030(u8"优质外链") + n + Gb18030(u8"号");
     }
-    return Gbk(u8"网站建设 教程 ") + n;
+    return Gb18030(u8"网站建设 教程 ") + n;
 }
 
 // Pages 1, 2, ... as the query run asks for them, up to "no such page" or a failure.
@@ -99,8 +99,8 @@ void ExpectTheLinksOf(const test::SandboxProcess& sandbox, const std::string& si
     ASSERT_EQ(links.size(), expected.size());
     std::set<std::string> urls;
     for (size_t i = 0; i < links.size(); ++i) {
-        EXPECT_EQ(links[i].url, Gbk(expected[i].url)) << "link " << i + 1;
-        EXPECT_EQ(links[i].anchor, Gbk(expected[i].anchor)) << "link " << i + 1;
+        EXPECT_EQ(links[i].url, Gb18030(expected[i].url)) << "link " << i + 1;
+        EXPECT_EQ(links[i].anchor, Gb18030(expected[i].anchor)) << "link " << i + 1;
         urls.insert(links[i].url);
     }
     EXPECT_EQ(urls.size(), links.size());
@@ -247,10 +247,10 @@ TEST_F(HostileLinksTest, EveryLinkArrivesIntactOnceAndInOrder) {
     EXPECT_EQ(all.links[3].anchor, R"(},{"outer_url":"http://victim.example/","anchor":"fake"},{)");
     EXPECT_NE(all.links[3].url.find("/page/9000004?a=1&b=2"), std::string::npos);
     EXPECT_EQ(all.links[7].anchor, "x\r\nhttp://victim.example/|x");
-    EXPECT_EQ(all.links[11].anchor, Gbk(u8"웃음 😀 emoji"));
+    EXPECT_EQ(all.links[11].anchor, Gb18030(u8"웃음 😀 emoji"));
     EXPECT_EQ(all.links[18].anchor, "\\\"");
     const std::string url3 = all.links[2].url;
-    const std::string tail = Gbk(u8"/page/9000003/中文.html");
+    const std::string tail = Gb18030(u8"/page/9000003/中文.html");
     ASSERT_GT(url3.size(), tail.size());
     EXPECT_EQ(url3.substr(url3.size() - tail.size()), tail);
 }

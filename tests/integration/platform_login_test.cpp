@@ -61,7 +61,7 @@ TEST_F(LoginTest, TypedTextsReachTheServiceAsTyped) {
         std::string password;
     };
     for (const Case& c :
-         {Case{Gbk(u8"测试帐号"), "secret"}, Case{"symbols", Gbk(u8"p&=+% 密码")}}) {
+         {Case{Gb18030(u8"测试帐号"), "secret"}, Case{"symbols", Gb18030(u8"p&=+% 密码")}}) {
         SCOPED_TRACE(c.account);
         state = LoginState{};
         session.clear();

@@ -25,8 +25,8 @@ TEST_F(LookupsTest, TitlesOfEveryPageFormComeOutInGbk) {
         const std::string url = Sandbox().PageUrl(k % 8 + 1, k);
         SCOPED_TRACE(url);
         const std::string expected =
-            k % 8 == 7 ? "" : Gbk(u8"外链页面") + std::to_string(k) + Gbk(u8" - 示例站点");
-        ASSERT_EQ(Gbk(Sandbox().ExpectedTitle(url)), expected);
+            k % 8 == 7 ? "" : Gb18030(u8"外链页面") + std::to_string(k) + Gb18030(u8" - 示例站点");
+        ASSERT_EQ(Gb18030(Sandbox().ExpectedTitle(url)), expected);
         EXPECT_EQ(FetchPageTitle(Services(), url), expected);
     }
     EXPECT_EQ(Sandbox().Count("page"), 16);  // a page with a body is asked for once
@@ -36,7 +36,7 @@ TEST_F(LookupsTest, TitleFetchTriesFiveTimesWhileTheBodyIsEmpty) {
     EXPECT_EQ(FetchPageTitle(Services(), PageHostUrl(2, "/empty")), "");
     EXPECT_EQ(Sandbox().Count("page"), 5);
     EXPECT_EQ(FetchPageTitle(Services(), PageHostUrl(3, "/flaky/4/12")),
-              Gbk(u8"外链页面12 - 示例站点"));
+              Gb18030(u8"外链页面12 - 示例站点"));
     EXPECT_EQ(FetchPageTitle(Services(), PageHostUrl(3, "/flaky/5/12")), "");
     EXPECT_EQ(Sandbox().Count("flaky"), 10);
     EXPECT_EQ(FetchPageTitle(Services(), std::string("http://") + kDeadHost + "/page/1"), "");

@@ -21,7 +21,7 @@ std::vector<std::string> Urls(size_t n) {
 TEST_F(RejectTest, OneBatchArrivesAsSent) {
     const std::string cookie = Sandbox().SessionCookie();
     const std::vector<std::string> urls = {"http://a.example.com/x y", "http://b.example.com/~z",
-                                           Gbk(u8"http://c.example.com/中文")};
+                                           Gb18030(u8"http://c.example.com/中文")};
     const std::vector<std::string> bodies = BuildRejectBodies(urls);
     ASSERT_EQ(bodies.size(), 1u);
     const RejectReply reply = SendRejectBatch(Services(), "www.example-a.com", bodies[0], cookie);
@@ -72,7 +72,7 @@ TEST_F(RejectTest, EveryFailureIsJudgedWithItsReason) {
     const RejectReply notLoggedIn = SendRejectBatch(Services(), "www.example-a.com", body, "");
     EXPECT_FALSE(notLoggedIn.accepted);
     EXPECT_EQ(notLoggedIn.status, 200);
-    EXPECT_EQ(notLoggedIn.reason, Gbk(u8"平台拒绝了这一批（status 302：not logged in）"));
+    EXPECT_EQ(notLoggedIn.reason, Gb18030(u8"平台拒绝了这一批（status 302：not logged in）"));
     EXPECT_EQ(Sandbox().Requests("reject").at(0).Note("logged-in"), "0");
     // The rank service has no such path: a reply arrives, but not a success.
     Endpoints wrong = Services();
@@ -80,13 +80,13 @@ TEST_F(RejectTest, EveryFailureIsJudgedWithItsReason) {
     const RejectReply notFound = SendRejectBatch(wrong, "www.example-a.com", body, "");
     EXPECT_FALSE(notFound.accepted);
     EXPECT_EQ(notFound.status, 404);
-    EXPECT_EQ(notFound.reason, Gbk(u8"平台回应 HTTP 404"));
+    EXPECT_EQ(notFound.reason, Gb18030(u8"平台回应 HTTP 404"));
     Endpoints dead = Services();
     dead.platformHost = kDeadHost;
     const RejectReply none = SendRejectBatch(dead, "www.example-a.com", body, "");
     EXPECT_FALSE(none.accepted);
     EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.reason.rfind(Gbk(u8"没有收到平台的回应（"), 0), 0u) << none.reason;
+    EXPECT_EQ(none.reason.rfind(Gb18030(u8"没有收到平台的回应（"), 0), 0u) << none.reason;
 }
 
 TEST_F(RejectTest, AStopEndsTheExchange) {

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "platform/inbound_links.h"
+#include "runs/query_run.h"
 #include "support/sandbox_process.h"
-#include "table/query_run.h"
 #include "table/sort_table.h"
 #include "web/codepage.h"
 #include "web/text.h"
@@ -105,8 +105,8 @@ class QueryRunThreadsTest : public ::testing::Test {
                 const LinkRow row = rows.Row(position);
                 ASSERT_EQ(row.id, position);
                 ASSERT_EQ(row.url, links_[position].url);
-                ASSERT_EQ(row.anchor, Gbk(links_[position].anchor));
-                const std::string title = Gbk(sandbox_->ExpectedTitle(std::string(row.url)));
+                ASSERT_EQ(row.anchor, Gb18030(links_[position].anchor));
+                const std::string title = Gb18030(sandbox_->ExpectedTitle(std::string(row.url)));
                 ASSERT_TRUE(row.title.empty() || row.title == title) << row.title;
                 const std::string host = UrlHost(row.url);
                 ASSERT_TRUE(row.rank == -1 || row.rank == (host.back() - '0') % 10) << host;
@@ -192,7 +192,7 @@ TEST_F(QueryRunThreadsTest, AReaderSeesWholeCellsAndHearsOfEveryWrittenRow) {
     ExpectWholeRows();
     for (size_t row = 0; row < kLinks; ++row) {
         const std::string url = table.Cell(row, 1);
-        ASSERT_EQ(table.Cell(row, 3), Gbk(sandbox_->ExpectedTitle(url))) << url;
+        ASSERT_EQ(table.Cell(row, 3), Gb18030(sandbox_->ExpectedTitle(url))) << url;
         ASSERT_NE(table.Cell(row, 4), "") << url;
         ASSERT_TRUE(told[row]) << "row " << row << " changed without a note";
     }

@@ -1,7 +1,7 @@
 // The reject run with its journal: against the sandbox's webmaster platform for the batch
 // counts, and against a raw recording server where a batch must be refused or its connection
 // dropped. What the server received is checked byte for byte, and the journal row by row.
-#include "table/reject_run.h"
+#include "runs/reject_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <memory>
 #include <thread>
 
+#include "store/keep_list.h"
 #include "support/expect_request.h"
 #include "support/journal_folder.h"
 #include "support/plain_http.h"
 #include "support/recording_server.h"
 #include "support/sandbox_suite.h"
-#include "table/keep_list.h"
 #include "web/codepage.h"
 
 namespace brevink {
@@ -30,7 +30,7 @@ constexpr const char* kTarget =
     "/inbound/addrejectbatch?site=http%3A%2F%2Fwww.example-a.com%2F&d=www.example-a.com";
 
 std::string CompletionMessage() {
-    return Gbk(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
+    return Gb18030(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
 }
 
 // URLs with a blank, a tilde, a query and (every 7th) Chinese, each naming its index.
@@ -38,7 +38,7 @@ std::vector<std::string> Urls(size_t n) {
     std::vector<std::string> urls;
     for (size_t i = 0; i < n; ++i) {
         urls.push_back("http://link.example/" + std::to_string(i) + "?q=a b~c" +
-                       (i % 7 == 3 ? Gbk(u8"&页=中文") : ""));
+                       (i % 7 == 3 ? Gb18030(u8"&页=中文") : ""));
     }
     return urls;
 }
@@ -59,7 +59,7 @@ class RejectRunTest : public SandboxSuiteTest {
         db_ = folder_.Open();
         ASSERT_TRUE(db_);
         journal_ = std::make_unique<DisavowJournal>(*db_);
-        session_ = {Services(), Gbk(u8"演示"), SessionCookie()};
+        session_ = {Services(), Gb18030(u8"演示"), SessionCookie()};
     }
 
     RejectOutcome Submit(const std::vector<std::string>& urls, std::stop_token stop = {}) {
@@ -121,7 +121,7 @@ TEST_P(RejectRunCountTest, EveryLinkGoesOutOnceInBatchesOfAThousand) {
         EXPECT_EQ(j.state, BatchState::Sent);
         EXPECT_EQ(j.httpStatus, 200);
         EXPECT_EQ(j.site, kSite);
-        EXPECT_EQ(j.account, Gbk(u8"演示"));
+        EXPECT_EQ(j.account, Gb18030(u8"演示"));
         EXPECT_EQ(j.linkCount, static_cast<int64_t>(count));
         EXPECT_EQ(journal_->BatchLinks(j.id),
                   std::vector<std::string>(urls.begin() + from, urls.begin() + from + count));
@@ -144,7 +144,7 @@ TEST_F(RejectRunTest, RefusalsSendNothingAndJournalNothing) {
         session.cookies = c.cookies;
         const RejectOutcome outcome = SubmitRejects(c.urls, c.site, session, database_, {});
         EXPECT_FALSE(outcome.Succeeded());
-        EXPECT_EQ(RejectMessage(outcome), Gbk(c.message));
+        EXPECT_EQ(RejectMessage(outcome), Gb18030(c.message));
     }
     EXPECT_EQ(Sandbox().Count("reject"), 0);
     EXPECT_TRUE(journal_->Batches().empty());
@@ -155,9 +155,10 @@ TEST_F(RejectRunTest, APlatformThatSaysNotLoggedInFailsEveryBatch) {
     session_.cookies = "BDUSS=expired;";
     const RejectOutcome outcome = Submit(Urls(1500));
     EXPECT_EQ(outcome.failedBatches, 2u);
-    EXPECT_EQ(RejectMessage(outcome),
-              Gbk(u8"提交完成：成功 0 条（0 批），失败 1500 条（2 批）。第 1 批：平台拒绝了这一批"
-                  u8"（status 302：not logged in）"));
+    EXPECT_EQ(
+        RejectMessage(outcome),
+        Gb18030(u8"提交完成：成功 0 条（0 批），失败 1500 条（2 批）。第 1 批：平台拒绝了这一批"
+                u8"（status 302：not logged in）"));
     for (const JournalBatch& j : Journaled()) {
         EXPECT_EQ(j.state, BatchState::Failed);
         EXPECT_EQ(j.httpStatus, 200);
@@ -176,7 +177,7 @@ TEST_F(RejectRunTest, AStopBeforeTheFirstBatchSendsNothingAndSaysSo) {
     ASSERT_EQ(journaled.size(), 2u);
     for (const JournalBatch& j : journaled) {
         EXPECT_EQ(j.state, BatchState::Failed);
-        EXPECT_EQ(j.reason, Gbk(u8"未发送（提交已停止）"));
+        EXPECT_EQ(j.reason, Gb18030(u8"未发送（提交已停止）"));
     }
 }
 
@@ -191,9 +192,9 @@ TEST_F(RejectRunTest, AJournalThatCannotBeWrittenSendsNothingAndSaysWhy) {
     EXPECT_EQ(Sandbox().Count("reject"), 0);
     EXPECT_TRUE(journal_->Batches().empty());
     const std::string message = RejectMessage(outcome);
-    EXPECT_EQ(
-        message.rfind(Gbk(u8"提交记录无法写入，没有发送任何外链：提交记录 ") + folder_.DbPath(), 0),
-        0u)
+    EXPECT_EQ(message.rfind(
+                  Gb18030(u8"提交记录无法写入，没有发送任何外链：提交记录 ") + folder_.DbPath(), 0),
+              0u)
         << message;
     EXPECT_NE(message.find("database is locked"), std::string::npos) << message;
 }
@@ -209,7 +210,7 @@ TEST_F(RejectRunTest, WithoutAJournalTheFailuresAreCountedAsWell) {
     EXPECT_TRUE(outcome.journalIds.empty());
     const std::string message = RejectMessage(outcome);
     const std::string start =
-        Gbk(u8"提交完成：成功 0 条（0 批），失败 1001 条（2 批）。第 1 批：没有收到平台的回应");
+        Gb18030(u8"提交完成：成功 0 条（0 批），失败 1001 条（2 批）。第 1 批：没有收到平台的回应");
     EXPECT_EQ(message.rfind(start, 0), 0u) << message;
 
     const std::atomic<bool> stop{true};
@@ -290,8 +291,8 @@ TEST_P(RejectRunFaultTest, TheRunGoesOnAndTheJournalShowsSentFailedSent) {
     const std::u8string unknown =
         c.state == BatchState::Unknown ? u8"，其中 1 批已发出但没有收到回应，结果未知" : u8"";
     EXPECT_EQ(RejectMessage(outcome),
-              Gbk(u8"提交完成：成功 1500 条（2 批），失败 1000 条（1 批）") + Gbk(unknown) +
-                  Gbk(u8"。第 2 批：") + Gbk(c.reason));
+              Gb18030(u8"提交完成：成功 1500 条（2 批），失败 1000 条（1 批）") + Gb18030(unknown) +
+                  Gb18030(u8"。第 2 批：") + Gb18030(c.reason));
 
     std::vector<JournalBatch> journaled = journal_->Batches();
     ASSERT_EQ(journaled.size(), 3u);
@@ -300,7 +301,7 @@ TEST_P(RejectRunFaultTest, TheRunGoesOnAndTheJournalShowsSentFailedSent) {
     EXPECT_EQ(journaled[1].state, c.state);
     EXPECT_EQ(journaled[2].state, BatchState::Sent);
     EXPECT_EQ(journaled[1].httpStatus, c.status);
-    EXPECT_EQ(journaled[1].reason, Gbk(c.reason));
+    EXPECT_EQ(journaled[1].reason, Gb18030(c.reason));
     EXPECT_EQ(journaled[1].linkCount, 1000);
 
     // The retry sends batch 2's links again, byte for byte, as a new batch that names it.
@@ -362,10 +363,10 @@ TEST_F(RejectRunFaultTest, AStopDuringARequestLeavesThatBatchUnknown) {
     std::vector<JournalBatch> journaled = journal_->Batches();
     ASSERT_EQ(journaled.size(), 3u);
     EXPECT_EQ(journaled[2].state, BatchState::Unknown);
-    EXPECT_EQ(journaled[2].reason, Gbk(u8"提交已停止，平台是否收到不明"));
+    EXPECT_EQ(journaled[2].reason, Gb18030(u8"提交已停止，平台是否收到不明"));
     EXPECT_EQ(journaled[1].state, BatchState::Failed);
     EXPECT_EQ(journaled[0].state, BatchState::Failed);
-    EXPECT_EQ(journaled[0].reason, Gbk(u8"未发送（提交已停止）"));
+    EXPECT_EQ(journaled[0].reason, Gb18030(u8"未发送（提交已停止）"));
 }
 
 // A refused connection: nothing went out, so every batch is failed (not unknown).
@@ -388,9 +389,9 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     server_.Answer([](const test::RecordedRequest&) { return Json(R"({"status":0})"); });
     ASSERT_TRUE(KeepList(*db_).Add("kept.example", KeepKind::Host));
     ASSERT_TRUE(KeepList(*db_).Add("kept2.example", KeepKind::Domain));
-    ASSERT_TRUE(KeepList(*db_).Add(Gbk(u8"中文.example"), KeepKind::Host));  // kept as A-label
+    ASSERT_TRUE(KeepList(*db_).Add(Gb18030(u8"中文.example"), KeepKind::Host));  // kept as A-label
     const std::vector<std::string> urls = {"http://a.example/1",
-                                           Gbk(u8"HTTP://中文.EXAMPLE/页"),
+                                           Gb18030(u8"HTTP://中文.EXAMPLE/页"),
                                            "http://xn--fiq228c.example./x",
                                            "http://kept.example?x=1",
                                            "http://sub.kept2.example/p",
@@ -408,7 +409,7 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     EXPECT_EQ(run.links, 3u);
     ASSERT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(server_.Requests()[0].body, ExpectedBody(sendable, 0, 3));
-    EXPECT_EQ(RejectMessage(run), CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 8 条"));
+    EXPECT_EQ(RejectMessage(run), CompletionMessage() + Gb18030(u8"\n已跳过保留名单中的 8 条"));
 
     // A batch journaled with every link (as an older version sent it), failed; b.example is
     // kept since then.
@@ -422,7 +423,7 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     EXPECT_EQ(retry.kept, 9u);
     ASSERT_EQ(server_.Requests().size(), 2u);
     EXPECT_EQ(server_.Requests()[1].body, ExpectedBody(sendable, 0, 2));
-    EXPECT_EQ(RejectMessage(retry), CompletionMessage() + Gbk(u8"\n已跳过保留名单中的 9 条"));
+    EXPECT_EQ(RejectMessage(retry), CompletionMessage() + Gb18030(u8"\n已跳过保留名单中的 9 条"));
     const std::optional<JournalBatch> again = journal_->Batch(retry.journalIds.at(0));
     ASSERT_TRUE(again);
     EXPECT_EQ(journal_->BatchLinks(again->id),
@@ -434,7 +435,7 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     const RejectOutcome none = SubmitRejects({"http://kept.example/x", "http://www.kept2.example/"},
                                              kSite, session_, database_, {});
     EXPECT_EQ(none.refusal, RejectRefusal::NothingLeft);
-    EXPECT_EQ(RejectMessage(none), Gbk(u8"没有可提交的外链\n已跳过保留名单中的 2 条"));
+    EXPECT_EQ(RejectMessage(none), Gb18030(u8"没有可提交的外链\n已跳过保留名单中的 2 条"));
     EXPECT_EQ(server_.Requests().size(), 2u);
     EXPECT_EQ(journal_->Batches().size(), batches);
 }
@@ -455,7 +456,8 @@ TEST_F(RejectRunFaultTest, AKeepListThatCannotBeReadSendsAndJournalsNothing) {
         EXPECT_FALSE(outcome->Succeeded());
         EXPECT_TRUE(outcome->journalIds.empty());
         const std::string message = RejectMessage(*outcome);
-        EXPECT_EQ(message.rfind(Gbk(u8"保留名单无法读取，没有发送任何外链："), 0), 0u) << message;
+        EXPECT_EQ(message.rfind(Gb18030(u8"保留名单无法读取，没有发送任何外链："), 0), 0u)
+            << message;
         EXPECT_NE(message.find("no such table: keep"), std::string::npos) << message;
     }
     EXPECT_EQ(server_.Requests().size(), 0u);

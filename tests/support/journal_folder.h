@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "table/journal_db.h"
+#include "store/journal_db.h"
 
 namespace brevink::test {
 

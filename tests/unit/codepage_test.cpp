@@ -52,7 +52,7 @@ TEST(Utf8ToGbkTest, ConvertsValidText) {
         {"x\xEF\xBB\xBF", "x\x84\x31\x95\x33"},    // inside the text it is a character
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Utf8ToGbk(c.in), c.expected) << testing::PrintToString(c.in);
+        EXPECT_EQ(Utf8ToGb18030(c.in), c.expected) << testing::PrintToString(c.in);
     }
 }
 
@@ -81,7 +81,7 @@ TEST(Utf8ToGbkTest, DecodesInvalidInputLeniently) {
         {"\xEE\xA1\xA4" + kEmojiUtf8, "?" + kEmoji},  // U+E864
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Utf8ToGbk(c.in), c.expected) << testing::PrintToString(c.in);
+        EXPECT_EQ(Utf8ToGb18030(c.in), c.expected) << testing::PrintToString(c.in);
     }
 }
 
@@ -109,7 +109,7 @@ TEST(GbkToUtf8Test, ConvertsValidGb18030Only) {
         {"\x80\xFF", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(GbkToUtf8(c.in), c.expected) << testing::PrintToString(c.in);
+        EXPECT_EQ(Gb18030ToUtf8(c.in), c.expected) << testing::PrintToString(c.in);
     }
 }
 
@@ -138,12 +138,12 @@ TEST(CodepageTest, ReadsAndWritesEveryGbkCharacterAsBefore) {
                 continue;  // not a character
             }
             ++characters;
-            ASSERT_EQ(GbkToUtf8(gbk), utf8) << lead << " " << trail;
-            ASSERT_EQ(Utf8ToGbk(utf8), gbk) << lead << " " << trail;
+            ASSERT_EQ(Gb18030ToUtf8(gbk), utf8) << lead << " " << trail;
+            ASSERT_EQ(Utf8ToGb18030(utf8), gbk) << lead << " " << trail;
         }
     }
     EXPECT_EQ(characters, 21791u);
-    EXPECT_EQ(GbkToUtf8("\x80"), DecodeWithGbk("\x80"));
+    EXPECT_EQ(Gb18030ToUtf8("\x80"), DecodeWithGbk("\x80"));
 }
 
 std::string EncodeUtf8(char32_t cp) {
@@ -178,14 +178,14 @@ TEST(CodepageTest, EveryCharacterHasOneCodeThatReadsBack) {
             continue;
         }
         const std::string utf8 = EncodeUtf8(cp);
-        const std::string code = Utf8ToGbk("a" + utf8).substr(1);  // U+FEFF leads no text
+        const std::string code = Utf8ToGb18030("a" + utf8).substr(1);  // U+FEFF leads no text
         ASSERT_TRUE(code.size() == 2 || code.size() == 4) << std::hex << static_cast<uint32_t>(cp);
         ASSERT_EQ(CharLength(code, 0), code.size()) << std::hex << static_cast<uint32_t>(cp);
-        ASSERT_EQ(GbkToUtf8(code), utf8) << std::hex << static_cast<uint32_t>(cp);
+        ASSERT_EQ(Gb18030ToUtf8(code), utf8) << std::hex << static_cast<uint32_t>(cp);
         fourByte += code.size() == 4;
     }
     EXPECT_GT(fourByte, 1000000u);
-    EXPECT_EQ(Utf8ToGbk(EncodeUtf8(0xE78D)), "?");
+    EXPECT_EQ(Utf8ToGb18030(EncodeUtf8(0xE78D)), "?");
 }
 
 TEST(DecodeUnicodeEscapesTest, DecodesEscapesAndPairs) {
@@ -241,11 +241,11 @@ TEST(DecodeUnicodeEscapesTest, TakesMegabytes) {
 }
 
 TEST(GbkTest, ConvertsOurLiterals) {
-    EXPECT_EQ(Gbk(u8"完成"), "\xCD\xEA\xB3\xC9");
-    EXPECT_EQ(Gbk(u8"你好"), kNiHaoGbk);
-    EXPECT_EQ(Gbk(u8"😀"), kEmoji);
-    EXPECT_EQ(Gbk("Brevink"), "Brevink");
-    EXPECT_EQ(Gbk(""), "");
+    EXPECT_EQ(Gb18030(u8"完成"), "\xCD\xEA\xB3\xC9");
+    EXPECT_EQ(Gb18030(u8"你好"), kNiHaoGbk);
+    EXPECT_EQ(Gb18030(u8"😀"), kEmoji);
+    EXPECT_EQ(Gb18030("Brevink"), "Brevink");
+    EXPECT_EQ(Gb18030(""), "");
 }
 
 // The lookup workers convert at the same time, each thread with its own converters.
@@ -255,10 +255,10 @@ TEST(CodepageTest, ConvertsFromManyThreadsAtOnce) {
     for (size_t t = 0; t < failures.size(); ++t) {
         threads.emplace_back([&failures, t] {
             for (int i = 0; i < 500; ++i) {
-                failures[t] += Utf8ToGbk(kNiHaoUtf8 + "\xFF") != kNiHaoGbk + "?";
-                failures[t] += Utf8ToGbk(kEmojiUtf8) != kEmoji;
-                failures[t] += GbkToUtf8(kNiHaoGbk) != kNiHaoUtf8;
-                failures[t] += GbkToUtf8(kEmoji + "\xFF") != "";
+                failures[t] += Utf8ToGb18030(kNiHaoUtf8 + "\xFF") != kNiHaoGbk + "?";
+                failures[t] += Utf8ToGb18030(kEmojiUtf8) != kEmoji;
+                failures[t] += Gb18030ToUtf8(kNiHaoGbk) != kNiHaoUtf8;
+                failures[t] += Gb18030ToUtf8(kEmoji + "\xFF") != "";
                 failures[t] += DecodeUnicodeEscapes("\\u4f60\\ud83d\\ude00") != "\xC4\xE3" + kEmoji;
             }
         });
@@ -274,9 +274,9 @@ TEST(CodepageTest, TakesMegabytes) {
     for (int i = 0; i < 200000; ++i) {
         utf8 += kNiHaoUtf8 + kEmojiUtf8;
     }
-    EXPECT_EQ(Utf8ToGbk(utf8).size(), 1600000u);
-    EXPECT_EQ(Utf8ToGbk(utf8 + "\xFF").size(), 1600001u);
-    EXPECT_EQ(GbkToUtf8(Utf8ToGbk(utf8)), utf8);
+    EXPECT_EQ(Utf8ToGb18030(utf8).size(), 1600000u);
+    EXPECT_EQ(Utf8ToGb18030(utf8 + "\xFF").size(), 1600001u);
+    EXPECT_EQ(Gb18030ToUtf8(Utf8ToGb18030(utf8)), utf8);
 }
 
 }  // namespace

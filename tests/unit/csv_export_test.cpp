@@ -1,6 +1,6 @@
 // The CSV export read back by a CSV reader of the test's own (RFC 4180): every field comes
 // back, in display order, and no cell starts as a formula.
-#include "table/csv_export.h"
+#include "formats/csv_export.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ std::vector<Record> ReadCsv(std::string_view text) {
 }
 
 std::string Utf8(const std::string& gbk) {
-    return GbkToUtf8(gbk);
+    return Gb18030ToUtf8(gbk);
 }
 
 std::string S(std::u8string_view utf8) {
@@ -70,12 +70,12 @@ std::string S(std::u8string_view utf8) {
 }
 
 TEST(CsvExport, EveryFieldComesBackInDisplayOrder) {
-    const std::string anchor = Gbk(u8"锚文本，中文 \"引号\", 逗号");
-    const std::string title = Gbk(u8"标题 🔥 emoji\r\nsecond line");
+    const std::string anchor = Gb18030(u8"锚文本，中文 \"引号\", 逗号");
+    const std::string title = Gb18030(u8"标题 🔥 emoji\r\nsecond line");
     LinkTable table;
     AddRows(table, {RowSpec("http://a.example/p?x=1,2", anchor, title, 3, true),
                     RowSpec("b.example/\"q\"", "", "", -1),
-                    RowSpec(Gbk(u8"http://中文.example/路径"), "a\tb", "t", kRankEmpty, true)});
+                    RowSpec(Gb18030(u8"http://中文.example/路径"), "a\tb", "t", kRankEmpty, true)});
     ASSERT_TRUE(table.ApplyOrder({2, 0, 1}, table.Generation()));
 
     const std::string file = ExportCsv(table);
@@ -110,13 +110,13 @@ TEST(CsvExport, FormulaLikeCellsGetALeadingQuote) {
         {" =spaced", "' =spaced"},
         {"   -1", "'   -1"},
         {" \t@x", "' \t@x"},
-        {Gbk(u8"\u3000=SUM(A1)"), Gbk(u8"'\u3000=SUM(A1)")},
-        {Gbk(u8"＝HYPERLINK()"), Gbk(u8"'＝HYPERLINK()")},
-        {Gbk(u8"＋1"), Gbk(u8"'＋1")},
-        {Gbk(u8"－1"), Gbk(u8"'－1")},
-        {Gbk(u8" ＠A1"), Gbk(u8"' ＠A1")},
-        {Gbk(u8"a＝b"), Gbk(u8"a＝b")},
-        {Gbk(u8"中＝"), Gbk(u8"中＝")},
+        {Gb18030(u8"\u3000=SUM(A1)"), Gb18030(u8"'\u3000=SUM(A1)")},
+        {Gb18030(u8"＝HYPERLINK()"), Gb18030(u8"'＝HYPERLINK()")},
+        {Gb18030(u8"＋1"), Gb18030(u8"'＋1")},
+        {Gb18030(u8"－1"), Gb18030(u8"'－1")},
+        {Gb18030(u8" ＠A1"), Gb18030(u8"' ＠A1")},
+        {Gb18030(u8"a＝b"), Gb18030(u8"a＝b")},
+        {Gb18030(u8"中＝"), Gb18030(u8"中＝")},
         {"   ", "   "},
         {"", ""},
         {"plain, with comma", "\"plain, with comma\""},
@@ -125,7 +125,7 @@ TEST(CsvExport, FormulaLikeCellsGetALeadingQuote) {
         EXPECT_EQ(CsvCell(c.text), c.cell) << c.text;
     }
     LinkTable table;
-    AddRows(table, {RowSpec("=cmd|' /C calc'!A0", "  -anchor", Gbk(u8"＠title"))});
+    AddRows(table, {RowSpec("=cmd|' /C calc'!A0", "  -anchor", Gb18030(u8"＠title"))});
     const std::vector<Record> records = ReadCsv(ExportCsv(table).substr(3));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1][1], "'=cmd|' /C calc'!A0");
@@ -135,7 +135,7 @@ TEST(CsvExport, FormulaLikeCellsGetALeadingQuote) {
 
 TEST(CsvExport, TextThatIsNotValidInTheCodePageKeepsTheRestOfTheFile) {
     LinkTable table;
-    AddRows(table, {RowSpec("http://a.example/", "cut \xD6", Gbk(u8"好"))});
+    AddRows(table, {RowSpec("http://a.example/", "cut \xD6", Gb18030(u8"好"))});
     const std::vector<Record> records = ReadCsv(ExportCsv(table).substr(3));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1][2], "cut \xEF\xBF\xBD");

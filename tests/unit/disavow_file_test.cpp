@@ -1,6 +1,6 @@
 // The disavow file for the ticked rows: its URL and "domain:" lines, what it leaves out and
 // counts, and the format's limits.
-#include "table/disavow_file.h"
+#include "formats/disavow_file.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +34,14 @@ Lines Body(const DisavowFile& file) {
 TEST(DisavowFile, OneLinePerTickedUrlInDisplayOrderUnderAHeader) {
     LinkTable table;
     AddRows(table, {Ticked("http://a.example/1"), RowSpec("http://b.example/2"),
-                    Ticked(Gbk(u8"http://中文.example/页")), Ticked("c.example/3")});
+                    Ticked(Gb18030(u8"http://中文.example/页")), Ticked("c.example/3")});
     ASSERT_TRUE(table.ApplyOrder({3, 2, 1, 0}, table.Generation()));
-    const DisavowFile file = BuildDisavowFile(table, {Gbk(u8"站点.example"), "2026-12-12"});
+    const DisavowFile file = BuildDisavowFile(table, {Gb18030(u8"站点.example"), "2026-12-12"});
     EXPECT_TRUE(file.text.starts_with(
-        "# Disavow file written by Brevink\n# site: " + GbkToUtf8(Gbk(u8"站点.example")) +
+        "# Disavow file written by Brevink\n# site: " + Gb18030ToUtf8(Gb18030(u8"站点.example")) +
         "\n# date: 2026-12-12\n# ticked links: 3; URL lines: 3; domain lines: 0\n"))
         << file.text;
-    EXPECT_EQ(Body(file), (Lines{"c.example/3", GbkToUtf8(Gbk(u8"http://中文.example/页")),
+    EXPECT_EQ(Body(file), (Lines{"c.example/3", Gb18030ToUtf8(Gb18030(u8"http://中文.example/页")),
                                  "http://a.example/1"}));
     EXPECT_EQ(file.urlLines, 3u);
     EXPECT_EQ(file.lines, 5u + 3u);
@@ -103,7 +103,7 @@ TEST_P(DisavowFormTest, KeptOrDomainLineOrUrlByTheParsedHost) {
     } else if (c.domainLine) {
         expected = {"domain:" + c.host};
     } else {
-        expected = {GbkToUtf8(c.url)};
+        expected = {Gb18030ToUtf8(c.url)};
     }
     EXPECT_EQ(Body(file), expected) << c.url;
     EXPECT_EQ(file.kept, c.kept ? 1u : 0u) << c.url;
@@ -137,10 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"http://[::2]/x", "[::2]", false, false},
         FormCase{"http://127.0.0.1/x", "127.0.0.1", false, false},
         // Internationalised names, raw, as A-labels and percent-encoded.
-        FormCase{Gbk(u8"http://例子.com/页"), "xn--fsqu00a.com", true, false},
+        FormCase{Gb18030(u8"http://例子.com/页"), "xn--fsqu00a.com", true, false},
         FormCase{"http://XN--FSQU00A.com/", "xn--fsqu00a.com", true, false},
         FormCase{"http://%E4%BE%8B%E5%AD%90.com/", "xn--fsqu00a.com", true, false},
-        FormCase{Gbk(u8"http://例子.中国/"), "xn--fsqu00a.xn--fiqs8s", false, true},
+        FormCase{Gb18030(u8"http://例子.中国/"), "xn--fsqu00a.xn--fiqs8s", false, true},
         FormCase{"http://%C0%FD%D7%D3.com/", "", false, false},
         // Percent-encoded ASCII.
         FormCase{"http://%6Bept.com/", "kept.com", true, false},
@@ -192,13 +192,13 @@ TEST(DisavowFile, UrlsBeyondTheFormatAreLeftOutAndCounted) {
     // The limit counts characters: over 2,048 bytes of two-byte characters may still fit.
     std::string chinese = "http://a.example/";
     while (chinese.size() < 2048 + 1000) {
-        chinese += Gbk(u8"中");
+        chinese += Gb18030(u8"中");
     }
     LinkTable table;
     AddRows(table, {Ticked(longest), Ticked(longest + "q"), Ticked("http://b.example/\r\nx"),
                     Ticked(""), Ticked(chinese)});
     const DisavowFile file = BuildDisavowFile(table, {});
-    EXPECT_EQ(Body(file), (Lines{longest, GbkToUtf8(chinese)}));
+    EXPECT_EQ(Body(file), (Lines{longest, Gb18030ToUtf8(chinese)}));
     EXPECT_EQ(file.tooLong, 1u);
     EXPECT_EQ(file.broken, 2u);
     EXPECT_NE(

@@ -1,6 +1,6 @@
 // Lines of the files users bring: the encodings (a mark, or each line's own bytes), line
 // breaks at every place of the chunks they are read in, lines past the cap, and read failures.
-#include "table/file_lines.h"
+#include "formats/file_lines.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -41,7 +41,7 @@ Read ReadAll(FileLines lines) {
 }
 
 TEST(FileLines, EachEncodingReadsTheSameLinesAtEveryChunkSize) {
-    const std::string chinese = Gbk(u8"中文🔥");
+    const std::string chinese = Gb18030(u8"中文🔥");
     const struct {
         const char* name;
         std::string bytes;
@@ -93,7 +93,7 @@ TEST(FileLines, EachEncodingReadsTheSameLinesAtEveryChunkSize) {
         {"utf-16 cut unit", Utf16(u"ab", false) + "c", {"ab?"}, {1}, FileEncoding::Utf16Le},
         {"utf-16 break byte inside a unit",
          Utf16(u"\u0A00\u0D0A", true),
-         {Gbk(u8"\u0A00\u0D0A")},
+         {Gb18030(u8"\u0A00\u0D0A")},
          {0},
          FileEncoding::Utf16Be},
         {"broken utf-8 after a mark",
@@ -176,7 +176,7 @@ TEST(FileLines, ReadsAFileOnDisk) {
     std::ofstream(path, std::ios::binary) << Utf16(u"http://a.example/\r\n中文\r\n", false);
     const Read read = ReadAll(FileLines::OfFile(path));
     std::filesystem::remove(path);
-    EXPECT_EQ(read.texts, (std::vector<std::string>{"http://a.example/", Gbk(u8"中文")}));
+    EXPECT_EQ(read.texts, (std::vector<std::string>{"http://a.example/", Gb18030(u8"中文")}));
     EXPECT_EQ(read.encoding, FileEncoding::Utf16Le);
     EXPECT_EQ(EncodingName(read.encoding), "UTF-16LE");
 }

@@ -1,5 +1,5 @@
 // Texts of exchanged files: the core's text as UTF-8 for a file (reading files: file_lines_test).
-#include "table/file_text.h"
+#include "formats/file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(FileText, Utf8ForFileAgreesWithTheConverterForEveryTwoByteCode) {
                 continue;  // no trail byte: the lead byte stands alone
             }
             const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
-            const std::string converted = GbkToUtf8(code);
+            const std::string converted = Gb18030ToUtf8(code);
             ASSERT_EQ(Utf8ForFile(code), converted.empty() ? "\xEF\xBF\xBD" : converted)
                 << lead << " " << trail;
             if (!converted.empty()) {
@@ -28,15 +28,15 @@ TEST(FileText, Utf8ForFileAgreesWithTheConverterForEveryTwoByteCode) {
             }
         }
     }
-    EXPECT_EQ(Utf8ForFile(all), GbkToUtf8(all));  // a whole text in one go, too
+    EXPECT_EQ(Utf8ForFile(all), Gb18030ToUtf8(all));  // a whole text in one go, too
 }
 
 TEST(FileText, Utf8ForFileKeepsWhatItCanOfTextThatIsNotValid) {
-    const std::string text = "a" + Gbk(u8"中🔥") + "\x80" + "b\xD6";
+    const std::string text = "a" + Gb18030(u8"中🔥") + "\x80" + "b\xD6";
     EXPECT_EQ(Utf8ForFile(text), S(u8"a中🔥€b\uFFFD"));
     EXPECT_EQ(Utf8ForFile(""), "");
     std::string out = "x";
-    AppendUtf8ForFile(Gbk(u8"页"), out);
+    AppendUtf8ForFile(Gb18030(u8"页"), out);
     EXPECT_EQ(out, S(u8"x页"));
 }
 
@@ -44,7 +44,7 @@ TEST(FileText, IsUtf8RefusesOverlongFormsSurrogatesAndGb18030) {
     EXPECT_TRUE(IsUtf8(S(u8"中文🔥")));
     EXPECT_FALSE(IsUtf8("\xC0\xAF"));      // overlong
     EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));  // a surrogate
-    EXPECT_FALSE(IsUtf8(Gbk(u8"中文")));
+    EXPECT_FALSE(IsUtf8(Gb18030(u8"中文")));
 }
 
 }  // namespace

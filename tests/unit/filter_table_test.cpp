@@ -46,7 +46,8 @@ std::vector<RowSpec> SeoRows() {
 
 // The bytes of "啊啊" are B0 A1 B0 A1; A1 B0 ("“") sits across their boundary.
 std::vector<RowSpec> BoundaryRows() {
-    return {{"a", Gbk(u8"啊啊")}, {"b", Gbk(u8"说“好”")}, {"c", "x"}, {"d", Gbk(u8"“")}};
+    return {
+        {"a", Gb18030(u8"啊啊")}, {"b", Gb18030(u8"说“好”")}, {"c", "x"}, {"d", Gb18030(u8"“")}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"ChineseKeywordOnlyAtCharacterBoundaries",
                    BoundaryRows(),
                    FilterField::Anchor,
-                   Gbk(u8"“"),
+                   Gb18030(u8"“"),
                    false,
                    {"b", "d", "a", "c"},
                    2},
@@ -133,11 +134,11 @@ LinkRow RowWithUrl(std::string_view url) {
 
 TEST(FilterTableFieldTest, OnlyAsciiLettersFoldCase) {
     // Full-width "ＳＥＯ" is not "seo", and a byte of a two-byte character is never folded.
-    const std::string url = Gbk(u8"ＳＥＯ") + "Seo";
+    const std::string url = Gb18030(u8"ＳＥＯ") + "Seo";
     EXPECT_TRUE(FieldContains(RowWithUrl(url), FilterField::Url, "sEO"));
-    EXPECT_FALSE(FieldContains(RowWithUrl(url), FilterField::Url, Gbk(u8"ｓｅｏ")));
-    EXPECT_EQ(Gbk(u8"啊"), "\xB0\xA1");
-    EXPECT_EQ(Gbk(u8"“"), "\xA1\xB0");
+    EXPECT_FALSE(FieldContains(RowWithUrl(url), FilterField::Url, Gb18030(u8"ｓｅｏ")));
+    EXPECT_EQ(Gb18030(u8"啊"), "\xB0\xA1");
+    EXPECT_EQ(Gb18030(u8"“"), "\xA1\xB0");
 }
 
 TEST(FilterTableTicksTest, TicksTravelAndASecondFilterChangesNothing) {

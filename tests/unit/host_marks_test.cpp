@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/keep_list_file.h"
+#include "formats/row_copy.h"
 #include "support/link_rows.h"
-#include "table/keep_list_file.h"
 #include "table/keep_rules.h"
-#include "table/row_copy.h"
 #include "table/tick_commands.h"
 #include "web/codepage.h"
+#include "web/url_model.h"
 
 namespace brevink {
 namespace {
@@ -97,7 +98,7 @@ TEST(KeptMarks, DomainsKeepSubdomainsAndUrlFormsMatchByTheParsedHost) {
              RowSpec("http://kept.com./p"), RowSpec("http://u@kept.com/"),
              RowSpec("http://evil.com:80@kept.com/"), RowSpec("http://kept.com:80@evil.com/"),
              RowSpec("http://a.b.kd.org/"), RowSpec("http://kd.org/"), RowSpec("http://notkd.org/"),
-             RowSpec("http://kept.com\\@evil.com/"), RowSpec(Gbk(u8"http://例子.com/")),
+             RowSpec("http://kept.com\\@evil.com/"), RowSpec(Gb18030(u8"http://例子.com/")),
              RowSpec("http://..kept.com/")});
     const KeepRules kept{{"kept.com", "xn--fsqu00a.com"}, {"kd.org"}};
     EXPECT_EQ(MarkKeptRows(table, kept, table.Generation()), 8u);
@@ -140,11 +141,11 @@ TEST_F(HostMarksTest, TickedRowsOfKeptHostsAreLeftOutOfADisavow) {
 // The file written from the list reads back to the same hosts and domains: a domain stays a
 // domain, a Unicode host comes back in the A-label form the list keeps.
 TEST(KeepListFile, EntriesGoOutOneALineAndComeBackOfTheSameKind) {
-    const std::string chinese = Gbk(u8"中文.example");
+    const std::string chinese = Gb18030(u8"中文.example");
     const std::string file =
         HostListFile({{"a.example", "t"}, {chinese, "t"}, {"d.example", "t", KeepKind::Domain}});
-    EXPECT_EQ(file, "a.example\n" + GbkToUtf8(chinese) + "\ndomain:d.example\n");
-    const std::string aLabel = KeepListHost(chinese);
+    EXPECT_EQ(file, "a.example\n" + Gb18030ToUtf8(chinese) + "\ndomain:d.example\n");
+    const std::string aLabel = CanonicalHost(chinese);
     ASSERT_EQ(aLabel.rfind("xn--", 0), 0u) << aLabel;
     const KeepListImport read = ReadKeepList(file);
     EXPECT_EQ(read.rules.hosts, (std::unordered_set<std::string>{"a.example", aLabel}));
@@ -153,10 +154,10 @@ TEST(KeepListFile, EntriesGoOutOneALineAndComeBackOfTheSameKind) {
 
 TEST(RowCopy, SelectedRowsAsTabSeparatedLinesOfTheFiveColumns) {
     LinkTable table;
-    AddRows(table, {RowSpec("http://a.example/", "anchor\twith tab", Gbk(u8"标题\r\n"), 3),
+    AddRows(table, {RowSpec("http://a.example/", "anchor\twith tab", Gb18030(u8"标题\r\n"), 3),
                     RowSpec("b", "", "", kRankEmpty), RowSpec("c", "x", "y", 0)});
-    EXPECT_EQ(RowsAsTabText(table, {0, 2, 7}),
-              "1\thttp://a.example/\tanchor with tab\t" + Gbk(u8"标题  ") + "\t3\n3\tc\tx\ty\t0\n");
+    EXPECT_EQ(RowsAsTabText(table, {0, 2, 7}), "1\thttp://a.example/\tanchor with tab\t" +
+                                                   Gb18030(u8"标题  ") + "\t3\n3\tc\tx\ty\t0\n");
     EXPECT_EQ(RowsAsTabText(table, {1}), "2\tb\t\t\t\n");
     EXPECT_EQ(RowsAsTabText(table, {}), "");
 }

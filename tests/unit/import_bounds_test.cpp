@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "table/file_lines.h"
-#include "table/keep_list_file.h"
-#include "table/tick_import.h"
+#include "formats/file_lines.h"
+#include "formats/keep_list_file.h"
+#include "formats/tick_import.h"
 
 namespace brevink {
 namespace {

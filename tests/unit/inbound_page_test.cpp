@@ -78,7 +78,7 @@ std::vector<PageCase> HostileAnchorCases() {
     const Anchor anchors[] = {
         {"ClosingBracket", "]", "]"},
         {"OpeningBracket", "[", "["},
-        {"BracketedTag", "[\\u539f\\u521b] \\u7b2c5\\u5e16", Gbk(u8"[原创] 第5帖")},
+        {"BracketedTag", "[\\u539f\\u521b] \\u7b2c5\\u5e16", Gb18030(u8"[原创] 第5帖")},
         {"ObjectSeparator", "},{\\\"outer_url\\\":\\\"http:\\/\\/victim.example\\/\\\"},{",
          "},{\"outer_url\":\"http://victim.example/\"},{"},
         {"Bars", "a|b|c", "a|b|c"},
@@ -87,17 +87,17 @@ std::vector<PageCase> HostileAnchorCases() {
         {"BackslashThenQuote", "\\\\\\\"", "\\\""},
         {"LineBreak", "x\\r\\nhttp:\\/\\/victim.example\\/|x", "x\r\nhttp://victim.example/|x"},
         {"OtherControlEscapes", "tab\\there\\bback\\fform", "tab\there\bback\fform"},
-        {"Hangul", "\\ud55c\\uae00 \\uc575\\ucee4", Gbk(u8"한글 앵커")},
-        {"EmojiAsSurrogatePair", "\\uc6c3\\uc74c \\ud83d\\ude00 emoji", Gbk(u8"웃음 😀 emoji")},
-        {"UpperCaseHex", "\\u4E2D\\u6587", Gbk(u8"中文")},
-        {"RawUtf8", Utf8(u8"中文 한글 😀"), Gbk(u8"中文 한글 😀")},
-        {"CharacterOutsideGbk", "x\\u0e01y", Gbk(u8"x\u0e01y")},
+        {"Hangul", "\\ud55c\\uae00 \\uc575\\ucee4", Gb18030(u8"한글 앵커")},
+        {"EmojiAsSurrogatePair", "\\uc6c3\\uc74c \\ud83d\\ude00 emoji", Gb18030(u8"웃음 😀 emoji")},
+        {"UpperCaseHex", "\\u4E2D\\u6587", Gb18030(u8"中文")},
+        {"RawUtf8", Utf8(u8"中文 한글 😀"), Gb18030(u8"中文 한글 😀")},
+        {"CharacterOutsideGbk", "x\\u0e01y", Gb18030(u8"x\u0e01y")},
         {"Nul", "a\\u0000b", "a?b"},
         {"HtmlKeptAsItIs", "<b>bold<\\/b> &amp; &#39;", "<b>bold</b> &amp; &#39;"},
         // One broken escape costs one character, not the page.
-        {"LoneHighSurrogate", "a\\ud83d b", Gbk(u8"a\ufffd b")},
-        {"LoneLowSurrogate", "a\\ude00b", Gbk(u8"a\ufffdb")},
-        {"HighSurrogateBeforeNonSurrogate", "\\ud83d\\u4e2d", Gbk(u8"\ufffd中")},
+        {"LoneHighSurrogate", "a\\ud83d b", Gb18030(u8"a\ufffd b")},
+        {"LoneLowSurrogate", "a\\ude00b", Gb18030(u8"a\ufffdb")},
+        {"HighSurrogateBeforeNonSurrogate", "\\ud83d\\u4e2d", Gb18030(u8"\ufffd中")},
         {"EscapedBackslashBeforeU", "\\\\ud83d", "\\ud83d"},
     };
     std::vector<PageCase> cases;
@@ -119,7 +119,7 @@ std::vector<PageCase> PageCases() {
         {"TwoItems", Reply("2", "1", two), twoLinks},
         {"UrlEscapesDecoded",
          Reply("1", "1", Item("http:\\/\\/a.com\\/\\u4e2d?q=a\\u0026b", "a")),
-         {{"http://a.com/" + Gbk(u8"中") + "?q=a&b", "a"}}},
+         {{"http://a.com/" + Gb18030(u8"中") + "?q=a&b", "a"}}},
         {"ItemsWithoutUrlSkipped",
          Reply("4", "1",
                "{\"anchor\":\"no url\"}," + Item("", "empty url") + ",\"text\",17,null," +
@@ -151,7 +151,7 @@ std::vector<PageCase> PageCases() {
          "{\"page\":1,\"list\":[" + Item("a.com", "x") + ",{\"outer_u",
          {},
          State::Failed},
-        {"RawGbkIsNotUtf8", Reply("1", "1", Item("a.com", Gbk(u8"中文"))), {}, State::Failed},
+        {"RawGbkIsNotUtf8", Reply("1", "1", Item("a.com", Gb18030(u8"中文"))), {}, State::Failed},
     };
     for (PageCase& c : HostileAnchorCases()) {
         cases.push_back(std::move(c));
@@ -182,7 +182,7 @@ TEST(InboundPageReasonTest, UnreadableRepliesSayWhy) {
     EXPECT_NE(notJson, noPage);
     EXPECT_NE(notJson, empty);
     // The reason is shown to the user: text in the internal code page.
-    EXPECT_FALSE(GbkToUtf8(notJson).empty());
+    EXPECT_FALSE(Gb18030ToUtf8(notJson).empty());
 }
 
 struct CountCase {
@@ -234,7 +234,7 @@ TEST(InboundPage, TenMegabyteReplyIsReadWhole) {
     ASSERT_EQ(page.state, State::Links);
     ASSERT_EQ(page.links.size(), static_cast<size_t>(items));
     EXPECT_EQ(page.links.back().url, "http://host99999.example.com/page.html");
-    EXPECT_EQ(page.links.back().anchor, Gbk(u8"中文") + " anchor text");
+    EXPECT_EQ(page.links.back().anchor, Gb18030(u8"中文") + " anchor text");
 }
 
 TEST(InboundPage, TenMegabyteListThatNeverClosesFails) {
@@ -272,7 +272,7 @@ TEST(InboundDetailUrl, TheSitesHostTwiceOrNoRequest) {
          {"Www.A.com", "http://www.a.com/", "https://WWW.a.com:443/x?y#z", "www.a.com."}) {
         EXPECT_EQ(InboundDetailUrl(endpoints, site, 3), expected) << site;
     }
-    EXPECT_EQ(InboundDetailUrl(endpoints, Gbk(u8"http://例子.com/"), 1),
+    EXPECT_EQ(InboundDetailUrl(endpoints, Gb18030(u8"http://例子.com/"), 1),
               "http://127.0.0.1:8080/inbound/detail?d=xn--fsqu00a.com&root=0&site=http%3A%2F%2F"
               "xn--fsqu00a.com%2F&pagesize=100&page=1");
     EXPECT_EQ(InboundDetailUrl(endpoints, "", 1), "");

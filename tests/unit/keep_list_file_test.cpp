@@ -1,6 +1,6 @@
 // The keep-list as a file: written a host a line, read back from lists of hosts, domain: lines
 // and URLs in the encodings users' files come in.
-#include "table/keep_list_file.h"
+#include "formats/keep_list_file.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,9 @@ std::string Utf16Le(std::u16string_view text) {
 }
 
 TEST(KeepListFile, HostsGoOutOneALine) {
-    const std::string chinese = Gbk(u8"中文.example");
+    const std::string chinese = Gb18030(u8"中文.example");
     EXPECT_EQ(HostListFile({{"a.example", "t"}, {chinese, "t"}}),
-              "a.example\n" + GbkToUtf8(chinese) + "\n");
+              "a.example\n" + Gb18030ToUtf8(chinese) + "\n");
 }
 
 TEST(KeepListFile, HostsDomainsAndUrlsComeBackInTheirOneForm) {
@@ -69,7 +69,7 @@ TEST(KeepListFile, HostsDomainsAndUrlsComeBackInTheirOneForm) {
          {},
          FileEncoding::Utf16Le},
         {"gb18030",
-         Gbk(u8"中文.example\n"),
+         Gb18030(u8"中文.example\n"),
          {"xn--fiq228c.example"},
          {},
          {},
@@ -99,7 +99,7 @@ TEST(KeepListFile, WhatItReadsKeepsTheRowsThatItNames) {
                             "http://www.xn--fiq228c.example/", "http://中文.example/",
                             // IDNA maps a soft hyphen to nothing: the dot before it trails.
                             "http://kept.com.\u00AD/x"}) {
-        EXPECT_TRUE(read.rules.KeepsHost(UrlHost(Gbk(std::string_view(url))))) << url;
+        EXPECT_TRUE(read.rules.KeepsHost(UrlHost(Gb18030(std::string_view(url))))) << url;
     }
     for (const char* url :
          {"http://kept.com:80@evil.com/i", "http://sub.kept.com/", "http://notkept.com/"}) {
@@ -107,7 +107,7 @@ TEST(KeepListFile, WhatItReadsKeepsTheRowsThatItNames) {
     }
     // IDNA maps these to ASCII that no host may hold: no host at all, never "evil.com/kept.com".
     for (const char* url : {"http://evil.com\uFF0Fkept.com/", "http://w\uFE5A.kept.com/"}) {
-        EXPECT_EQ(UrlHost(Gbk(std::string_view(url))), "") << url;
+        EXPECT_EQ(UrlHost(Gb18030(std::string_view(url))), "") << url;
     }
 }
 

@@ -28,11 +28,11 @@ class ReorderedTableTest : public ::testing::Test {
 
 TEST(LinkTableTest, CellsShowTheRecordsAndIdsCountFromTheTop) {
     LinkTable table;
-    AddRows(table, {{"http://a.com/", Gbk(u8"锚"), "", 3}, {"b.com", "", "T", kRankEmpty}});
+    AddRows(table, {{"http://a.com/", Gb18030(u8"锚"), "", 3}, {"b.com", "", "T", kRankEmpty}});
     ASSERT_EQ(table.RowCount(), 2u);
     EXPECT_EQ(ColumnOf(table, 0), (Texts{"1", "2"}));
     EXPECT_EQ(ColumnOf(table, 1), (Texts{"http://a.com/", "b.com"}));
-    EXPECT_EQ(ColumnOf(table, 2), (Texts{Gbk(u8"锚"), ""}));
+    EXPECT_EQ(ColumnOf(table, 2), (Texts{Gb18030(u8"锚"), ""}));
     EXPECT_EQ(ColumnOf(table, 3), (Texts{"", "T"}));
     EXPECT_EQ(ColumnOf(table, 4), (Texts{"3", ""}));  // an empty answer shows as nothing
     EXPECT_EQ(table.Cell(2, 1), "");
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{"a\r\nb", "a  b"}, DisplayCase{"\ta\t", " a "},
                       DisplayCase{std::string("x\0y", 3), "x y"}, DisplayCase{"\x1F\x7F", "  "},
                       // Bytes of two- and four-byte characters are never control characters.
-                      DisplayCase{Gbk(u8"中文"), Gbk(u8"中文")},
+                      DisplayCase{Gb18030(u8"中文"), Gb18030(u8"中文")},
                       DisplayCase{"\x81\x30\x81\x30", "\x81\x30\x81\x30"},
                       DisplayCase{"\x80\xFF", "\x80\xFF"}));
 

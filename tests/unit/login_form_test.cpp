@@ -43,10 +43,10 @@ TEST_P(TypedFieldTest, IsSentAsEncodedUtf8) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TypedFieldTest,
-    ::testing::Values(TypedCase{"Chinese", Gbk(u8"张三"), "%E5%BC%A0%E4%B8%89"},
+    ::testing::Values(TypedCase{"Chinese", Gb18030(u8"张三"), "%E5%BC%A0%E4%B8%89"},
                       TypedCase{"Blank", "a b", "a+b"},
                       TypedCase{"FormCharacters", "a&b=c+d%e", "a%26b%3Dc%2Bd%25e"},
-                      TypedCase{"MixedChinese", Gbk(u8"密码&1"), "%E5%AF%86%E7%A0%81%261"},
+                      TypedCase{"MixedChinese", Gb18030(u8"密码&1"), "%E5%AF%86%E7%A0%81%261"},
                       TypedCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

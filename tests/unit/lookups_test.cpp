@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CharsetCase{"BomStart", "\xEF\xBB", "UTF8"},
                       CharsetCase{"BomPage", kBom + "<title>x</title>", "UTF8"},
                       CharsetCase{"Ascii", "<title>x</title>", "GB2312"},
-                      CharsetCase{"GbkPage", Gbk(u8"<title>中文</title>"), "GB2312"},
+                      CharsetCase{"GbkPage", Gb18030(u8"<title>中文</title>"), "GB2312"},
                       CharsetCase{"NotGbk", "<title>\x80\xFF</title>", "UTF8"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -60,8 +60,8 @@ std::string Headers(const std::string& contentType) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TitleOfPageTest,
     ::testing::Values(
-        TitleCase{"Utf8WithBom", kBom + kUtf8Title, kHtml, Gbk(u8"中文标题")},
-        TitleCase{"GbkAsItIs", Gbk(u8"<title>中文</title>"), kHtml, Gbk(u8"中文")},
+        TitleCase{"Utf8WithBom", kBom + kUtf8Title, kHtml, Gb18030(u8"中文标题")},
+        TitleCase{"GbkAsItIs", Gb18030(u8"<title>中文</title>"), kHtml, Gb18030(u8"中文")},
         TitleCase{"CapitalMarkers", "<HTML><TITLE>Word</TITLE>", "", "Word"},
         TitleCase{"OneByteBody", "x", "", ""}, TitleCase{"EmptyBody", "", "", ""},
         TitleCase{"NoTitle", "<html><body>x</body></html>", kHtml, ""},
@@ -71,47 +71,48 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"AttributesOnTheTag", "<title lang=\"zh\" id=t>x</title>", kHtml, "x"},
         TitleCase{"ReferencesInAUtf8Page",
                   Utf8(u8"<title>A &amp; B &#x4E2D;&#25991; &middot; 标题&nbsp;</title>"),
-                  Headers("text/html; charset=utf-8"), Gbk(u8"A & B 中文 · 标题\u00A0")},
+                  Headers("text/html; charset=utf-8"), Gb18030(u8"A & B 中文 · 标题\u00A0")},
         TitleCase{"ReferencesOutsideGbk", "<title>&#xD55C;&#xAE00; &#x1F600;</title>",
-                  Headers("text/html; charset=utf-8"), Gbk(u8"한글 😀")},
+                  Headers("text/html; charset=utf-8"), Gb18030(u8"한글 😀")},
         TitleCase{"Gb2312PageWithChinese",
                   "<meta charset=\"gb2312\">" +
-                      Gbk(u8"<TITLE lang=\"zh\">\r\n中文 &mdash; 标题\r\n</TITLE>"),
-                  kHtml, Gbk(u8"中文 — 标题")},
+                      Gb18030(u8"<TITLE lang=\"zh\">\r\n中文 &mdash; 标题\r\n</TITLE>"),
+                  kHtml, Gb18030(u8"中文 — 标题")},
         TitleCase{"Utf8PageWithLineBreaks", Utf8(u8"<title>中文\r\n标题</title>"),
-                  Headers("text/html; charset=utf-8"), Gbk(u8"中文 标题")},
+                  Headers("text/html; charset=utf-8"), Gb18030(u8"中文 标题")},
         TitleCase{"NulBeforeTheTitle", std::string("x\0<title>t</title>", 18), kHtml, "t"},
         TitleCase{"HeaderDeclaresUtf8", kUtf8Title, Headers("text/html; charset=UTF-8"),
-                  Gbk(u8"中文标题")},
+                  Gb18030(u8"中文标题")},
         TitleCase{"HeaderDeclaresQuotedUtf8", kUtf8Title, Headers("text/html;charset=\"utf-8\""),
-                  Gbk(u8"中文标题")},
+                  Gb18030(u8"中文标题")},
         TitleCase{"MetaCharsetUtf8", "<head><meta charset=\"utf-8\">" + kUtf8Title, kHtml,
-                  Gbk(u8"中文标题")},
+                  Gb18030(u8"中文标题")},
         TitleCase{"MetaHttpEquivUtf8",
                   "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\" />" +
                       kUtf8Title,
-                  kHtml, Gbk(u8"中文标题")},
+                  kHtml, Gb18030(u8"中文标题")},
         TitleCase{"MetaDeclaresGb2312",
                   "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">" +
-                      Gbk(u8"<title>中文</title>"),
-                  kHtml, Gbk(u8"中文")},
-        TitleCase{"HeaderOutranksMeta", "<meta charset=\"utf-8\">" + Gbk(u8"<title>中文</title>"),
-                  Headers("text/html; charset=GBK"), Gbk(u8"中文")},
+                      Gb18030(u8"<title>中文</title>"),
+                  kHtml, Gb18030(u8"中文")},
+        TitleCase{"HeaderOutranksMeta",
+                  "<meta charset=\"utf-8\">" + Gb18030(u8"<title>中文</title>"),
+                  Headers("text/html; charset=GBK"), Gb18030(u8"中文")},
         TitleCase{"BomOutranksDeclaration", kBom + kUtf8Title, Headers("text/html; charset=gbk"),
-                  Gbk(u8"中文标题")},
-        TitleCase{"Gb18030DeclaredReadAsItIs", Gbk(u8"<title>中文</title>"),
-                  Headers("text/html; charset=GB18030"), Gbk(u8"中文")},
-        TitleCase{"UnknownCharsetFallsBack", Gbk(u8"<title>中文</title>"),
-                  Headers("text/html; charset=iso-8859-1"), Gbk(u8"中文")},
+                  Gb18030(u8"中文标题")},
+        TitleCase{"Gb18030DeclaredReadAsItIs", Gb18030(u8"<title>中文</title>"),
+                  Headers("text/html; charset=GB18030"), Gb18030(u8"中文")},
+        TitleCase{"UnknownCharsetFallsBack", Gb18030(u8"<title>中文</title>"),
+                  Headers("text/html; charset=iso-8859-1"), Gb18030(u8"中文")},
         TitleCase{"UndeclaredInvalidGbkIsUtf8", Utf8(u8"<title>标题…</title>\x80"), "",
-                  Gbk(u8"标题…")}),
+                  Gb18030(u8"标题…")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TitleOfPage, DeclarationLateInALongPageIsNotTaken) {
     // A "charset=" in the page's own text far below its head does not count.
     const std::string page =
-        Gbk(u8"<title>中文</title>") + std::string(20000, ' ') + "<meta charset=\"utf-8\">";
-    EXPECT_EQ(TitleOfPage(page, ""), Gbk(u8"中文"));
+        Gb18030(u8"<title>中文</title>") + std::string(20000, ' ') + "<meta charset=\"utf-8\">";
+    EXPECT_EQ(TitleOfPage(page, ""), Gb18030(u8"中文"));
 }
 
 TEST(TitleOfPage, InvalidUtf8DeclaredUtf8StillGivesText) {
@@ -137,16 +138,16 @@ TEST(TitleOfPage, AMegabyteTitleThatNeverEnds) {
         page += Utf8(u8"标题\r\n");
     }
     const std::string title = TitleOfPage(page, kHtml);
-    const std::string utf8 = GbkToUtf8(title);
+    const std::string utf8 = Gb18030ToUtf8(title);
     EXPECT_EQ(utf8.find_first_of("\r\n"), std::string::npos);
     EXPECT_EQ(utf8.substr(0, 13), Utf8(u8"标题 标题"));
     // 1,000 characters: 333 times "标题 " and one "标"
     EXPECT_EQ(title, [] {
         std::string expected;
         for (int k = 0; k < 333; ++k) {
-            expected += Gbk(u8"标题 ");
+            expected += Gb18030(u8"标题 ");
         }
-        return expected + Gbk(u8"标");
+        return expected + Gb18030(u8"标");
     }());
 }
 

@@ -37,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PageCharsetTest,
     testing::Values(
         Case{"Gb2312MetaWithFourByteCodes",
-             "<meta charset=\"gb2312\">" + Gbk(u8"<title>한글 😀 ｱ 𠀀</title>"), "", "GB2312"},
-        Case{"UndeclaredFourByteCodes", Gbk(u8"<title>中文 😀 ゔ</title>"), "", "GB2312"},
+             "<meta charset=\"gb2312\">" + Gb18030(u8"<title>한글 😀 ｱ 𠀀</title>"), "", "GB2312"},
+        Case{"UndeclaredFourByteCodes", Gb18030(u8"<title>中文 😀 ゔ</title>"), "", "GB2312"},
         Case{"UndeclaredGbkEuroSign", "<title>5\x80</title>", "", "GB2312"},
         Case{"UndeclaredFourByteCodeCutShort", "<title>\x94\x39\xFC</title>", "", "UTF8"},
         Case{"UndeclaredFourByteFormWithoutCharacter", "<title>\x84\x31\xA5\x30</title>", "",
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LabelCsiso58", kUtf8Page, Headers("csiso58gb231280"), "GB2312"},
         Case{"LabelIsoIr58", kUtf8Page, Headers("iso-ir-58"), "GB2312"},
         Case{"LabelChinese", kUtf8Page, Headers("chinese"), "GB2312"},
-        Case{"UnknownLabelDetects", Gbk(u8"<title>😀</title>"), Headers("big5"), "GB2312"}),
+        Case{"UnknownLabelDetects", Gb18030(u8"<title>😀</title>"), Headers("big5"), "GB2312"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST_F(ProfileFileTest, FirstWriteCreatesPrivateFile) {
     ASSERT_TRUE(WriteProfileString(path_, "Brevink", "Edit1001", "myname"));
     ASSERT_TRUE(WriteProfileString(path_, "Brevink", "Edit1002", "secret"));
     ASSERT_TRUE(WriteProfileString(path_, "Brevink", "Button1003", "Y"));
-    const std::string filter = Gbk(u8"高级过滤（将符合条件的排到最前）");
+    const std::string filter = Gb18030(u8"高级过滤（将符合条件的排到最前）");
     ASSERT_TRUE(WriteProfileString(path_, filter, "Edit1004", ""));
     EXPECT_EQ(Get(), "[Brevink]\r\nEdit1001=myname\r\nEdit1002=secret\r\nButton1003=Y\r\n[" +
                          filter + "]\r\nEdit1004=\r\n");

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/inbound_links.h"
+#include "runs/query_run.h"
 #include "support/link_rows.h"
 #include "support/sandbox_suite.h"
-#include "table/query_run.h"
 #include "web/codepage.h"
 #include "web/url_model.h"
 
@@ -62,8 +62,8 @@ class QueryRunTest : public SandboxSuiteTest {
             for (size_t position = 0; position < rows.Size(); ++position) {
                 const LinkRow row = rows.Row(position);
                 ASSERT_EQ(row.id, position);
-                ASSERT_EQ(row.url, Gbk(links[position].url)) << position;
-                ASSERT_EQ(row.anchor, Gbk(links[position].anchor)) << position;
+                ASSERT_EQ(row.url, Gb18030(links[position].url)) << position;
+                ASSERT_EQ(row.anchor, Gb18030(links[position].anchor)) << position;
                 ASSERT_FALSE(row.checked());
             }
         });
@@ -113,7 +113,7 @@ TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsAndTasks) {
     }
     // Link 10's anchor is empty on the platform.
     EXPECT_EQ(table.Cell(9, 2), "");
-    EXPECT_EQ(table.Cell(0, 2), Gbk(u8"优质外链1号"));
+    EXPECT_EQ(table.Cell(0, 2), Gb18030(u8"优质外链1号"));
     EXPECT_EQ(test::ColumnOf(table, 3), std::vector<std::string>(250));
 
     ASSERT_EQ(state.TitleQueue.size(), 250u);
@@ -146,7 +146,7 @@ TEST_F(QueryRunTest, OnlyTitlesTickedFillsTitlesAndLeavesTheRankQueue) {
     table.Read([&](const LinkTable& rows) {
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
-            EXPECT_EQ(row.title, Gbk(Sandbox().ExpectedTitle(std::string(row.url)))) << row.url;
+            EXPECT_EQ(row.title, Gb18030(Sandbox().ExpectedTitle(std::string(row.url)))) << row.url;
             EXPECT_EQ(row.rank, -1);
             titled += row.title.empty() ? 0 : 1;
         }

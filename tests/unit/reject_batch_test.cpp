@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, RejectBodiesTest,
 
 TEST(RejectBodies, EncodesBlankTildeAndChinese) {
     const std::vector<std::string> bodies =
-        BuildRejectBodies({"http://a.com/x y", "http://b.com/~z", Gbk(u8"http://c.com/中")});
-    const std::string zhong = UrlEncode(Gbk(u8"中"));
+        BuildRejectBodies({"http://a.com/x y", "http://b.com/~z", Gb18030(u8"http://c.com/中")});
+    const std::string zhong = UrlEncode(Gb18030(u8"中"));
     ASSERT_EQ(zhong.size(), 6u);
     EXPECT_EQ(bodies, (std::vector<std::string>{"urls%5B%5D=http%3A%2F%2Fa.com%2Fx+y+url&"
                                                 "urls%5B%5D=http%3A%2F%2Fb.com%2F%7Ez+url&"
@@ -68,7 +68,7 @@ TEST_P(JudgeRejectReplyTest, FailsOnNoReplyErrorStatusOrARefusingJsonStatus) {
     const RejectReply reply = JudgeRejectReply(c.status, c.body);
     EXPECT_EQ(reply.accepted, c.accepted);
     EXPECT_EQ(reply.status, c.status);
-    EXPECT_EQ(reply.reason, Gbk(c.reason));
+    EXPECT_EQ(reply.reason, Gb18030(c.reason));
 }
 
 const std::u8string kNoReply = u8"没有收到平台的回应（连接失败、中断或超时）";

@@ -1,7 +1,7 @@
 // What a reject run refuses before any request, and the message that closes a run.
 #include <gtest/gtest.h>
 
-#include "table/reject_run.h"
+#include "runs/reject_run.h"
 #include "web/codepage.h"
 
 namespace brevink {
@@ -25,7 +25,7 @@ TEST(RefuseReject, NoLinksThenNoSessionThenNoSite) {
          }) {
         SCOPED_TRACE(c.links);
         EXPECT_EQ(RefuseReject(c.links, c.cookies, c.site), c.refusal);
-        EXPECT_EQ(RefusalMessage(c.refusal), Gbk(c.message));
+        EXPECT_EQ(RefusalMessage(c.refusal), Gb18030(c.message));
     }
 }
 
@@ -39,35 +39,37 @@ RejectOutcome Outcome(size_t links, size_t batches, size_t failedLinks, size_t f
 }
 
 TEST(RejectMessage, CompletionOnlyWhenEveryBatchSucceeded) {
-    EXPECT_EQ(RejectMessage(Outcome(2500, 3, 0, 0)),
-              Gbk(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）"));
+    EXPECT_EQ(
+        RejectMessage(Outcome(2500, 3, 0, 0)),
+        Gb18030(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）"));
 
     RejectOutcome failed = Outcome(2500, 3, 1000, 1);
     failed.firstFailedBatch = 2;
-    failed.firstFailure = Gbk(u8"平台拒绝了这一批（status 302：not logged in）");
+    failed.firstFailure = Gb18030(u8"平台拒绝了这一批（status 302：not logged in）");
     EXPECT_EQ(
         RejectMessage(failed),
-        Gbk(u8"提交完成：成功 1500 条（2 批），失败 1000 条（1 批）。第 2 批：平台拒绝了这一批"
-            u8"（status 302：not logged in）"));
+        Gb18030(u8"提交完成：成功 1500 条（2 批），失败 1000 条（1 批）。第 2 批：平台拒绝了这一批"
+                u8"（status 302：not logged in）"));
 
     RejectOutcome refused;
     refused.refusal = RejectRefusal::NotLoggedIn;
     EXPECT_FALSE(refused.Succeeded());
-    EXPECT_EQ(RejectMessage(refused), Gbk(u8"请先登录"));
+    EXPECT_EQ(RejectMessage(refused), Gb18030(u8"请先登录"));
 }
 
 TEST(RejectMessage, AJournalThatCannotBeWrittenIsNamed) {
     RejectOutcome none = Outcome(1500, 2, 1500, 2);
-    none.journalFailure = Gbk(u8"提交记录 /x/brevink.db 无法写入：database is locked");
-    EXPECT_EQ(RejectMessage(none), Gbk(u8"提交记录无法写入，没有发送任何外链：提交记录 "
-                                       u8"/x/brevink.db 无法写入：database is locked"));
+    none.journalFailure = Gb18030(u8"提交记录 /x/brevink.db 无法写入：database is locked");
+    EXPECT_EQ(RejectMessage(none), Gb18030(u8"提交记录无法写入，没有发送任何外链：提交记录 "
+                                           u8"/x/brevink.db 无法写入：database is locked"));
 
     RejectOutcome part = Outcome(1500, 2, 500, 1);
     part.journalIds = {7, 8};
-    part.journalFailure = Gbk(u8"disk full");
-    EXPECT_EQ(RejectMessage(part),
-              Gbk(u8"提交中止：提交记录无法写入，其余外链没有发送。成功 1000 条（1 批），失败 500 "
-                  u8"条（1 批）。disk full"));
+    part.journalFailure = Gb18030(u8"disk full");
+    EXPECT_EQ(
+        RejectMessage(part),
+        Gb18030(u8"提交中止：提交记录无法写入，其余外链没有发送。成功 1000 条（1 批），失败 500 "
+                u8"条（1 批）。disk full"));
 }
 
 }  // namespace

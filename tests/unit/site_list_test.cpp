@@ -8,7 +8,7 @@ namespace brevink {
 namespace {
 
 std::string Label() {
-    return Gbk(u8"请输入您想查询的网站地址：</label>");
+    return Gb18030(u8"请输入您想查询的网站地址：</label>");
 }
 
 std::string SitePage(const std::string& items) {
@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         SiteCase{"EmptyReply", "", ""},
         SiteCase{"ListNeverCloses", "<label>" + Label() + "<li data-value=\"x.com\">", ""},
         SiteCase{"ValueNeverCloses", SitePage("<li data-value=\"x.com>"), ""},
-        SiteCase{"SitesInTheCodePageKept", SitePage(Site(Gbk(u8"中文.com")) + Site("b.com")),
-                 Gbk(u8"中文.com") + "\r\nb.com\r\n"},
+        SiteCase{"SitesInTheCodePageKept", SitePage(Site(Gb18030(u8"中文.com")) + Site("b.com")),
+                 Gb18030(u8"中文.com") + "\r\nb.com\r\n"},
         // A value holding a line break (or any control byte) is left out: it would turn into
         // combo items the page never listed, or name a listed site twice.
         SiteCase{"ValueWithCrLfLeftOut",

@@ -1,14 +1,14 @@
 // Tick lists read from files of other programs and of our own exports, and the rows they tick.
-#include "table/tick_import.h"
+#include "formats/tick_import.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "formats/csv_export.h"
+#include "formats/disavow_file.h"
 #include "support/link_rows.h"
 #include "support/utf16_bytes.h"
-#include "table/csv_export.h"
-#include "table/disavow_file.h"
 #include "web/codepage.h"
 
 namespace brevink {
@@ -18,10 +18,6 @@ using test::AddRows;
 using test::RowSpec;
 using test::TicksOf;
 using Texts = std::vector<std::string>;
-
-std::string Gb18030(std::u8string_view utf8) {
-    return Gbk(utf8);
-}
 
 std::string Utf8(std::u8string_view utf8) {
     return std::string(utf8.begin(), utf8.end());

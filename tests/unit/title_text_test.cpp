@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         ElementCase{"StartTagNeverCloses", "<title lang=\"zh>abc</title>", ""},
         ElementCase{"StartTagCutShort", "<html><title", ""}, ElementCase{"NoTitle", "<p>x", ""},
         ElementCase{"Empty", "", ""},
-        ElementCase{"AfterGbkText", Gbk(u8"中文<title>标题</title>"), Gbk(u8"标题")},
+        ElementCase{"AfterGbkText", Gb18030(u8"中文<title>标题</title>"), Gb18030(u8"标题")},
         ElementCase{"AfterALoneLeadByte", "\x81<title>x</title>", "x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -65,37 +65,38 @@ INSTANTIATE_TEST_SUITE_P(
                       CleanCase{"RunsAndEnds", " \t\f a \t\r\n b \r\n", "a b"},
                       CleanCase{"OtherControls", std::string("a\x01\x1F\x7F\0b", 6), "a b"},
                       CleanCase{"OnlyBlanks", " \r\n\t ", ""}, CleanCase{"Empty", "", ""},
-                      CleanCase{"GbkText", Gbk(u8"中文\r\n\t标题 "), Gbk(u8"中文 标题")},
-                      CleanCase{"IdeographicSpaceStays", Gbk(u8"中　文"), Gbk(u8"中　文")}),
+                      CleanCase{"GbkText", Gb18030(u8"中文\r\n\t标题 "), Gb18030(u8"中文 标题")},
+                      CleanCase{"IdeographicSpaceStays", Gb18030(u8"中　文"), Gb18030(u8"中　文")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     References, CleanTitleTest,
     ::testing::Values(
         CleanCase{"Markup", "&amp; &lt; &gt; &quot; &apos; &#39; &AMP;", "& < > \" ' ' &"},
-        CleanCase{"DecimalAndHex", "&#20013;&#x6587;&#X6587;&#x4e2d;", Gbk(u8"中文文中")},
+        CleanCase{"DecimalAndHex", "&#20013;&#x6587;&#X6587;&#x4e2d;", Gb18030(u8"中文文中")},
         CleanCase{"NumericWithoutSemicolon", "&#65B&#x41g", "ABAg"},
         CleanCase{"CommonNames",
                   "&middot;&mdash;&ndash;&hellip;&copy;&reg;&laquo;&raquo;&ldquo;&rdquo;&lsquo;&"
                   "rsquo;&times;",
-                  Gbk(u8"·—–…©®«»“”‘’×")},
+                  Gb18030(u8"·—–…©®«»“”‘’×")},
         CleanCase{"NbspIsACharacter", "&nbsp;a&nbsp;&nbsp;b&nbsp;",
-                  Gbk(u8"\u00A0a\u00A0\u00A0b\u00A0")},
-        CleanCase{"NbspBesideBlanksStays", " &nbsp; ", Gbk(u8"\u00A0")},
+                  Gb18030(u8"\u00A0a\u00A0\u00A0b\u00A0")},
+        CleanCase{"NbspBesideBlanksStays", " &nbsp; ", Gb18030(u8"\u00A0")},
         CleanCase{"DecodedBreaksAreBlanks",
                   "a&#10;b&#x0D;&#x0A;c&NewLine;d&Tab;e&#x2028;f&#8233;g&#x85;h&#x81;i&#127;j",
-                  Gbk(u8"a b c d e f g…h i j")},
+                  Gb18030(u8"a b c d e f g…h i j")},
         CleanCase{"DecodedOnce", "&amp;lt; &amp;#65;", "&lt; &#65;"},
         CleanCase{"UnknownOrMalformedStay", "&foo; &amp &Amp; &#; &#x; &#xg; & &; &verylongname;",
                   "&foo; &amp &Amp; &#; &#x; &#xg; & &; &verylongname;"},
         CleanCase{"InvalidValuesAreReplacementCharacters",
                   "&#0;&#xD800;&#xDFFF;&#x110000;&#99999999999999999999;",
-                  Gbk(u8"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
-        CleanCase{"Windows1252Range", "&#128;&#x99;&#150;", Gbk(u8"€™–")},
-        CleanCase{"OutsideTheBasicPlane", "&#x1F600;&#x10FFFF;", Gbk(u8"\U0001F600\U0010FFFF")},
+                  Gb18030(u8"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
+        CleanCase{"Windows1252Range", "&#128;&#x99;&#150;", Gb18030(u8"€™–")},
+        CleanCase{"OutsideTheBasicPlane", "&#x1F600;&#x10FFFF;", Gb18030(u8"\U0001F600\U0010FFFF")},
         // (The literal's own leading mark would be dropped as a byte-order mark.)
-        CleanCase{"ByteOrderMarkFirst", "&#xFEFF;a", Gbk(u8"x\uFEFFa").substr(1)},
-        CleanCase{"AfterGbkText", Gbk(u8"标题") + "&amp;" + Gbk(u8"中"), Gbk(u8"标题&中")}),
+        CleanCase{"ByteOrderMarkFirst", "&#xFEFF;a", Gb18030(u8"x\uFEFFa").substr(1)},
+        CleanCase{"AfterGbkText", Gb18030(u8"标题") + "&amp;" + Gb18030(u8"中"),
+                  Gb18030(u8"标题&中")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,7 +121,7 @@ TEST(CleanTitleText, CutsAtTheCharacterLimitOnABoundary) {
 
     std::string chinese;
     for (size_t k = 0; k < 2000; ++k) {
-        chinese += Gbk(u8"中");
+        chinese += Gb18030(u8"中");
     }
     const std::string title = CleanTitleText("\r\n" + chinese);
     EXPECT_EQ(Characters(title), kTitleMaxChars);
@@ -160,11 +161,13 @@ std::string Utf8(std::u8string_view text) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TitleOfElementTest,
     ::testing::Values(
-        ElementTitleCase{"Utf8", Utf8(u8"\r\n 中文 &amp; 标题\r\n"), true, Gbk(u8"中文 & 标题")},
-        ElementTitleCase{"Utf8OutsideGbk", Utf8(u8"한글 😀"), true, Gbk(u8"한글 😀")},
+        ElementTitleCase{"Utf8", Utf8(u8"\r\n 中文 &amp; 标题\r\n"), true,
+                         Gb18030(u8"中文 & 标题")},
+        ElementTitleCase{"Utf8OutsideGbk", Utf8(u8"한글 😀"), true, Gb18030(u8"한글 😀")},
         ElementTitleCase{"Utf8NulIsABlank", std::string("a\0b", 3), true, "a b"},
         ElementTitleCase{"Utf8CutInsideACharacter", "ab\xE4\xB8", true, "ab?"},
-        ElementTitleCase{"GbFamilyAsItIs", Gbk(u8"中文\t&#x6807;"), false, Gbk(u8"中文 标")},
+        ElementTitleCase{"GbFamilyAsItIs", Gb18030(u8"中文\t&#x6807;"), false,
+                         Gb18030(u8"中文 标")},
         ElementTitleCase{"GbFamilyNulIsABlank", std::string("a\0b", 3), false, "a b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -173,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TitleOfElement, NoUnicodeLineBreakSurvives) {
     for (const char* breakChar : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
         const std::string title = TitleOfElement(std::string("a") + breakChar + "b", true);
-        const std::string utf8 = GbkToUtf8(title);
+        const std::string utf8 = Gb18030ToUtf8(title);
         EXPECT_EQ(utf8.find(breakChar), std::string::npos) << utf8;
         EXPECT_EQ(utf8.size(), 3u) << utf8;  // "a b", or "a?b" where the code page lacks it
     }

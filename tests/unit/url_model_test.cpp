@@ -73,12 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"http://[::1/", "", ""}, HostCase{"http://%5B::1%5D/", "", ""},
         // Internationalised names: raw (GB18030 here), as A-labels, percent-encoded UTF-8 all
         // give the A-label; percent-encoded GBK bytes and broken A-labels are refused.
-        HostCase{Gbk(u8"http://例子.COM/页面"), "xn--fsqu00a.com", "xn--fsqu00a.com"},
+        HostCase{Gb18030(u8"http://例子.COM/页面"), "xn--fsqu00a.com", "xn--fsqu00a.com"},
         HostCase{"http://XN--FSQU00A.com/", "xn--fsqu00a.com", "xn--fsqu00a.com"},
         HostCase{"http://%E4%BE%8B%E5%AD%90.com/", "xn--fsqu00a.com", "xn--fsqu00a.com"},
-        HostCase{Gbk(u8"http://www.例子.中国/"), "www.xn--fsqu00a.xn--fiqs8s",
+        HostCase{Gb18030(u8"http://www.例子.中国/"), "www.xn--fsqu00a.xn--fiqs8s",
                  "xn--fsqu00a.xn--fiqs8s"},
-        HostCase{Gbk(u8"http://ＫＥＰＴ。com/"), "kept.com", "kept.com"},
+        HostCase{Gb18030(u8"http://ＫＥＰＴ。com/"), "kept.com", "kept.com"},
         HostCase{"http://%C0%FD%D7%D3.com/", "", ""}, HostCase{"http://xn--zz.com/", "", ""},
         HostCase{"http://a.xn--kept.com/", "", ""},
         // Percent-encoded ASCII in the host is decoded by the parser.
@@ -99,22 +99,22 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"http://kept.com\t/", "", ""}, HostCase{"http://kept.com/\x01", "", ""},
         HostCase{"http://kept.com/\nhttp://evil.com/", "", ""},
         HostCase{std::string("http://kept.com\0.evil.com/", 26), "", ""},
-        HostCase{Gbk(u8"http://例子.com") + std::string("\0x", 2), "", ""},
+        HostCase{Gb18030(u8"http://例子.com") + std::string("\0x", 2), "", ""},
         HostCase{"http://a b.com/", "", ""}, HostCase{"/x.html", "", ""},
         HostCase{"file:///etc/passwd", "", ""}, HostCase{"javascript:alert(1)", "", ""},
         // Blanks in the path or query are the link's own.
         HostCase{"http://127.0.1.5:8080/page/9000009?q=a b", "127.0.1.5", "127.0.1.5"},
-        HostCase{Gbk(u8"http://127.0.1.5/page/中文.html"), "127.0.1.5", "127.0.1.5"},
+        HostCase{Gb18030(u8"http://127.0.1.5/page/中文.html"), "127.0.1.5", "127.0.1.5"},
         // Found by fuzzing: a "%" that starts no escape passes libcurl but is no host byte;
         // a trailing dot or a full-width form hid an IPv4 address from libcurl, which reads it
         // once it is gone; a full stop that libidn2 maps makes an empty label.
         HostCase{"http://om%m/h", "", ""}, HostCase{"http://a|b.com/", "", ""},
         HostCase{"http://a~b.com/", "", ""}, HostCase{"http://0x7f./", "0.0.0.127", "0.0.0.127"},
         HostCase{"http://1.2.3./", "1.2.0.3", "1.2.0.3"},
-        HostCase{Gbk(u8"http://１２７。０。０。１/"), "127.0.0.1", "127.0.0.1"},
-        HostCase{Gbk(u8"http://kept。com。/"), "kept.com", "kept.com"},
-        HostCase{Gbk(u8"http://例子。。com/"), "", ""},
-        HostCase{Gbk(u8"http://例子。/"), "xn--fsqu00a", "xn--fsqu00a"},
+        HostCase{Gb18030(u8"http://１２７。０。０。１/"), "127.0.0.1", "127.0.0.1"},
+        HostCase{Gb18030(u8"http://kept。com。/"), "kept.com", "kept.com"},
+        HostCase{Gb18030(u8"http://例子。。com/"), "", ""},
+        HostCase{Gb18030(u8"http://例子。/"), "xn--fsqu00a", "xn--fsqu00a"},
         // Bytes that are not GB18030 make no text.
         HostCase{"http://kept.com/\x81", "", ""}));
 
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     Hosts, CanonicalHostTest,
     ::testing::Values(
         BareCase{"Kept.COM", "kept.com"}, BareCase{"kept.com.", "kept.com"},
-        BareCase{Gbk(u8"例子.com"), "xn--fsqu00a.com"},
+        BareCase{Gb18030(u8"例子.com"), "xn--fsqu00a.com"},
         BareCase{"xn--FSQU00A.com", "xn--fsqu00a.com"}, BareCase{"127.0.0.1", "127.0.0.1"},
         BareCase{"[::1]", "[::1]"}, BareCase{"[0::1]", "[::1]"}, BareCase{"kept.com:80", ""},
         BareCase{"kept.com/", ""}, BareCase{"kept.com?x", ""}, BareCase{"kept.com#x", ""},

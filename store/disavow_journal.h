@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "table/journal_db.h"
+#include "store/journal_db.h"
 
 namespace brevink {
 

@@ -7,21 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "table/database.h"
-#include "table/journal_db.h"
+#include "store/database.h"
+#include "store/journal_db.h"
 #include "table/keep_rules.h"
 
 namespace brevink {
-
-enum class KeepKind { Host, Domain };
-
-const char* KeepKindName(KeepKind kind);  // "host", "domain": the keep table's kind column
-
-struct KeptHost {
-    std::string host;     // the host or domain, canonical (ASCII)
-    std::string addedAt;  // ISO 8601 UTC
-    KeepKind kind = KeepKind::Host;
-};
 
 class KeepList final {
   public:

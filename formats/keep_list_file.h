@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "table/file_lines.h"
-#include "table/keep_list.h"
+#include "formats/file_lines.h"
 #include "table/keep_rules.h"
 
 namespace brevink {

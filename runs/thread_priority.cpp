@@ -1,4 +1,4 @@
-#include "table/thread_priority.h"
+#include "runs/thread_priority.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>

@@ -1,11 +1,11 @@
-#include "table/disavow_file.h"
+#include "formats/disavow_file.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "table/file_text.h"
+#include "formats/file_text.h"
 #include "web/text.h"
 #include "web/url_model.h"
 

@@ -1,4 +1,4 @@
-#include "table/csv_record.h"
+#include "formats/csv_record.h"
 
 namespace brevink {
 

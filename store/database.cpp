@@ -1,4 +1,4 @@
-#include "table/database.h"
+#include "store/database.h"
 
 #include <filesystem>
 #include <future>
@@ -44,7 +44,7 @@ bool Database::Run(const std::function<void(JournalDb&)>& work, std::string* why
         create);
     if (!queued) {
         if (why) {
-            *why = Gbk(u8"提交记录已关闭");
+            *why = Gb18030(u8"提交记录已关闭");
         }
         return false;
     }

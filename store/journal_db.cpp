@@ -1,4 +1,4 @@
-#include "table/journal_db.h"
+#include "store/journal_db.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -105,14 +105,14 @@ std::unique_ptr<JournalDb> JournalDb::Open(const std::string& path, std::string*
     std::unique_ptr<JournalDb> journal(new JournalDb(db, path));
     if (rc != SQLITE_OK) {
         if (why) {
-            *why = journal->Failure(Gbk(u8"无法打开"));
+            *why = journal->Failure(Gb18030(u8"无法打开"));
         }
         return nullptr;
     }
     if (!existed && ::chmod(path.c_str(), 0600) != 0) {
         if (why) {
-            *why =
-                Gbk(u8"无法设置提交记录文件 ") + path + Gbk(u8" 的权限：") + std::strerror(errno);
+            *why = Gb18030(u8"无法设置提交记录文件 ") + path + Gb18030(u8" 的权限：") +
+                   std::strerror(errno);
         }
         return nullptr;
     }
@@ -127,15 +127,15 @@ JournalDb::~JournalDb() {
 }
 
 std::string JournalDb::Failure(std::string_view what) {
-    std::string text = Gbk(u8"提交记录 ") + path_ + " " + std::string(what) + Gbk(u8"：");
-    return text + (db_ ? Utf8ToGbk(sqlite3_errmsg(db_)) : std::string("out of memory"));
+    std::string text = Gb18030(u8"提交记录 ") + path_ + " " + std::string(what) + Gb18030(u8"：");
+    return text + (db_ ? Utf8ToGb18030(sqlite3_errmsg(db_)) : std::string("out of memory"));
 }
 
 // WAL, foreign keys, the busy time-out, and the schema brought to the current version.
 bool JournalDb::Prepare(std::string* why) {
     const auto fail = [&](std::u8string_view what) {
         if (why) {
-            *why = Failure(Gbk(what));
+            *why = Failure(Gb18030(what));
         }
         return false;
     };
@@ -157,7 +157,7 @@ bool JournalDb::Prepare(std::string* why) {
 bool JournalDb::Migrate(std::string* why) {
     const auto fail = [&](std::u8string_view what) {
         if (why) {
-            *why = Failure(Gbk(what));
+            *why = Failure(Gb18030(what));
         }
         return false;
     };
@@ -171,8 +171,8 @@ bool JournalDb::Migrate(std::string* why) {
     }
     if (version > kJournalSchemaVersion) {
         if (why) {
-            *why = Gbk(u8"提交记录 ") + path_ + Gbk(u8" 由较新版本的程序创建（版本 ") +
-                   std::to_string(version) + Gbk(u8"），无法使用");
+            *why = Gb18030(u8"提交记录 ") + path_ + Gb18030(u8" 由较新版本的程序创建（版本 ") +
+                   std::to_string(version) + Gb18030(u8"），无法使用");
         }
         return false;
     }
@@ -273,7 +273,7 @@ std::string ToJournalText(std::string_view gbk) {
     if (IsAscii(gbk)) {
         return std::string(gbk);
     }
-    std::string utf8 = GbkToUtf8(gbk);
+    std::string utf8 = Gb18030ToUtf8(gbk);
     return utf8.empty() ? std::string(gbk) : utf8;
 }
 
@@ -281,8 +281,8 @@ std::string FromJournalText(std::string_view utf8) {
     if (IsAscii(utf8)) {
         return std::string(utf8);
     }
-    std::string gbk = Utf8ToGbk(utf8);
-    return GbkToUtf8(gbk) == utf8 ? gbk : std::string(utf8);
+    std::string gbk = Utf8ToGb18030(utf8);
+    return Gb18030ToUtf8(gbk) == utf8 ? gbk : std::string(utf8);
 }
 
 std::string JournalNow() {

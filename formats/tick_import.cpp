@@ -1,9 +1,9 @@
-#include "table/tick_import.h"
+#include "formats/tick_import.h"
 
 #include <algorithm>
 
-#include "table/csv_record.h"
-#include "table/listed_names.h"
+#include "formats/csv_record.h"
+#include "formats/listed_names.h"
 #include "web/codepage.h"
 #include "web/text.h"
 
@@ -19,7 +19,7 @@ int UrlColumnOf(std::string_view line) {
     if (line.find(',') == std::string_view::npos) {
         return -1;
     }
-    static const std::string kListColumn = AsciiLower(Gbk(u8"外链URL"));
+    static const std::string kListColumn = AsciiLower(Gb18030(u8"外链URL"));
     CsvRecord header;
     header.Add(line);
     const std::vector<std::string>& cells = header.Fields();

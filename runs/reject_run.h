@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/endpoints.h"
-#include "table/database.h"
-#include "table/disavow_journal.h"
+#include "store/database.h"
+#include "store/disavow_journal.h"
 
 namespace brevink {
 

@@ -1,10 +1,10 @@
-#include "table/reject_run.h"
+#include "runs/reject_run.h"
 
 #include <algorithm>
 #include <span>
 
 #include "platform/reject_batch.h"
-#include "table/keep_list.h"
+#include "store/keep_list.h"
 #include "table/keep_rules.h"
 #include "web/codepage.h"
 
@@ -92,8 +92,8 @@ BatchState StateOfReply(const RejectReply& reply) {
 RejectOutcome SendBatches(const std::vector<NewBatch>& plan, const Endpoints& endpoints,
                           const std::string& account, const std::string& cookies,
                           RunJournal* journal, const RunStop& stop) {
-    static const std::string kNotSent = Gbk(u8"未发送（提交已停止）");
-    static const std::string kCut = Gbk(u8"提交已停止，平台是否收到不明");
+    static const std::string kNotSent = Gb18030(u8"未发送（提交已停止）");
+    static const std::string kCut = Gb18030(u8"提交已停止，平台是否收到不明");
     RejectOutcome outcome;
     outcome.batches = plan.size();
     if (journal) {
@@ -148,7 +148,7 @@ RejectOutcome KeepListUnreadable(size_t links, const std::string& why) {
     RejectOutcome outcome;
     outcome.links = links;
     outcome.failedLinks = links;
-    outcome.keepFailure = why.empty() ? Gbk(u8"保留名单无法读取") : why;
+    outcome.keepFailure = why.empty() ? Gb18030(u8"保留名单无法读取") : why;
     return outcome;
 }
 
@@ -173,13 +173,13 @@ RejectRefusal RefuseReject(size_t links, const std::string& cookies, const std::
 std::string RefusalMessage(RejectRefusal refusal) {
     switch (refusal) {
         case RejectRefusal::NoLinks:
-            return Gbk(u8"没有勾选的外链");
+            return Gb18030(u8"没有勾选的外链");
         case RejectRefusal::NotLoggedIn:
-            return Gbk(u8"请先登录");
+            return Gb18030(u8"请先登录");
         case RejectRefusal::NoSite:
-            return Gbk(u8"请先选择网站");
+            return Gb18030(u8"请先选择网站");
         case RejectRefusal::NothingLeft:
-            return Gbk(u8"没有可提交的外链");
+            return Gb18030(u8"没有可提交的外链");
         case RejectRefusal::None:
             break;
     }
@@ -281,30 +281,31 @@ std::string OutcomeText(const RejectOutcome& outcome) {
         return RefusalMessage(outcome.refusal);
     }
     if (!outcome.keepFailure.empty()) {
-        return Gbk(u8"保留名单无法读取，没有发送任何外链：") + outcome.keepFailure;
+        return Gb18030(u8"保留名单无法读取，没有发送任何外链：") + outcome.keepFailure;
     }
     if (outcome.Succeeded()) {
         static const std::string kDone =
-            Gbk(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
+            Gb18030(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
         return kDone;
     }
-    std::string counts = Gbk(u8"成功 ") + std::to_string(outcome.links - outcome.failedLinks) +
-                         Gbk(u8" 条（") + std::to_string(outcome.batches - outcome.failedBatches) +
-                         Gbk(u8" 批），失败 ") + std::to_string(outcome.failedLinks) +
-                         Gbk(u8" 条（") + std::to_string(outcome.failedBatches) + Gbk(u8" 批）");
+    std::string counts =
+        Gb18030(u8"成功 ") + std::to_string(outcome.links - outcome.failedLinks) +
+        Gb18030(u8" 条（") + std::to_string(outcome.batches - outcome.failedBatches) +
+        Gb18030(u8" 批），失败 ") + std::to_string(outcome.failedLinks) + Gb18030(u8" 条（") +
+        std::to_string(outcome.failedBatches) + Gb18030(u8" 批）");
     if (outcome.unknownBatches > 0) {
-        counts += Gbk(u8"，其中 ") + std::to_string(outcome.unknownBatches) +
-                  Gbk(u8" 批已发出但没有收到回应，结果未知");
+        counts += Gb18030(u8"，其中 ") + std::to_string(outcome.unknownBatches) +
+                  Gb18030(u8" 批已发出但没有收到回应，结果未知");
     }
     if (!outcome.journalFailure.empty() && outcome.journalIds.empty()) {
-        return Gbk(u8"提交记录无法写入，没有发送任何外链：") + outcome.journalFailure;
+        return Gb18030(u8"提交记录无法写入，没有发送任何外链：") + outcome.journalFailure;
     }
     if (!outcome.journalFailure.empty()) {
-        return Gbk(u8"提交中止：提交记录无法写入，其余外链没有发送。") + counts + Gbk(u8"。") +
-               outcome.journalFailure;
+        return Gb18030(u8"提交中止：提交记录无法写入，其余外链没有发送。") + counts +
+               Gb18030(u8"。") + outcome.journalFailure;
     }
-    return Gbk(u8"提交完成：") + counts + Gbk(u8"。第 ") +
-           std::to_string(outcome.firstFailedBatch) + Gbk(u8" 批：") + outcome.firstFailure;
+    return Gb18030(u8"提交完成：") + counts + Gb18030(u8"。第 ") +
+           std::to_string(outcome.firstFailedBatch) + Gb18030(u8" 批：") + outcome.firstFailure;
 }
 
 }  // namespace
@@ -312,11 +313,12 @@ std::string OutcomeText(const RejectOutcome& outcome) {
 std::string RejectMessage(const RejectOutcome& outcome) {
     std::string text = OutcomeText(outcome);
     if (outcome.kept > 0) {
-        text += Gbk(u8"\n已跳过保留名单中的 ") + std::to_string(outcome.kept) + Gbk(u8" 条");
+        text +=
+            Gb18030(u8"\n已跳过保留名单中的 ") + std::to_string(outcome.kept) + Gb18030(u8" 条");
     }
     if (outcome.unparsed > 0) {
-        text +=
-            Gbk(u8"\n") + std::to_string(outcome.unparsed) + Gbk(u8" 条外链读不出域名，没有提交");
+        text += Gb18030(u8"\n") + std::to_string(outcome.unparsed) +
+                Gb18030(u8" 条外链读不出域名，没有提交");
     }
     return text;
 }

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "table/file_lines.h"
+#include "formats/file_lines.h"
+#include "formats/name_counts.h"
 #include "table/link_table.h"
-#include "table/name_counts.h"
 
 namespace brevink {
 

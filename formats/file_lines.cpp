@@ -1,4 +1,4 @@
-#include "table/file_lines.h"
+#include "formats/file_lines.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "table/file_text.h"
+#include "formats/file_text.h"
 #include "web/text.h"
 
 namespace brevink {

@@ -1,10 +1,10 @@
-#include "table/lookup_workers.h"
+#include "runs/lookup_workers.h"
 
 #include <functional>
 #include <system_error>
 
 #include "platform/inbound_links.h"
-#include "table/thread_priority.h"
+#include "runs/thread_priority.h"
 #include "web/text.h"
 #include "web/url_model.h"
 

@@ -1,7 +1,7 @@
-#include "table/keep_list_file.h"
+#include "formats/keep_list_file.h"
 
-#include "table/file_text.h"
-#include "table/listed_names.h"
+#include "formats/file_text.h"
+#include "formats/listed_names.h"
 #include "web/url_model.h"
 
 namespace brevink {

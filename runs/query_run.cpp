@@ -1,11 +1,11 @@
-#include "table/query_run.h"
+#include "runs/query_run.h"
 
 #include <algorithm>
 #include <deque>
 #include <vector>
 
 #include "platform/inbound_links.h"
-#include "table/thread_priority.h"
+#include "runs/thread_priority.h"
 
 namespace brevink {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "table/journal_db.h"
+#include "store/journal_db.h"
 
 namespace brevink {
 

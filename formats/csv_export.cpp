@@ -1,6 +1,6 @@
-#include "table/csv_export.h"
+#include "formats/csv_export.h"
 
-#include "table/file_text.h"
+#include "formats/file_text.h"
 #include "web/codepage.h"
 #include "web/url_model.h"
 
@@ -11,9 +11,9 @@ namespace {
 // Spreadsheets drop leading blanks and read full-width signs as their ASCII forms, so a
 // formula may start after blanks and with ＝＋－＠. Tab and CR start one where they stand.
 bool RunsAsFormula(std::string_view cell) {
-    static const std::string fullWidthBlank = Gbk(u8"\u3000");
-    static const std::string fullWidthTriggers[] = {Gbk(u8"＝"), Gbk(u8"＋"), Gbk(u8"－"),
-                                                    Gbk(u8"＠")};
+    static const std::string fullWidthBlank = Gb18030(u8"\u3000");
+    static const std::string fullWidthTriggers[] = {Gb18030(u8"＝"), Gb18030(u8"＋"),
+                                                    Gb18030(u8"－"), Gb18030(u8"＠")};
     for (;;) {
         if (cell.starts_with(' ')) {
             cell.remove_prefix(1);
@@ -67,7 +67,7 @@ std::string CsvCell(std::string_view text) {
 
 std::string ExportCsv(const LinkTable& table) {
     std::string file = "\xEF\xBB\xBF";
-    AppendUtf8ForFile(Gbk(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"), file);
+    AppendUtf8ForFile(Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"), file);
     table.Read([&](const LinkTable& rows) {
         file.reserve(rows.Size() * 200);
         std::string line;  // in the internal code page

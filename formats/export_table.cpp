@@ -1,4 +1,4 @@
-#include "table/export_table.h"
+#include "formats/export_table.h"
 
 namespace brevink {
 

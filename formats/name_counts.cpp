@@ -1,4 +1,4 @@
-#include "table/name_counts.h"
+#include "formats/name_counts.h"
 
 #include <algorithm>
 #include <cstring>

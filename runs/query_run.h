@@ -9,8 +9,8 @@
 
 #include "platform/endpoints.h"
 #include "platform/lookups.h"
+#include "runs/lookup_workers.h"
 #include "table/link_state.h"
-#include "table/lookup_workers.h"
 
 namespace brevink {
 

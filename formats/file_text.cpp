@@ -1,4 +1,4 @@
-#include "table/file_text.h"
+#include "formats/file_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,7 +54,8 @@ class TwoByteTable {
         for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
             for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
                 const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                const std::string utf8 = trail == 0x7F ? "" : GbkToUtf8(std::string_view(code, 2));
+                const std::string utf8 =
+                    trail == 0x7F ? "" : Gb18030ToUtf8(std::string_view(code, 2));
                 Entry& entry = entries_[Index(lead, trail)];
                 entry.length = static_cast<uint8_t>(std::min<size_t>(utf8.size(), 4));
                 std::copy_n(utf8.begin(), entry.length, entry.bytes);
@@ -98,7 +99,7 @@ std::string Utf8RunsToGbk(std::string_view utf8) {
             ++at;
         }
         if (at > other) {
-            text += Utf8ToGbk(utf8.substr(other, at - other));
+            text += Utf8ToGb18030(utf8.substr(other, at - other));
         }
     }
     return text;
@@ -148,7 +149,7 @@ void AppendUtf8ForFile(std::string_view text, std::string& utf8) {
                 table.Utf8Of(lead, static_cast<unsigned char>(text[at + 1]));
             utf8 += code.empty() ? kReplacement : code;
         } else {
-            const std::string one = GbkToUtf8(text.substr(at, length));
+            const std::string one = Gb18030ToUtf8(text.substr(at, length));
             utf8 += one.empty() ? kReplacement : std::string_view(one);
         }
         at += length;

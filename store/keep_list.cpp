@@ -1,4 +1,4 @@
-#include "table/keep_list.h"
+#include "store/keep_list.h"
 
 #include <sqlite3.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 bool Failed(JournalDb& db, std::string_view what, std::string* why) {
     if (why) {
-        *why = Gbk(u8"保留名单：") + db.Failure(what);
+        *why = Gb18030(u8"保留名单：") + db.Failure(what);
     }
     return false;
 }
@@ -26,10 +26,6 @@ KeepKind KindOf(const std::string& name) {
 
 }  // namespace
 
-const char* KeepKindName(KeepKind kind) {
-    return kind == KeepKind::Domain ? "domain" : "host";
-}
-
 std::string KeepListHost(const std::string& entry) {
     return CanonicalHost(TrimBlanks(entry));
 }
@@ -38,14 +34,14 @@ bool KeepList::Insert(const std::string& entry, KeepKind kind, size_t* added, st
     const std::string key = KeepListHost(entry);
     if (key.empty()) {
         if (why) {
-            *why = Gbk(u8"保留名单只收域名：") + entry;
+            *why = Gb18030(u8"保留名单只收域名：") + entry;
         }
         return false;
     }
     Statement insert(db_, "INSERT OR IGNORE INTO keep(host, kind, added_at) VALUES(?1, ?2, ?3)");
     insert.Bind(1, key).Bind(2, KeepKindName(kind)).Bind(3, JournalNow());
     if (!insert.Ok() || !insert.Run()) {
-        return Failed(db_, Gbk(u8"无法写入"), why);
+        return Failed(db_, Gb18030(u8"无法写入"), why);
     }
     if (added) {
         *added += static_cast<size_t>(sqlite3_changes(db_.Handle()));
@@ -63,7 +59,7 @@ bool KeepList::AddAll(const KeepRules& entries, size_t* added, std::string* why)
     *added = 0;
     Transaction transaction(db_);
     if (!transaction.Begun()) {
-        return Failed(db_, Gbk(u8"无法写入"), why);
+        return Failed(db_, Gb18030(u8"无法写入"), why);
     }
     for (const auto& [set, kind] : {std::pair{&entries.hosts, KeepKind::Host},
                                     std::pair{&entries.domains, KeepKind::Domain}}) {
@@ -76,7 +72,7 @@ bool KeepList::AddAll(const KeepRules& entries, size_t* added, std::string* why)
     }
     if (!transaction.Commit()) {
         *added = 0;
-        return Failed(db_, Gbk(u8"无法写入"), why);
+        return Failed(db_, Gb18030(u8"无法写入"), why);
     }
     return true;
 }
@@ -104,7 +100,7 @@ bool KeepList::RemoveHosts(const std::vector<std::string>& hosts, size_t* remove
     Transaction transaction(db_);
     Statement remove(db_, "DELETE FROM keep WHERE host = ?1 AND kind = 'host'");
     if (!transaction.Begun() || !remove.Ok()) {
-        return Failed(db_, Gbk(u8"无法写入"), why);
+        return Failed(db_, Gb18030(u8"无法写入"), why);
     }
     // Each row whose entry reads as one of the hosts goes, also one an older version stored in
     // another form.
@@ -122,13 +118,13 @@ bool KeepList::RemoveHosts(const std::vector<std::string>& hosts, size_t* remove
     for (const std::string& text : stored) {
         if (!remove.Bind(1, text).Run()) {
             *removed = 0;
-            return Failed(db_, Gbk(u8"无法写入"), why);
+            return Failed(db_, Gb18030(u8"无法写入"), why);
         }
         *removed += static_cast<size_t>(sqlite3_changes(db_.Handle()));
     }
     if (!transaction.Commit()) {
         *removed = 0;
-        return Failed(db_, Gbk(u8"无法写入"), why);
+        return Failed(db_, Gb18030(u8"无法写入"), why);
     }
     return true;
 }
@@ -140,7 +136,7 @@ bool KeepList::List(std::vector<KeptHost>& entries, std::string* why) {
     entries.clear();
     Statement rows(db_, "SELECT host, kind, added_at FROM keep ORDER BY kind DESC, host");
     if (!rows.Ok()) {
-        return Failed(db_, Gbk(u8"无法读取"), why);
+        return Failed(db_, Gb18030(u8"无法读取"), why);
     }
     int rc = SQLITE_ROW;
     while ((rc = rows.Step()) == SQLITE_ROW) {
@@ -149,7 +145,7 @@ bool KeepList::List(std::vector<KeptHost>& entries, std::string* why) {
     }
     if (rc != SQLITE_DONE) {
         entries.clear();
-        return Failed(db_, Gbk(u8"无法读取"), why);
+        return Failed(db_, Gb18030(u8"无法读取"), why);
     }
     return true;
 }

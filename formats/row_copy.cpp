@@ -1,4 +1,4 @@
-#include "table/row_copy.h"
+#include "formats/row_copy.h"
 
 namespace brevink {
 

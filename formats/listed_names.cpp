@@ -1,4 +1,4 @@
-#include "table/listed_names.h"
+#include "formats/listed_names.h"
 
 #include <algorithm>
 

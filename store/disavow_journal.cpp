@@ -1,4 +1,4 @@
-#include "table/disavow_journal.h"
+#include "store/disavow_journal.h"
 
 #include <sqlite3.h>
 
@@ -58,7 +58,7 @@ std::vector<int64_t> DisavowJournal::BeginBatches(const std::string& account,
     std::vector<int64_t> ids;
     const auto fail = [&] {
         if (why) {
-            *why = db_.Failure(Gbk(u8"无法写入"));
+            *why = db_.Failure(Gb18030(u8"无法写入"));
         }
         ids.clear();
         return ids;
@@ -107,13 +107,13 @@ bool DisavowJournal::MarkInFlight(int64_t id, std::string* why) {
     update.Bind(1, id);
     if (!update.Ok() || !update.Run()) {
         if (why) {
-            *why = db_.Failure(Gbk(u8"无法写入"));
+            *why = db_.Failure(Gb18030(u8"无法写入"));
         }
         return false;
     }
     if (sqlite3_changes(db_.Handle()) != 1) {
         if (why) {
-            *why = Gbk(u8"提交记录中没有待发送的第 ") + std::to_string(id) + Gbk(u8" 批");
+            *why = Gb18030(u8"提交记录中没有待发送的第 ") + std::to_string(id) + Gb18030(u8" 批");
         }
         return false;
     }
@@ -136,10 +136,11 @@ bool DisavowJournal::FinishBatch(int64_t id, BatchState state, int httpStatus,
     update.Bind(1, id).Bind(2, BatchStateName(state)).Bind(3, int64_t{httpStatus});
     update.Bind(4, ToJournalText(reason)).Bind(5, JournalNow());
     if (!transaction.Begun() || !update.Ok() || !update.Run()) {
-        return fail(db_.Failure(Gbk(u8"无法写入")));
+        return fail(db_.Failure(Gb18030(u8"无法写入")));
     }
     if (sqlite3_changes(db_.Handle()) != 1) {
-        return fail(Gbk(u8"提交记录中没有等待结果的第 ") + std::to_string(id) + Gbk(u8" 批"));
+        return fail(Gb18030(u8"提交记录中没有等待结果的第 ") + std::to_string(id) +
+                    Gb18030(u8" 批"));
     }
     if (state == BatchState::Sent) {
         // The batches this one repeats, back along retry_of (a retry of a retry).
@@ -152,10 +153,10 @@ bool DisavowJournal::FinishBatch(int64_t id, BatchState state, int httpStatus,
                           " AND resolved_by IS NULL AND state != 'sent'");
         resolve.Bind(1, id);
         if (!resolve.Ok() || !resolve.Run()) {
-            return fail(db_.Failure(Gbk(u8"无法写入")));
+            return fail(db_.Failure(Gb18030(u8"无法写入")));
         }
     }
-    return transaction.Commit() || fail(db_.Failure(Gbk(u8"无法写入")));
+    return transaction.Commit() || fail(db_.Failure(Gb18030(u8"无法写入")));
 }
 
 std::vector<JournalBatch> DisavowJournal::Batches(size_t limit) {

@@ -1,4 +1,4 @@
-#include "table/atomic_file.h"
+#include "formats/atomic_file.h"
 
 #include <fstream>
 #include <iterator>
