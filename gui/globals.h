@@ -20,7 +20,7 @@ struct Globals {
     LoginState login;            // LoginToken, CaptchaCode, retry counters (between logins)
     int CaptchaAnswered = 0;     // bit 0 set by Enter in the captcha box (UI thread)
     RankCache rankCache;         // kept across runs
-    LinkTableState table;        // records, queues, TableLock, flags, SortAscending
+    LinkTableState table;        // records, queues, QueueLock, flags, SortAscending
 
     // Whether a login has succeeded and no login has started since: what a query or a reject
     // needs (refused with "请先登录" otherwise). UI thread; a run takes its own copy of

@@ -10,13 +10,13 @@
 #include <iostream>
 
 #include "gui/close_on_signal.h"
-#include "gui/disavow_commands.h"
-#include "gui/link_io_commands.h"
-#include "gui/login_flow.h"
+#include "gui/disavow_controller.h"
+#include "gui/link_io_controller.h"
+#include "gui/login_controller.h"
 #include "gui/qt_text.h"
 #include "gui/query_controller.h"
 #include "gui/question_box.h"
-#include "gui/table_commands.h"
+#include "gui/table_controller.h"
 #include "gui/window_settings.h"
 #include "platform/endpoints_config.h"
 #include "store/database.h"
@@ -71,7 +71,7 @@ MainWindow::MainWindow(Globals& globals, QWidget* parent) : QWidget(parent), glo
     setFont(windowFont);
     setStyleSheet(QString::fromLatin1(kGroupBoxStyle));
     BuildControls();
-    login_ = std::make_unique<LoginFlow>(globals_, controls_.login);
+    login_ = std::make_unique<LoginController>(globals_, controls_.login);
     setMinimumSize(MainWindowMinimumSize(homeClient_));
     resize(kWindowWidth, kWindowHeight);
     LoadWindowSettings(this, globals_.settingsPath);
@@ -91,9 +91,9 @@ void MainWindow::MakeControllers() {
     query_ = std::make_unique<QueryController>(this, globals_, controls_);
     SizeLinkColumns();
     LinkModel& model = query_->model();
-    table_ = std::make_unique<TableCommands>(this, globals_, controls_, model);
-    disavow_ = std::make_unique<DisavowCommands>(this, globals_, controls_, model, *database_);
-    linkIo_ = std::make_unique<LinkIoCommands>(this, globals_, controls_, model, *database_);
+    table_ = std::make_unique<TableController>(this, globals_, controls_, model);
+    disavow_ = std::make_unique<DisavowController>(this, globals_, controls_, model, *database_);
+    linkIo_ = std::make_unique<LinkIoController>(this, globals_, controls_, model, *database_);
     query_->SetEndListener(
         [disavow = disavow_.get()](const std::string& site) { disavow->OnQueryEnded(site); });
 }

@@ -15,12 +15,12 @@ class QTextBrowser;
 namespace brevink {
 
 class Database;
-class DisavowCommands;
-class LinkIoCommands;
+class DisavowController;
+class LinkIoController;
 class LinkModel;
-class LoginFlow;
+class LoginController;
 class QueryController;
-class TableCommands;
+class TableController;
 
 // Outer size and place of the window on screen (frame included where there is one).
 inline constexpr int kWindowLeft = 50;
@@ -42,7 +42,7 @@ class MainWindow final : public QWidget {
 
     Globals& globals() { return globals_; }
     const MainWindowControls& controls() const { return controls_; }
-    LoginFlow& loginFlow() { return *login_; }
+    LoginController& loginController() { return *login_; }
     // The link list's model (its rows are the records of globals.table.LinkRecords).
     LinkModel& linkModel();
 
@@ -92,11 +92,11 @@ class MainWindow final : public QWidget {
     std::unique_ptr<Database> database_;
     // The controllers go before the controls (members end before the widget's children), the
     // later ones first: each may use those made before it.
-    std::unique_ptr<LoginFlow> login_;
+    std::unique_ptr<LoginController> login_;
     std::unique_ptr<QueryController> query_;  // owns the link model
-    std::unique_ptr<TableCommands> table_;
-    std::unique_ptr<DisavowCommands> disavow_;
-    std::unique_ptr<LinkIoCommands> linkIo_;
+    std::unique_ptr<TableController> table_;
+    std::unique_ptr<DisavowController> disavow_;
+    std::unique_ptr<LinkIoController> linkIo_;
     WindowState remembered_;                         // as the settings file held it at start
     QRect targetOuter_;                              // the outer rectangle ShowAtHome aims at
     QSize homeClient_{kWindowWidth, kWindowHeight};  // the client area at the default size

@@ -3,7 +3,7 @@
 // and alive as long as it is. (Their object names are their form names, kept for the settings
 // file and for tests, not for wiring.)
 #include "gui/link_menu.h"
-#include "gui/login_flow.h"
+#include "gui/login_controller.h"
 
 class QCheckBox;
 class QComboBox;

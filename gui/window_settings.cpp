@@ -155,13 +155,13 @@ void SetChecked(QWidget* widget, bool checked) {
 
 }  // namespace
 
-std::vector<QWidget*> ListChildWindows(QWidget* window) {
+std::vector<QWidget*> ChildWidgetsInOrder(QWidget* window) {
     std::vector<QWidget*> list;
     AppendDescendants(window, list);
     return list;
 }
 
-std::string WindowClassOf(QWidget* widget) {
+std::string SettingsKindOf(QWidget* widget) {
     if (qobject_cast<QLineEdit*>(widget) != nullptr) {
         return "Edit";
     }
@@ -186,11 +186,11 @@ int ControlIdOf(QWidget* widget) {
 }
 
 void LoadWindowSettings(QWidget* window, const std::string& settingsPath) {
-    const std::vector<QWidget*> widgets = ListChildWindows(window);
+    const std::vector<QWidget*> widgets = ChildWidgetsInOrder(window);
     const std::string section = SectionOf(window);
     ExclusivityLifted lifted(widgets);
     for (QWidget* widget : widgets) {
-        const std::string kind = WindowClassOf(widget);
+        const std::string kind = SettingsKindOf(widget);
         if (kind == "Edit") {
             const std::string value =
                 ReadProfileString(settingsPath, section, Key("Edit", widget), "");
@@ -207,12 +207,12 @@ bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
                         const std::string& exclusions, QLabel* statusLine, std::string* failure) {
     const std::string excluded = "," + exclusions + ",";
     std::vector<ProfileEntry> entries;
-    for (QWidget* widget : ListChildWindows(window)) {
+    for (QWidget* widget : ChildWidgetsInOrder(window)) {
         const std::string id = std::to_string(ControlIdOf(widget));
         if (excluded.find("," + id + ",") != std::string::npos) {
             continue;
         }
-        const std::string kind = WindowClassOf(widget);
+        const std::string kind = SettingsKindOf(widget);
         if (kind == "Edit") {
             entries.push_back({"Edit" + id, WindowCaptionOf(widget)});
         } else if (kind == "Button") {

@@ -24,8 +24,8 @@ bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
 QString SettingsNotSavedText(const std::string& settingsPath, const std::string& reason);
 
 // The window's descendant widgets in creation order.
-std::vector<QWidget*> ListChildWindows(QWidget* window);
-std::string WindowClassOf(QWidget* widget);  // "Edit", "Button" or another class name
+std::vector<QWidget*> ChildWidgetsInOrder(QWidget* window);
+std::string SettingsKindOf(QWidget* widget);  // "Edit", "Button" or another class name
 
 // A control's identifier: the dynamic property "controlId" when the window set one (the
 // program's windows number their controls 1001, 1002, ... in creation order); otherwise a

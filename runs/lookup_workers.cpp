@@ -58,7 +58,7 @@ std::string FetchResult(LookupContext& context, LookupKind kind, const std::stri
     return FetchSiteRank(context.endpoints, context.rankCache, url, context.stop);
 }
 
-// Called under TableLock. The last worker of the pool sets its flag and wakes the run.
+// Called under QueueLock. The last worker of the pool sets its flag and wakes the run.
 void CountOut(LookupContext& context, const PoolParts& parts, int workers) {
     LinkTableState& state = context.state;
     state.*parts.left -= workers;
@@ -73,7 +73,7 @@ void CountOut(LookupContext& context, const PoolParts& parts, int workers) {
 // Takes the next task with its row's URL, or counts the worker out and returns false.
 bool TakeTask(LookupContext& context, const PoolParts& parts, LookupTask& task, std::string& url) {
     LinkTableState& state = context.state;
-    std::lock_guard lock(state.TableLock);
+    std::lock_guard lock(state.QueueLock);
     auto& queue = state.*parts.queue;
     while (!queue.empty() && !context.stop.stop_requested()) {
         task = queue.front();
@@ -134,7 +134,7 @@ void LookupPools::Start(LookupKind kind, int workers) {
     const PoolParts parts = PartsOf(kind);
     LinkTableState& state = context_.state;
     {
-        std::lock_guard lock(state.TableLock);
+        std::lock_guard lock(state.QueueLock);
         (kind == LookupKind::Title ? titlesTotal_ : ranksTotal_) =
             static_cast<int>((state.*parts.queue).size());
         (state.*parts.done).store(false);
@@ -146,7 +146,7 @@ void LookupPools::Start(LookupKind kind, int workers) {
             threads_.emplace_back(body, std::ref(context_));
         } catch (const std::system_error&) {
             // Threads that could not start count themselves out, so that the flag still comes.
-            std::lock_guard lock(state.TableLock);
+            std::lock_guard lock(state.QueueLock);
             CountOut(context_, parts, workers - started);
             return;
         }

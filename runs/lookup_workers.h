@@ -1,6 +1,6 @@
 #pragma once
 // The title and rank worker pools of one query run. Each worker takes a task from its queue
-// under TableLock, fetches without the lock, and writes the result into the record;
+// under QueueLock, fetches without the lock, and writes the result into the record;
 // the last worker of a pool to find the queue empty sets the pool's done flag.
 //
 // The pools own their threads: the destructor joins them, so no worker outlives the run that

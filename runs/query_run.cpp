@@ -12,7 +12,7 @@ namespace {
 
 void EmptyTableState(LinkTableState& state) {
     state.LinkRecords.Clear();
-    std::lock_guard lock(state.TableLock);
+    std::lock_guard lock(state.QueueLock);
     std::deque<LookupTask>().swap(state.TitleQueue);
     std::deque<LookupTask>().swap(state.RankQueue);
 }
@@ -27,7 +27,7 @@ void Report(const QueryRunInputs& inputs, const QueryProgress& progress) {
 void AddLinks(LinkTableState& state, const std::vector<InboundLink>& links) {
     const auto first = static_cast<uint32_t>(state.LinkRecords.RowCount());
     state.LinkRecords.Append(links);
-    std::lock_guard lock(state.TableLock);
+    std::lock_guard lock(state.QueueLock);
     for (uint32_t id = first; id < first + links.size(); ++id) {
         state.TitleQueue.push_back({id});
         state.RankQueue.push_back({id});

@@ -24,7 +24,7 @@ struct LinkTableState {
     std::deque<LookupTask> TitleQueue;
     std::deque<LookupTask> RankQueue;
     // Guards the queues and the worker counters. The UI thread never takes it.
-    std::mutex TableLock;
+    std::mutex QueueLock;
     int TitleWorkersLeft = 0;
     int RankWorkersLeft = 0;
     std::atomic<bool> TitlesDone{false};

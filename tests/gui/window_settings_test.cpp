@@ -73,9 +73,9 @@ std::vector<QString> NamesOf(const std::vector<QWidget*>& widgets) {
     return names;
 }
 
-TEST(ListChildWindows, DescendantsInCreationOrderDepthFirstWithoutOtherWindows) {
+TEST(ChildWidgetsInOrder, DescendantsInCreationOrderDepthFirstWithoutOtherWindows) {
     auto window = SampleWindow();
-    std::vector<QString> names = NamesOf(ListChildWindows(window.get()));
+    std::vector<QString> names = NamesOf(ChildWidgetsInOrder(window.get()));
     // The combo box's own line edit comes right after the combo box; drop the other internals
     // of the combo box (no name) for the comparison.
     const auto comboAt = std::find(names.begin(), names.end(), QStringLiteral("combo"));
@@ -85,21 +85,21 @@ TEST(ListChildWindows, DescendantsInCreationOrderDepthFirstWithoutOtherWindows) 
                                            "radioB", "check1", "edit2", "radioC",
                                            "radioD", "push",   "combo"};
     EXPECT_EQ(names, expected);
-    for (QWidget* widget : ListChildWindows(window.get())) {
+    for (QWidget* widget : ChildWidgetsInOrder(window.get())) {
         EXPECT_FALSE(widget->isWindow()) << widget->metaObject()->className();
     }
 }
 
-TEST(WindowClassOf, EditsAndButtonsByKind) {
+TEST(SettingsKindOf, EditsAndButtonsByKind) {
     auto window = SampleWindow();
     const std::pair<const char*, const char*> cases[] = {
         {"edit1", "Edit"},    {"edit2", "Edit"},    {"label", "QLabel"}, {"box", "Button"},
         {"radioA", "Button"}, {"check1", "Button"}, {"push", "Button"},  {"combo", "QComboBox"}};
     for (const auto& [name, kind] : cases) {
-        EXPECT_EQ(WindowClassOf(Control<QWidget>(window.get(), name)), kind) << name;
+        EXPECT_EQ(SettingsKindOf(Control<QWidget>(window.get(), name)), kind) << name;
     }
     auto* comboEdit = Control<QComboBox>(window.get(), "combo")->lineEdit();
-    EXPECT_EQ(WindowClassOf(comboEdit), "Edit");
+    EXPECT_EQ(SettingsKindOf(comboEdit), "Edit");
 }
 
 TEST(ControlIdOf, SetIdsAndDerivedIdsStayTheSameFromBuildToBuild) {
@@ -116,10 +116,10 @@ TEST(ControlIdOf, SetIdsAndDerivedIdsStayTheSameFromBuildToBuild) {
     EXPECT_EQ(derived, ControlIdOf(editB));
     EXPECT_GE(static_cast<unsigned>(derived), kDerivedIdBase);
     std::set<int> ids;
-    for (QWidget* widget : ListChildWindows(first.get())) {
+    for (QWidget* widget : ChildWidgetsInOrder(first.get())) {
         ids.insert(ControlIdOf(widget));
     }
-    EXPECT_EQ(ids.size(), ListChildWindows(first.get()).size()) << "two controls share an id";
+    EXPECT_EQ(ids.size(), ChildWidgetsInOrder(first.get()).size()) << "two controls share an id";
 }
 
 TEST(SaveWindowSettings, WritesOneKeyPerEditAndButtonUnderTheTitleBeforeItsFirstBlank) {

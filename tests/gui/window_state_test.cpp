@@ -10,7 +10,7 @@
 #include <memory>
 #include "gui/link_list_view.h"
 
-#include "gui/login_flow.h"
+#include "gui/login_controller.h"
 #include "gui/main_window.h"
 #include "gui/screen_support.h"
 #include "gui/window_state.h"

@@ -85,7 +85,7 @@ class QueryRunThreadsTest : public ::testing::Test {
     size_t Rows() const { return table.RowCount(); }
 
     size_t TitleTasksTaken() {
-        std::lock_guard lock(state.TableLock);
+        std::lock_guard lock(state.QueueLock);
         return table.RowCount() - state.TitleQueue.size();
     }
 

@@ -15,9 +15,9 @@ namespace {
 using test::Control;
 using test::WaitFor;
 
-class DisavowCommandsTest : public test::DisavowWindowTest {};
+class DisavowControllerTest : public test::DisavowWindowTest {};
 
-TEST_F(DisavowCommandsTest, WhatCannotBeRightIsRefusedOnTheStatusLineBeforeAnyRequest) {
+TEST_F(DisavowControllerTest, WhatCannotBeRightIsRefusedOnTheStatusLineBeforeAnyRequest) {
     StartSandbox();
     const std::string session = globals.AccountSession;
     const struct {
@@ -51,7 +51,7 @@ TEST_F(DisavowCommandsTest, WhatCannotBeRightIsRefusedOnTheStatusLineBeforeAnyRe
 // One link and 1001 links (one full batch and one of a single link): the confirmation names
 // them, nothing goes out before Return, then exactly the ticked links in their order, each
 // batch journaled as sent with its links.
-TEST_F(DisavowCommandsTest, ReturnOnTheConfirmationSendsTheTickedLinksInExactBatches) {
+TEST_F(DisavowControllerTest, ReturnOnTheConfirmationSendsTheTickedLinksInExactBatches) {
     StartSandbox();
     // The journal names the account logged in, not what the box holds since.
     Control<QLineEdit>(window.get(), "编辑框_帐号")->setText(QStringLiteral("someone-else"));
@@ -108,7 +108,7 @@ TEST_F(DisavowCommandsTest, ReturnOnTheConfirmationSendsTheTickedLinksInExactBat
 
 // Esc and 取消 close the question and send nothing; a run confirmed afterwards is the only one
 // the platform and the journal see.
-TEST_F(DisavowCommandsTest, EscapeOrCancelSendsNothing) {
+TEST_F(DisavowControllerTest, EscapeOrCancelSendsNothing) {
     StartSandbox();
     const std::vector<std::string> urls = FillTicked(4, {0, 3});
     const std::function<void(QMessageBox*)> cancels[] = {
@@ -138,7 +138,7 @@ TEST_F(DisavowCommandsTest, EscapeOrCancelSendsNothing) {
 
 // Kept hosts in every URL form, and the subdomains of a kept domain, are left out; the question
 // says how many, and how many could not be read at all.
-TEST_F(DisavowCommandsTest, LinksOfKeptHostsAreLeftOutAndTheQuestionSaysHowMany) {
+TEST_F(DisavowControllerTest, LinksOfKeptHostsAreLeftOutAndTheQuestionSaysHowMany) {
     StartSandbox();
     {
         std::unique_ptr<JournalDb> db = JournalDb::Open(DbPath());
@@ -167,7 +167,7 @@ TEST_F(DisavowCommandsTest, LinksOfKeptHostsAreLeftOutAndTheQuestionSaysHowMany)
 }
 
 // The settings folder lies under a regular file: brevink.db cannot be made there.
-TEST_F(DisavowCommandsTest, AJournalThatCannotBeOpenedSendsNothingAndSaysWhy) {
+TEST_F(DisavowControllerTest, AJournalThatCannotBeOpenedSendsNothingAndSaysWhy) {
     StartSandbox();
     const std::string file = settings.dir() + "/not-a-folder";
     std::ofstream(file) << "x";
@@ -190,7 +190,7 @@ TEST_F(DisavowCommandsTest, AJournalThatCannotBeOpenedSendsNothingAndSaysWhy) {
 // Another program holds brevink.db in exclusive locking mode when the window starts: the
 // status line says the keep-list could not be read, a disavow sends nothing, and the disavow
 // file is not written.
-TEST_F(DisavowCommandsTest, AKeepListLockedAtStartSaysSoAndNothingIsSentOrWritten) {
+TEST_F(DisavowControllerTest, AKeepListLockedAtStartSaysSoAndNothingIsSentOrWritten) {
     StartSandbox();
     window->StopRuns();
     window.reset();
@@ -221,7 +221,7 @@ TEST_F(DisavowCommandsTest, AKeepListLockedAtStartSaysSoAndNothingIsSentOrWritte
 
 // After a run, the rows it sent are grey with the date; a second query of the same site marks
 // the same links in its new rows, and "取消勾选已提交的" unticks exactly those.
-TEST_F(DisavowCommandsTest, SubmittedLinksAreMarkedAfterTheNextQueryAndCanBeUnticked) {
+TEST_F(DisavowControllerTest, SubmittedLinksAreMarkedAfterTheNextQueryAndCanBeUnticked) {
     StartSandbox();
     const auto query = [this] {
         Start()->click();

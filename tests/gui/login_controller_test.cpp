@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "gui/app_test_support.h"
-#include "gui/login_flow.h"
+#include "gui/login_controller.h"
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
 #include "support/sandbox_process.h"
@@ -55,7 +55,7 @@ std::string CookieValue(const std::string& cookies, const std::string& name) {
 // A sandbox of its own per test (the engine keeps a process-wide cookie store for requests
 // without a cookie text, so the sessions of an earlier test must be unknown to this one's
 // platform), and the main window on it.
-class LoginFlowTest : public ::testing::Test {
+class LoginControllerTest : public ::testing::Test {
   protected:
     void SetUp() override { Start({}); }
     void TearDown() override {
@@ -81,7 +81,7 @@ class LoginFlowTest : public ::testing::Test {
     QString Caption() { return Control<QGroupBox>(window_.get(), "分组框1")->title(); }
     QString Status() { return Control<QLabel>(window_.get(), "标签_状态")->text(); }
     bool PictureShown() { return !Picture()->pixmap().isNull(); }
-    bool Running() { return window_->loginFlow().running(); }
+    bool Running() { return window_->loginController().running(); }
 
     void TypeAccount(const QString& account, const QString& password) {
         Edit("编辑框_帐号")->setText(account);
@@ -128,7 +128,7 @@ class LoginFlowTest : public ::testing::Test {
     std::unique_ptr<MainWindow> window_;
 };
 
-TEST_F(LoginFlowTest, LoginWithoutCaptchaShowsTheAccountAndListsTheSites) {
+TEST_F(LoginControllerTest, LoginWithoutCaptchaShowsTheAccountAndListsTheSites) {
     const QString accounts[] = {QStringLiteral("demo"), QStringLiteral("测试帐号")};
     for (const QString& account : accounts) {
         TypeAccount(account, QStringLiteral("secret"));
@@ -150,7 +150,7 @@ TEST_F(LoginFlowTest, LoginWithoutCaptchaShowsTheAccountAndListsTheSites) {
 
 // Against a slow account service the window keeps handling events while the login runs, and
 // neither the button nor Enter starts a second login.
-TEST_F(LoginFlowTest, WhileALoginRunsTheWindowIsLiveAndIgnoresAnotherStart) {
+TEST_F(LoginControllerTest, WhileALoginRunsTheWindowIsLiveAndIgnoresAnotherStart) {
     SandboxOptions slow;
     slow.extraArgs = {"--delay", "account=400"};
     Start(slow);
@@ -164,7 +164,7 @@ TEST_F(LoginFlowTest, WhileALoginRunsTheWindowIsLiveAndIgnoresAnotherStart) {
     EXPECT_EQ(Status(), kLoggingIn);
     Edit("编辑框_帐号")->setText(QStringLiteral("typed-meanwhile"));  // not the account sent
     QTest::keyClick(Edit("编辑框_密码"), Qt::Key_Return);
-    window_->loginFlow().OnLoginClicked();  // as a click on a button that is not greyed out
+    window_->loginController().OnLoginClicked();  // as a click on a button that is not greyed out
     WaitForLoginEnd();
     EXPECT_GT(ticksWhileRunning, 0) << "the window's events wait for the login";
     EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：demo）"));
@@ -174,7 +174,7 @@ TEST_F(LoginFlowTest, WhileALoginRunsTheWindowIsLiveAndIgnoresAnotherStart) {
     EXPECT_EQ(sandbox_->Count("sites"), 1);
 }
 
-TEST_F(LoginFlowTest, EnterInThePasswordBoxLogsIn) {
+TEST_F(LoginControllerTest, EnterInThePasswordBoxLogsIn) {
     TypeAccount(QStringLiteral("demo"), QStringLiteral("secret"));
     QTest::keyClick(Edit("编辑框_密码"), Qt::Key_Return);
     WaitForLoginEnd();
@@ -183,7 +183,7 @@ TEST_F(LoginFlowTest, EnterInThePasswordBoxLogsIn) {
     EXPECT_EQ(sandbox_->Count("login"), 1);
 }
 
-TEST_F(LoginFlowTest, CaptchaRoundWaitsForEnterThenClearsBoxAndPicture) {
+TEST_F(LoginControllerTest, CaptchaRoundWaitsForEnterThenClearsBoxAndPicture) {
     TypeAccount(QStringLiteral("captcha"), QStringLiteral("secret"));
     ClickLogin();
     ASSERT_TRUE(WaitFor([this] { return PictureShown(); }));
@@ -213,7 +213,7 @@ TEST_F(LoginFlowTest, CaptchaRoundWaitsForEnterThenClearsBoxAndPicture) {
     EXPECT_EQ(sandbox_->Count("login"), 3);
 }
 
-TEST_F(LoginFlowTest, EnterInTheCaptchaBoxWithoutAPromptOnlySetsTheFlag) {
+TEST_F(LoginControllerTest, EnterInTheCaptchaBoxWithoutAPromptOnlySetsTheFlag) {
     QTest::keyClick(CaptchaBox(), Qt::Key_Return);
     EXPECT_EQ(globals_->CaptchaAnswered, 1);
     EXPECT_EQ(sandbox_->Requests().size(), 0u);
@@ -232,7 +232,7 @@ TEST_F(LoginFlowTest, EnterInTheCaptchaBoxWithoutAPromptOnlySetsTheFlag) {
 // Logged in as one account, then an attempt as another that fails: nothing of the first
 // session is left (no cookie text, no sites, the logged-out caption), the status line says
 // why, and no request from the second attempt on carries the first account's session.
-TEST_F(LoginFlowTest, AFailedLoginAfterASuccessLeavesNoSessionAndSaysWhy) {
+TEST_F(LoginControllerTest, AFailedLoginAfterASuccessLeavesNoSessionAndSaysWhy) {
     enum class Failure { WrongPassword, WrongCaptcha, AccountServiceStopped };
     const std::pair<const char*, Failure> cases[] = {
         {"wrong password", Failure::WrongPassword},
@@ -283,7 +283,7 @@ TEST_F(LoginFlowTest, AFailedLoginAfterASuccessLeavesNoSessionAndSaysWhy) {
 }
 
 // Replies that never end are dropped at their caps, and the status line says which.
-TEST_F(LoginFlowTest, AnEndlessReplyIsCutAndTheStatusLineSaysSo) {
+TEST_F(LoginControllerTest, AnEndlessReplyIsCutAndTheStatusLineSaysSo) {
     Start({});
     ASSERT_TRUE(sandbox_->SetFault("token=endless"));
     LogIn(QStringLiteral("demo"), QStringLiteral("secret"));
@@ -297,7 +297,7 @@ TEST_F(LoginFlowTest, AnEndlessReplyIsCutAndTheStatusLineSaysSo) {
 
 // Closing the window at any moment of a login ends the program promptly: the login stops,
 // its request in flight is aborted, its thread is joined, and nothing more is sent.
-TEST_F(LoginFlowTest, ClosingDuringALoginEndsTheProgramPromptly) {
+TEST_F(LoginControllerTest, ClosingDuringALoginEndsTheProgramPromptly) {
     enum class Moment { CaptchaWait, SlowAccountService };
     for (const Moment moment : {Moment::CaptchaWait, Moment::SlowAccountService}) {
         const bool slow = moment == Moment::SlowAccountService;

@@ -34,14 +34,14 @@ struct LoginControls {
 // A login attempt replaces the session: from its start until it succeeds there is none
 // (AccountSession empty, no sites, the caption logged out), so a query or a reject meanwhile
 // is refused, and a failed attempt leaves nothing of an earlier login behind.
-class LoginFlow final {
+class LoginController final {
   public:
     // Connects the login button and Enter in the password and captcha boxes. The controls and
     // the globals must outlive the flow.
-    LoginFlow(Globals& globals, const LoginControls& controls);
-    ~LoginFlow();  // Stop()
-    LoginFlow(const LoginFlow&) = delete;
-    LoginFlow& operator=(const LoginFlow&) = delete;
+    LoginController(Globals& globals, const LoginControls& controls);
+    ~LoginController();  // Stop()
+    LoginController(const LoginController&) = delete;
+    LoginController& operator=(const LoginController&) = delete;
 
     // The login button: starts a login unless one is running.
     void OnLoginClicked();

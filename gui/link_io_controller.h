@@ -10,7 +10,7 @@
 //   lines could not be read and the encoding read;
 // - "勾选同域名的外链": ticks every row of the selected rows' hosts;
 // - "加入保留名单" / "移出保留名单", and "导出保留名单…" / "导入保留名单…": the keep-list
-//   (KeepListCommands);
+//   (KeepListController);
 // and "已勾选 N / M" on the status line after every change of ticks, and the list's keys
 // (LinkViewKeys).
 #include <QDir>
@@ -22,7 +22,7 @@
 #include "gui/export_dialog.h"
 #include "gui/file_job.h"
 #include "gui/globals.h"
-#include "gui/keep_list_commands.h"
+#include "gui/keep_list_controller.h"
 #include "gui/link_view_keys.h"
 #include "gui/main_window_controls.h"
 #include "gui/tick_count_line.h"
@@ -33,15 +33,15 @@ namespace brevink {
 
 class LinkModel;
 
-class LinkIoCommands final : public QObject {
+class LinkIoController final : public QObject {
   public:
     // `window` is the parent of the dialogs. The window, its controls, the model and the
     // globals must outlive the commands.
-    LinkIoCommands(QWidget* window, Globals& globals, const MainWindowControls& controls,
-                   LinkModel& model, Database& database);
-    ~LinkIoCommands() override;
-    LinkIoCommands(const LinkIoCommands&) = delete;
-    LinkIoCommands& operator=(const LinkIoCommands&) = delete;
+    LinkIoController(QWidget* window, Globals& globals, const MainWindowControls& controls,
+                     LinkModel& model, Database& database);
+    ~LinkIoController() override;
+    LinkIoController(const LinkIoController&) = delete;
+    LinkIoController& operator=(const LinkIoController&) = delete;
 
   private:
     LinkTable& links() { return globals_.table.LinkRecords; }
@@ -70,7 +70,7 @@ class LinkIoCommands final : public QObject {
     const MainWindowControls& controls_;
     LinkModel& model_;
     TickCountLine counts_;
-    KeepListCommands keep_;
+    KeepListController keep_;
     LinkViewKeys keys_;
     QString lastFolder_ = QDir::homePath();
     QPointer<FileJob> importJob_;  // a tick list being read, until its ticks are set

@@ -1,4 +1,4 @@
-#include "gui/keep_list_commands.h"
+#include "gui/keep_list_controller.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,8 +54,8 @@ KeepOutcome ChangeThenRead(JournalDb* db, const std::string& why, const KeepChan
 
 }  // namespace
 
-KeepListCommands::KeepListCommands(QWidget* window, QLabel* status, Database& database,
-                                   LinkModel& model)
+KeepListController::KeepListController(QWidget* window, QLabel* status, Database& database,
+                                       LinkModel& model)
     : window_(window), status_(status), database_(database), model_(model) {
     ReadRules([this](const KeepRules*, const QString& failure) {
         if (!failure.isEmpty()) {
@@ -71,9 +71,9 @@ KeepListCommands::KeepListCommands(QWidget* window, QLabel* status, Database& da
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { MarkRows(0, kAllRows); });
 }
 
-KeepListCommands::~KeepListCommands() = default;
+KeepListController::~KeepListController() = default;
 
-void KeepListCommands::ReadRules(RulesDone done) {
+void KeepListController::ReadRules(RulesDone done) {
     PostToDatabase<KeepOutcome>(
         database_, this, false,
         [](JournalDb* db, const std::string& why) { return ChangeThenRead(db, why, {}); },
@@ -95,17 +95,17 @@ QString UnparsedReport(size_t rows) {
     return QStringLiteral("%1 条所选外链的地址无法解析，未按域名处理").arg(rows);
 }
 
-void KeepListCommands::Take(const KeepRules& rules) {
+void KeepListController::Take(const KeepRules& rules) {
     kept_ = rules;
     keptRows_ = MarkRows(0, kAllRows);
     model_.FlushToView();
 }
 
-size_t KeepListCommands::MarkRows(size_t first, size_t end) {
+size_t KeepListController::MarkRows(size_t first, size_t end) {
     return MarkKeptRows(model_.table(), kept_, model_.ShownGeneration(), first, end);
 }
 
-void KeepListCommands::AddEntries(const KeepRules& entries, AddDone done) {
+void KeepListController::AddEntries(const KeepRules& entries, AddDone done) {
     PostToDatabase<KeepOutcome>(
         database_, this, true,
         [entries](JournalDb* db, const std::string& why) {
@@ -121,7 +121,7 @@ void KeepListCommands::AddEntries(const KeepRules& entries, AddDone done) {
         });
 }
 
-void KeepListCommands::KeepSelected(bool keep) {
+void KeepListController::KeepSelected(bool keep) {
     size_t unparsed = 0;
     const std::unordered_set<std::string> hosts =
         HostsOfRows(model_.table(), model_.SelectedRows(), &unparsed);
@@ -170,7 +170,7 @@ void KeepListCommands::KeepSelected(bool keep) {
         });
 }
 
-void KeepListCommands::ExportList() {
+void KeepListController::ExportList() {
     PromptForFile(
         window_, this, QStringLiteral("对话框_导出保留名单"), QStringLiteral("导出保留名单"),
         QFileDialog::AcceptSave, kHostFiles, QDir::home().filePath(QStringLiteral("保留名单.txt")),
@@ -207,13 +207,13 @@ void KeepListCommands::ExportList() {
         });
 }
 
-void KeepListCommands::ImportList() {
+void KeepListController::ImportList() {
     PromptForFile(window_, this, QStringLiteral("对话框_导入保留名单"),
                   QStringLiteral("导入保留名单"), QFileDialog::AcceptOpen, kHostFiles,
                   QDir::homePath(), [this](const QString& path) { Import(path); });
 }
 
-void KeepListCommands::Import(const QString& path) {
+void KeepListController::Import(const QString& path) {
     if (RefuseDatabaseFile(path, status_)) {
         return;
     }

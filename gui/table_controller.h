@@ -19,14 +19,14 @@ namespace brevink {
 class FilterWindow;
 class LinkModel;
 
-class TableCommands final : public QObject {
+class TableController final : public QObject {
   public:
     // `window` is the parent of the filter window and of the notices. The window, its controls,
     // the model and the globals must outlive the commands.
-    TableCommands(QWidget* window, Globals& globals, const MainWindowControls& controls,
-                  LinkModel& model);
-    TableCommands(const TableCommands&) = delete;
-    TableCommands& operator=(const TableCommands&) = delete;
+    TableController(QWidget* window, Globals& globals, const MainWindowControls& controls,
+                    LinkModel& model);
+    TableController(const TableController&) = delete;
+    TableController& operator=(const TableController&) = delete;
 
   private:
     void ConnectList();

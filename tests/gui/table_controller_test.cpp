@@ -23,7 +23,7 @@
 #include "gui/filter_window.h"
 #include "gui/main_window_fixture.h"
 #include "gui/qt_text.h"
-#include "gui/table_commands.h"
+#include "gui/table_controller.h"
 #include "support/link_rows.h"
 #include "support/sandbox_process.h"
 #include "web/codepage.h"
@@ -55,7 +55,7 @@ std::vector<std::string> Numbered(int n) {
     return ids;
 }
 
-class TableCommandsTest : public test::MainWindowTest {
+class TableControllerTest : public test::MainWindowTest {
   protected:
     void FillUrls(const std::vector<std::string>& urls) {
         Fill(std::vector<RowSpec>(urls.begin(), urls.end()));
@@ -104,7 +104,7 @@ class TableCommandsTest : public test::MainWindowTest {
     }
 };
 
-TEST_F(TableCommandsTest, ARightClickAnywhereInTheListShowsThePopupMenu) {
+TEST_F(TableControllerTest, ARightClickAnywhereInTheListShowsThePopupMenu) {
     FillUrls({"a.example", "b.example"});
     QWidget* viewport = List()->viewport();
     const QPoint onRow = List()->visualRect(model->index(0, 1)).center();
@@ -117,7 +117,7 @@ TEST_F(TableCommandsTest, ARightClickAnywhereInTheListShowsThePopupMenu) {
     }
 }
 
-TEST_F(TableCommandsTest, MenuTickCommandsSetBoxesAndRecords) {
+TEST_F(TableControllerTest, MenuTickCommandsSetBoxesAndRecords) {
     std::vector<RowSpec> rows;
     for (int i = 0; i < 7; ++i) {
         rows.emplace_back("u" + std::to_string(i), "", "", -1, i % 3 == 0);
@@ -141,7 +141,7 @@ TEST_F(TableCommandsTest, MenuTickCommandsSetBoxesAndRecords) {
 
 // Ticks by click and by the space key land in the records and follow them through a sort and a
 // filter; a click after a reorder ticks the record shown there now.
-TEST_F(TableCommandsTest, UserTicksFollowTheirRecordsAcrossSortAndFilter) {
+TEST_F(TableControllerTest, UserTicksFollowTheirRecordsAcrossSortAndFilter) {
     FillUrls({"long.example", "b", "cc", "seo.dd"});
     ClickCheckBox(0);
     ASSERT_EQ(TicksShown(), (std::vector<int>{1, 0, 0, 0}));
@@ -168,7 +168,7 @@ TEST_F(TableCommandsTest, UserTicksFollowTheirRecordsAcrossSortAndFilter) {
     EXPECT_EQ(Column(0), Numbered(4));
 }
 
-TEST_F(TableCommandsTest, HeaderClicksSortEachColumnBothWays) {
+TEST_F(TableControllerTest, HeaderClicksSortEachColumnBothWays) {
     Fill({RowSpec("aaa", "xy", "", 3), RowSpec("b", "", "title", -1), RowSpec("cc", "xyz", "t", 0),
           RowSpec("d", "x", "", kRankEmpty)});
     const struct {
@@ -192,7 +192,7 @@ TEST_F(TableCommandsTest, HeaderClicksSortEachColumnBothWays) {
     EXPECT_TRUE(List()->isVisible());
 }
 
-TEST_F(TableCommandsTest, ASortDuringOrBeforeARunIsRefusedWithTheMessage) {
+TEST_F(TableControllerTest, ASortDuringOrBeforeARunIsRefusedWithTheMessage) {
     FillUrls({"bb", "a"});
     for (const bool beforeFirstRun : {true, false}) {
         SCOPED_TRACE(beforeFirstRun);
@@ -209,7 +209,7 @@ TEST_F(TableCommandsTest, ASortDuringOrBeforeARunIsRefusedWithTheMessage) {
     }
 }
 
-TEST_F(TableCommandsTest, ADoubleClickOpensTheFirstSelectedRowsLink) {
+TEST_F(TableControllerTest, ADoubleClickOpensTheFirstSelectedRowsLink) {
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "Open");
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "Open");
@@ -254,7 +254,7 @@ TEST(RowLinkAddressTest, OnlyHttpAndHttpsAddressesWithAHost) {
     }
 }
 
-TEST_F(TableCommandsTest, TheFilterWindowMovesMatchingRowsToTheTop) {
+TEST_F(TableControllerTest, TheFilterWindowMovesMatchingRowsToTheTop) {
     Fill({RowSpec("a.com", "", "", -1, true), RowSpec("b.com/SEO"), RowSpec("c.com"),
           RowSpec("seo.d.com", "", "", -1, true)});
     Trigger("高级过滤");
@@ -277,7 +277,7 @@ TEST_F(TableCommandsTest, TheFilterWindowMovesMatchingRowsToTheTop) {
 
 // The filter window and the main window save their inputs on their own; a file that cannot be
 // written is told on the main window's status line either way.
-TEST_F(TableCommandsTest, ASaveThatFailsIsToldOnTheMainStatusLine) {
+TEST_F(TableControllerTest, ASaveThatFailsIsToldOnTheMainStatusLine) {
     Fill({RowSpec("a.com"), RowSpec("b.com")});
     const std::string blocked = settings.dir() + "/not-a-folder";
     std::ofstream(blocked) << "x";
@@ -302,7 +302,7 @@ TEST_F(TableCommandsTest, ASaveThatFailsIsToldOnTheMainStatusLine) {
 
 // Every row top to bottom as the list shows it: the ID is the shown position, control
 // characters are spaces, ranks never looked up are empty.
-TEST_F(TableCommandsTest, TheHiddenExportButtonWritesTheTableAsShown) {
+TEST_F(TableControllerTest, TheHiddenExportButtonWritesTheTableAsShown) {
     Fill({RowSpec("u", "a\r\nb", "", 2), RowSpec("vv", "", "t\tx")});
     ClickHeader(1);
     ClickHeader(1);  // descending: "vv" on top
@@ -316,7 +316,7 @@ TEST_F(TableCommandsTest, TheHiddenExportButtonWritesTheTableAsShown) {
     EXPECT_EQ(text, "1----vv--------t x--------\r\n2----u----a  b--------2----\r\n");
 }
 
-class RejectGuiTest : public TableCommandsTest {
+class RejectGuiTest : public TableControllerTest {
   protected:
     bool WaitForNotice() {
         return WaitFor([this] { return !Notices().empty(); });
@@ -453,4 +453,4 @@ TEST_F(RejectGuiTest, ClosingDuringARunStopsAfterTheBatchInFlight) {
 
 BREVINK_GUI_TEST_MAIN()
 
-#include "table_commands_test.moc"
+#include "table_controller_test.moc"

@@ -24,15 +24,15 @@ class LinkModel;
 // so nothing is done with them by host.
 QString UnparsedReport(size_t rows);
 
-class KeepListCommands final : public QObject {
+class KeepListController final : public QObject {
   public:
     // `window` is the parent of the file dialogs; reports go to `status`. All must outlive
     // the commands. The list is loaded at once; a list that cannot be read says so on the
     // status line.
-    KeepListCommands(QWidget* window, QLabel* status, Database& database, LinkModel& model);
-    ~KeepListCommands() override;
-    KeepListCommands(const KeepListCommands&) = delete;
-    KeepListCommands& operator=(const KeepListCommands&) = delete;
+    KeepListController(QWidget* window, QLabel* status, Database& database, LinkModel& model);
+    ~KeepListController() override;
+    KeepListController(const KeepListController&) = delete;
+    KeepListController& operator=(const KeepListController&) = delete;
 
     // The hosts of the selected rows onto (true) or off the list.
     void KeepSelected(bool keep);

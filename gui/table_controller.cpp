@@ -1,4 +1,4 @@
-#include "gui/table_commands.h"
+#include "gui/table_controller.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>
@@ -24,8 +24,8 @@ bool StartsWithScheme(const QString& text) {
 
 }  // namespace
 
-TableCommands::TableCommands(QWidget* window, Globals& globals, const MainWindowControls& controls,
-                             LinkModel& model)
+TableController::TableController(QWidget* window, Globals& globals,
+                                 const MainWindowControls& controls, LinkModel& model)
     : window_(window), globals_(globals), controls_(controls), model_(model) {
     ConnectList();
     ConnectMenu();
@@ -34,7 +34,7 @@ TableCommands::TableCommands(QWidget* window, Globals& globals, const MainWindow
             [this] { ExportTable(links(), globals_.exportPath); });
 }
 
-void TableCommands::ConnectList() {
+void TableController::ConnectList() {
     LinkListView* view = controls_.links.list;
     connect(view, &QAbstractItemView::doubleClicked, this, [this] { OpenRowLink(); });
     view->header()->setSectionsClickable(true);
@@ -42,7 +42,7 @@ void TableCommands::ConnectList() {
             [this](int column) { OnHeader(column); });
 }
 
-void TableCommands::ConnectMenu() {
+void TableController::ConnectMenu() {
     LinkListView* view = controls_.links.list;
     const LinkMenu& menu = controls_.links.menu;
     view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -61,12 +61,12 @@ void TableCommands::ConnectMenu() {
 }
 
 template <class Command, class... Rows>
-void TableCommands::Ticked(Command command, const Rows&... rows) {
+void TableController::Ticked(Command command, const Rows&... rows) {
     command(links(), rows..., model_.ShownGeneration());
     model_.FlushToView();
 }
 
-void TableCommands::OpenRowLink() {
+void TableController::OpenRowLink() {
     const std::vector<size_t> rows = model_.SelectedRows();
     if (rows.empty()) {
         return;
@@ -77,7 +77,7 @@ void TableCommands::OpenRowLink() {
     }
 }
 
-void TableCommands::OnHeader(int column) {
+void TableController::OnHeader(int column) {
     const HeaderClick click = OnHeaderClicked(table(), column, ApplyToModel());
     ShowSortIndicator(controls_.links.list->header(), table(), column, click);
     if (click == HeaderClick::Refused) {
@@ -85,7 +85,7 @@ void TableCommands::OnHeader(int column) {
     }
 }
 
-void TableCommands::OpenFilterWindow() {
+void TableController::OpenFilterWindow() {
     if (!filterWindow_) {
         filterWindow_ = new FilterWindow(window_, globals_.settingsPath,
                                          globals_.endpoints.helpPage, controls_.status);
@@ -94,7 +94,7 @@ void TableCommands::OpenFilterWindow() {
     filterWindow_->ShowAtHome();
 }
 
-void TableCommands::OnFilter() {
+void TableController::OnFilter() {
     if (!CanReorderTable(table())) {
         ShowNotice(filterWindow_, QStringLiteral("全部查询完成后方可以进行过滤！"));
         return;
@@ -105,7 +105,7 @@ void TableCommands::OnFilter() {
     filterWindow_->ShowMatched(matched);
 }
 
-OrderApplier TableCommands::ApplyToModel() {
+OrderApplier TableController::ApplyToModel() {
     return [this](std::vector<uint32_t> order, uint64_t generation) {
         model_.ApplyOrder(std::move(order), generation);
     };

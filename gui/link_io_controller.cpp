@@ -1,4 +1,4 @@
-#include "gui/link_io_commands.h"
+#include "gui/link_io_controller.h"
 
 #include <QDate>
 #include <QDir>
@@ -61,9 +61,9 @@ QString OverLimitsText(const DisavowFile& file) {
 
 }  // namespace
 
-LinkIoCommands::LinkIoCommands(QWidget* window, Globals& globals,
-                               const MainWindowControls& controls, LinkModel& model,
-                               Database& database)
+LinkIoController::LinkIoController(QWidget* window, Globals& globals,
+                                   const MainWindowControls& controls, LinkModel& model,
+                                   Database& database)
     : window_(window),
       globals_(globals),
       controls_(controls),
@@ -75,9 +75,9 @@ LinkIoCommands::LinkIoCommands(QWidget* window, Globals& globals,
     ConnectMenu();
 }
 
-LinkIoCommands::~LinkIoCommands() = default;
+LinkIoController::~LinkIoController() = default;
 
-void LinkIoCommands::ConnectMenu() {
+void LinkIoController::ConnectMenu() {
     const LinkMenu& menu = controls_.links.menu;
     for (QAction* tick : {menu.checkSelected, menu.invertSelected, menu.checkAll, menu.uncheckAll,
                           menu.invertAll}) {
@@ -95,11 +95,11 @@ void LinkIoCommands::ConnectMenu() {
     connect(menu.importKept, &QAction::triggered, &keep_, [this] { keep_.ImportList(); });
 }
 
-void LinkIoCommands::SetStatus(const QString& text) {
+void LinkIoController::SetStatus(const QString& text) {
     controls_.status->setText(text);
 }
 
-void LinkIoCommands::OpenExport() {
+void LinkIoController::OpenExport() {
     QString name = toQt(ChosenSite(controls_.links.siteCombo));
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:]")), QStringLiteral("_"));
     name = name.isEmpty() ? QStringLiteral("外链.csv") : name + QStringLiteral("_外链.csv");
@@ -112,7 +112,7 @@ void LinkIoCommands::OpenExport() {
 
 // An existing file is replaced only when the user says so; the disavow file is checked
 // against the format's limits before anything is written.
-void LinkIoCommands::Export(ExportFormat format, bool wholeHosts, const QString& path) {
+void LinkIoController::Export(ExportFormat format, bool wholeHosts, const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
     if (RefuseDatabaseFile(path, controls_.status)) {
         return;
@@ -128,7 +128,7 @@ void LinkIoCommands::Export(ExportFormat format, bool wholeHosts, const QString&
     });
 }
 
-DisavowFile LinkIoCommands::BuildDisavow(bool wholeHosts, const KeepRules& kept) {
+DisavowFile LinkIoController::BuildDisavow(bool wholeHosts, const KeepRules& kept) {
     return BuildDisavowFile(
         links(), {ChosenSite(controls_.links.siteCombo),
                   QDate::currentDate().toString(Qt::ISODate).toStdString(), wholeHosts, &kept});
@@ -136,7 +136,7 @@ DisavowFile LinkIoCommands::BuildDisavow(bool wholeHosts, const KeepRules& kept)
 
 // The file is built under the keep-list as it is now; none is written when the list cannot be
 // read.
-void LinkIoCommands::ExportDisavow(bool wholeHosts, const QString& path) {
+void LinkIoController::ExportDisavow(bool wholeHosts, const QString& path) {
     keep_.ReadRules([this, wholeHosts, path](const KeepRules* rules, const QString& failure) {
         if (rules == nullptr) {
             SetStatus(QStringLiteral("保留名单无法读取，没有写出拒绝文件：") + failure);
@@ -146,7 +146,7 @@ void LinkIoCommands::ExportDisavow(bool wholeHosts, const QString& path) {
     });
 }
 
-void LinkIoCommands::WriteDisavow(const DisavowFile& file, bool wholeHosts, const QString& path) {
+void LinkIoController::WriteDisavow(const DisavowFile& file, bool wholeHosts, const QString& path) {
     if (!file.OverLimits()) {
         WriteExport(path, file.text, DisavowReport(file, path));
         return;
@@ -171,7 +171,7 @@ void LinkIoCommands::WriteDisavow(const DisavowFile& file, bool wholeHosts, cons
         });
 }
 
-void LinkIoCommands::ExportDomainLines(const QString& path) {
+void LinkIoController::ExportDomainLines(const QString& path) {
     keep_.ReadRules([this, path](const KeepRules* rules, const QString& failure) {
         if (rules == nullptr) {
             SetStatus(QStringLiteral("保留名单无法读取，没有写出拒绝文件：") + failure);
@@ -187,13 +187,13 @@ void LinkIoCommands::ExportDomainLines(const QString& path) {
     });
 }
 
-void LinkIoCommands::WriteExport(const QString& path, std::string_view bytes,
-                                 const QString& report) {
+void LinkIoController::WriteExport(const QString& path, std::string_view bytes,
+                                   const QString& report) {
     const FileWriteResult written = WriteFileAtomically(FilePath(path), bytes);
     SetStatus(written ? report : QStringLiteral("导出失败，") + NotWrittenText(path, written));
 }
 
-void LinkIoCommands::OpenImport() {
+void LinkIoController::OpenImport() {
     PromptForFile(window_, this, QStringLiteral("对话框_导入勾选列表"),
                   QStringLiteral("导入勾选列表"), QFileDialog::AcceptOpen, kListFiles, lastFolder_,
                   [this](const QString& path) { Import(path); });
@@ -201,7 +201,7 @@ void LinkIoCommands::OpenImport() {
 
 // The list is read and the rows are found on a worker (a big list or table must not freeze the
 // window); the ticks are set here, where sort and filter change the display order.
-void LinkIoCommands::Import(const QString& path) {
+void LinkIoController::Import(const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
     if (RefuseDatabaseFile(path, controls_.status)) {
         return;
@@ -242,7 +242,7 @@ void LinkIoCommands::Import(const QString& path) {
         });
 }
 
-void LinkIoCommands::TickSameHost() {
+void LinkIoController::TickSameHost() {
     const std::vector<size_t> selected = model_.SelectedRows();
     if (selected.empty()) {
         SetStatus(QStringLiteral("请先选中外链"));

@@ -1,4 +1,4 @@
-#include "gui/disavow_commands.h"
+#include "gui/disavow_controller.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +12,7 @@
 #include "gui/qt_text.h"
 #include "gui/query_controller.h"
 #include "gui/submitted_marks.h"
-#include "gui/table_commands.h"
+#include "gui/table_controller.h"
 #include "platform/reject_batch.h"
 #include "runs/reject_run.h"
 #include "store/keep_list.h"
@@ -44,9 +44,9 @@ QString ConfirmRejectText(size_t links, size_t batches, const QString& site, siz
 
 }  // namespace
 
-DisavowCommands::DisavowCommands(QWidget* window, Globals& globals,
-                                 const MainWindowControls& controls, LinkModel& model,
-                                 Database& database)
+DisavowController::DisavowController(QWidget* window, Globals& globals,
+                                     const MainWindowControls& controls, LinkModel& model,
+                                     Database& database)
     : window_(window),
       globals_(globals),
       controls_(controls),
@@ -61,11 +61,11 @@ DisavowCommands::DisavowCommands(QWidget* window, Globals& globals,
     });
 }
 
-DisavowCommands::~DisavowCommands() {
+DisavowController::~DisavowController() {
     Stop();
 }
 
-void DisavowCommands::Stop() {
+void DisavowController::Stop() {
     stopping_ = true;
     for (auto& [id, run] : runs_) {
         run.request_stop();
@@ -74,7 +74,7 @@ void DisavowCommands::Stop() {
     marks_->Stop();
 }
 
-void DisavowCommands::OnQueryEnded(const std::string& site) {
+void DisavowController::OnQueryEnded(const std::string& site) {
     tableSite_ = site;
     RefreshMarks();
 }
@@ -114,7 +114,7 @@ DisavowPlan ReadPlan(JournalDb* db, const std::string& why, const std::vector<in
 }  // namespace
 
 // Everything the user can be told before a request is said here, on the UI thread.
-void DisavowCommands::OnRejectTicked() {
+void DisavowController::OnRejectTicked() {
     if (stopping_) {
         return;
     }
@@ -139,8 +139,8 @@ void DisavowCommands::OnRejectTicked() {
         });
 }
 
-void DisavowCommands::ConfirmTicked(std::vector<std::string> urls, const std::string& site,
-                                    const KeepRules& rules) {
+void DisavowController::ConfirmTicked(std::vector<std::string> urls, const std::string& site,
+                                      const KeepRules& rules) {
     DisavowChoice choice = ChooseDisavowable(urls, rules);
     if (choice.urls.empty()) {
         SetStatus(QStringLiteral("勾选的 %1 条外链都不能提交：%2 条在保留名单中，%3 条读不出域名")
@@ -159,7 +159,7 @@ void DisavowCommands::ConfirmTicked(std::vector<std::string> urls, const std::st
     });
 }
 
-void DisavowCommands::OnRetry(const QList<qint64>& ids) {
+void DisavowController::OnRetry(const QList<qint64>& ids) {
     if (stopping_) {
         return;
     }
@@ -184,7 +184,7 @@ void DisavowCommands::OnRetry(const QList<qint64>& ids) {
 
 // The question names what the retry will send now: the batches' links less those the
 // keep-list keeps today.
-void DisavowCommands::ConfirmRetry(const DisavowPlan& plan) {
+void DisavowController::ConfirmRetry(const DisavowPlan& plan) {
     std::vector<int64_t> batchIds;
     std::set<std::string> sites;
     size_t links = 0;
@@ -225,7 +225,7 @@ void DisavowCommands::ConfirmRetry(const DisavowPlan& plan) {
 }
 
 // The question before the first request: Return confirms, Esc or "取消" sends nothing.
-void DisavowCommands::Confirm(const QString& text, std::function<void()> confirmed) {
+void DisavowController::Confirm(const QString& text, std::function<void()> confirmed) {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("确认提交"), text,
                                 QMessageBox::NoButton, window_);
     box->setObjectName(QStringLiteral("消息框_确认提交"));
@@ -245,7 +245,7 @@ void DisavowCommands::Confirm(const QString& text, std::function<void()> confirm
 
 // The run's thread holds nothing of the window: its links, session and site are copies,
 // the journal outlives it (Stop joins it first).
-void DisavowCommands::StartRun(const std::string& site, RunWork work) {
+void DisavowController::StartRun(const std::string& site, RunWork work) {
     ++globals_.table.RejectRuns;
     UpdateStartButton(controls_.links.start, globals_.table);
     UpdateHistoryRetry();
@@ -261,7 +261,7 @@ void DisavowCommands::StartRun(const std::string& site, RunWork work) {
 }
 
 // On the UI thread, when run `id` has sent its last batch (its thread is ending).
-void DisavowCommands::OnRunDone(int id, const std::string& site, const RejectOutcome& outcome) {
+void DisavowController::OnRunDone(int id, const std::string& site, const RejectOutcome& outcome) {
     const auto done = runs_.find(id);
     if (done == runs_.end()) {
         return;  // already joined by Stop
@@ -277,13 +277,13 @@ void DisavowCommands::OnRunDone(int id, const std::string& site, const RejectOut
 }
 
 // After the user closed the run's message.
-void DisavowCommands::EndRun() {
+void DisavowController::EndRun() {
     --globals_.table.RejectRuns;
     UpdateStartButton(controls_.links.start, globals_.table);
     UpdateHistoryRetry();
 }
 
-void DisavowCommands::OpenHistory() {
+void DisavowController::OpenHistory() {
     if (!history_) {
         history_ = new DisavowHistoryWindow(window_);
         connect(history_, &DisavowHistoryWindow::retryRequested, this,
@@ -295,7 +295,7 @@ void DisavowCommands::OpenHistory() {
     history_->activateWindow();
 }
 
-void DisavowCommands::RefreshHistory() {
+void DisavowController::RefreshHistory() {
     if (!history_) {
         return;
     }
@@ -328,24 +328,24 @@ void DisavowCommands::RefreshHistory() {
         });
 }
 
-void DisavowCommands::UpdateHistoryRetry() {
+void DisavowController::UpdateHistoryRetry() {
     if (history_) {
         history_->SetRetryAllowed(globals_.table.RejectRuns.load() == 0);
     }
 }
 
-void DisavowCommands::RefreshMarks() {
+void DisavowController::RefreshMarks() {
     if (!tableSite_.empty() && !stopping_) {
         marks_->Refresh(database_, tableSite_);
     }
 }
 
 // The account as the journal records it: the one logged in (not what the box holds by now).
-std::string DisavowCommands::Account() const {
+std::string DisavowController::Account() const {
     return globals_.AccountName;
 }
 
-void DisavowCommands::SetStatus(const QString& text) {
+void DisavowController::SetStatus(const QString& text) {
     controls_.status->setText(text);
 }
 

@@ -1,4 +1,4 @@
-#include "gui/login_flow.h"
+#include "gui/login_controller.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,7 +19,7 @@ const QString kLoggingIn = QStringLiteral("正在登录…");
 
 }  // namespace
 
-LoginFlow::LoginFlow(Globals& globals, const LoginControls& controls)
+LoginController::LoginController(Globals& globals, const LoginControls& controls)
     : globals_(globals), controls_(controls) {
     QObject::connect(controls_.loginButton, &QPushButton::clicked, &context_,
                      [this] { OnLoginClicked(); });
@@ -29,11 +29,11 @@ LoginFlow::LoginFlow(Globals& globals, const LoginControls& controls)
                      [this] { OnCaptchaEnter(); });
 }
 
-LoginFlow::~LoginFlow() {
+LoginController::~LoginController() {
     Stop();
 }
 
-void LoginFlow::OnLoginClicked() {
+void LoginController::OnLoginClicked() {
     if (running_ || abandoned_) {
         return;
     }
@@ -61,11 +61,11 @@ void LoginFlow::OnLoginClicked() {
     });
 }
 
-void LoginFlow::OnPasswordEnter() {
+void LoginController::OnPasswordEnter() {
     OnLoginClicked();  // ignored while a login runs
 }
 
-void LoginFlow::OnCaptchaEnter() {
+void LoginController::OnCaptchaEnter() {
     globals_.CaptchaAnswered = 1;
     if (!awaitingAnswer_) {
         return;
@@ -79,12 +79,12 @@ void LoginFlow::OnCaptchaEnter() {
     answer_.Give(answer);
 }
 
-void LoginFlow::Abandon() {
+void LoginController::Abandon() {
     abandoned_ = true;
     worker_.request_stop();
 }
 
-void LoginFlow::Stop() {
+void LoginController::Stop() {
     Abandon();
     if (worker_.joinable()) {
         worker_.join();
@@ -94,7 +94,7 @@ void LoginFlow::Stop() {
 // A new attempt replaces the session whatever its outcome: nothing of the last one is left
 // to be used meanwhile or after a failure, also not in the engine's own cookie store (a
 // login that reuses its token goes without a cookie text, so its reply's cookies land there).
-void LoginFlow::DropSession() {
+void LoginController::DropSession() {
     globals_.AccountSession.clear();
     globals_.AccountName.clear();
     ForgetEngineCookies();
@@ -102,7 +102,7 @@ void LoginFlow::DropSession() {
     controls_.loginGroup->setTitle(QStringLiteral("帐号登录（未登录）"));
 }
 
-void LoginFlow::OnCaptchaWanted(const std::string& image, int refusedErrNo) {
+void LoginController::OnCaptchaWanted(const std::string& image, int refusedErrNo) {
     if (abandoned_) {
         return;
     }
@@ -115,7 +115,7 @@ void LoginFlow::OnCaptchaWanted(const std::string& image, int refusedErrNo) {
                   : QStringLiteral("请输入图中的验证码后按回车"));
 }
 
-void LoginFlow::OnLoginEnded(const LoginRunOutcome& outcome) {
+void LoginController::OnLoginEnded(const LoginRunOutcome& outcome) {
     if (worker_.joinable()) {
         worker_.join();  // it posted this as its last step
     }
@@ -147,7 +147,7 @@ void LoginFlow::OnLoginEnded(const LoginRunOutcome& outcome) {
     }
 }
 
-void LoginFlow::SetStatus(const QString& text) {
+void LoginController::SetStatus(const QString& text) {
     controls_.status->setText(text);
 }
 

@@ -33,15 +33,15 @@ struct DisavowPlan;
 class LinkModel;
 class SubmittedMarks;
 
-class DisavowCommands final : public QObject {
+class DisavowController final : public QObject {
   public:
     // `window` is the parent of the confirmation, the notices and the history window. The
     // window, its controls, the model, the globals and the database must outlive the commands.
-    DisavowCommands(QWidget* window, Globals& globals, const MainWindowControls& controls,
-                    LinkModel& model, Database& database);
-    ~DisavowCommands() override;  // Stop()
-    DisavowCommands(const DisavowCommands&) = delete;
-    DisavowCommands& operator=(const DisavowCommands&) = delete;
+    DisavowController(QWidget* window, Globals& globals, const MainWindowControls& controls,
+                      LinkModel& model, Database& database);
+    ~DisavowController() override;  // Stop()
+    DisavowController(const DisavowController&) = delete;
+    DisavowController& operator=(const DisavowController&) = delete;
 
     // A query run has ended with rows of its own for `site`: their submitted marks follow.
     void OnQueryEnded(const std::string& site);
