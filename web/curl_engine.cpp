@@ -1,7 +1,6 @@
 #include "web/curl_engine.h"
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stop_token>
@@ -11,21 +10,19 @@ namespace brevink::engine {
 
 namespace {
 
-std::atomic<bool> aborted{false};
-
 // Places in use and waiters per server; an entry lives while either is above zero.
 class ServerLimit final {
   public:
-    // False when the wait ended by a stop request or the abort switch: no place is held.
+    // False when the wait ended by a stop request: no place is held.
     bool Acquire(const std::string& server, const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
         const auto it = entries_.try_emplace(server).first;
         Entry& entry = it->second;
         ++entry.waiting;
-        const bool free = entry.freed.wait(
-            lock, stop, [&] { return aborted.load() || entry.inUse < kConnectionsPerServer; });
+        const bool free =
+            entry.freed.wait(lock, stop, [&] { return entry.inUse < kConnectionsPerServer; });
         --entry.waiting;
-        const bool held = free && !aborted.load() && !stop.stop_requested();
+        const bool held = free && !stop.stop_requested();
         if (held) {
             ++entry.inUse;
         } else if (entry.inUse < kConnectionsPerServer) {
@@ -41,13 +38,6 @@ class ServerLimit final {
         --it->second.inUse;
         it->second.freed.notify_one();
         Forget(it);
-    }
-
-    void WakeAll() {
-        std::lock_guard lock(mutex_);
-        for (auto& [server, entry] : entries_) {
-            entry.freed.notify_all();
-        }
     }
 
   private:
@@ -134,15 +124,6 @@ ThreadHandles* HandlesOfThisThread() {
     InitCurlOnce();
     thread_local OwnedHandles handles;
     return handles.Get();
-}
-
-void AbortAllRequests() {
-    aborted.store(true);
-    TheServerLimit().WakeAll();
-}
-
-bool RequestsAborted() {
-    return aborted.load();
 }
 
 void InitCurlOnce() {

@@ -14,11 +14,6 @@ inline constexpr int kConnectionsPerServer = 10;
 // Sets libcurl up for the process; safe to call from any thread, any number of times.
 void InitCurlOnce();
 
-// The program is closing: every request in flight ends within a fraction of a second with
-// no reply, and every later request fails at once. There is no way back.
-void AbortAllRequests();
-bool RequestsAborted();
-
 // The engine's own cookie store: a share handle whose cookies every cookie-less request
 // reads and writes, locked for use from many threads at once.
 CURLSH* EngineCookieStore();
@@ -34,8 +29,8 @@ struct ThreadHandles {
 ThreadHandles* HandlesOfThisThread();
 
 // Holds one of the kConnectionsPerServer places of a server ("host:port") while it lives;
-// the constructor waits while all of them are taken, unless a stop is requested or the
-// abort switch is thrown: then it holds none.
+// the constructor waits while all of them are taken, unless a stop is requested: then it
+// holds none.
 class ServerSlot final {
   public:
     ServerSlot(std::string server, const std::stop_token& stop);

@@ -62,8 +62,9 @@ bool Readable(const std::string& path) {
     return std::ifstream(path).is_open();
 }
 
-// How long a wait for the network may last before the abort switch is looked at again.
-constexpr long kAbortCheckMs = 100;
+// How long one wait for the network lasts at most before the transfer's progress and limits
+// are looked at again (a stop request wakes it at once).
+constexpr long kPollCapMs = 100;
 
 long AtLeastOneMs(long ms) {
     return std::max(ms, 1L);
@@ -179,7 +180,7 @@ TransferReply CurlCall::Send(const Hop& hop) {
 }
 
 bool CurlCall::Stopped() const {
-    return request_.stop.stop_requested() || RequestsAborted();
+    return request_.stop.stop_requested();
 }
 
 // Ends the transfer itself (CURLE_ABORTED_BY_CALLBACK, the reason in endedBy_) on a stop
@@ -211,10 +212,10 @@ CURLcode CurlCall::Drive() {
             endedBy_ = deadline->failure;
             return CURLE_ABORTED_BY_CALLBACK;
         }
-        long waitMs = kAbortCheckMs;
+        long waitMs = kPollCapMs;
         if (deadline) {
             const auto left = std::chrono::ceil<milliseconds>(deadline->at - now);
-            waitMs = std::clamp(static_cast<long>(left.count()), 1L, kAbortCheckMs);
+            waitMs = std::clamp(static_cast<long>(left.count()), 1L, kPollCapMs);
         }
         curl_multi_poll(multi_, nullptr, 0, static_cast<int>(waitMs), nullptr);
     }

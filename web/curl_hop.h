@@ -32,9 +32,9 @@ class CurlCall final {
 
     bool Ready() const { return easy_ != nullptr && multi_ != nullptr; }
 
-    // Sends one request and reads its reply; the limits, a stop request and the abort switch
-    // turn a stalled or slow reply into NoReply (before the header block ended) or BodyFailed
-    // (after it), with the reason in the reply's `failure`.
+    // Sends one request and reads its reply; the limits and a stop request turn a stalled or
+    // slow reply into NoReply (before the header block ended) or BodyFailed (after it), with
+    // the reason in the reply's `failure`.
     TransferReply Send(const Hop& hop);
 
     // The absolute address that the last reply's Location names; empty when there is none.

@@ -113,10 +113,6 @@ std::string HeaderBlock(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void AbortAllRequests() {
-    engine::AbortAllRequests();
-}
-
 std::string WebRequest(const WebRequestArgs& args) {
     const UrlParts parts = SplitUrl(args.url);
     const std::string verb = AsciiUpper(args.method.empty() ? std::string("GET") : args.method);

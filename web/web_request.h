@@ -62,12 +62,6 @@ struct WebRequestArgs {
 //   and freed when the thread ends; each request starts from a reset handle.
 std::string WebRequest(const WebRequestArgs& args);
 
-// For the program's end: every request in flight (scripted ones too) gives up within a
-// fraction of a second as if the server had not answered ("stopped"), and every later one
-// fails at once, so that the threads that make them can be joined promptly. It cannot be
-// undone. A run that is to end alone uses its stop token instead.
-void AbortAllRequests();
-
 // Parts of a URL as the engine sends it.
 struct UrlParts {
     bool secure = false;  // the URL begins with "https://" (ASCII case ignored)

@@ -1,6 +1,6 @@
 // A run's stop token ends its requests (WebRequest and ScriptedRequest) as failed with the
 // reason "stopped": in flight, while waiting for a place at a busy server, or before they
-// start. Other runs' requests go on, unlike with AbortAllRequests.
+// start. Other runs' requests go on.
 #include <gtest/gtest.h>
 
 #include <chrono>
