@@ -19,14 +19,15 @@ QString StatusText(const QueryProgress& progress) {
     if (progress.failed) {
         return QStringLiteral("查询失败：") + toQt(progress.reason);
     }
-    if (progress.pagePhase) {
+    if (progress.PagePhase()) {
         return QStringLiteral("正在获取外链：第 %1 页，已得 %2 条（平台报告 %3 条）")
             .arg(progress.pages)
             .arg(progress.links)
             .arg(progress.count);
     }
-    QString text = progress.finished ? QStringLiteral("查询完成：%1 条外链").arg(progress.links)
-                                     : QStringLiteral("外链 %1 条").arg(progress.links);
+    const bool ended = progress.stage == QueryStage::Ended;
+    QString text = ended ? QStringLiteral("查询完成：%1 条外链").arg(progress.links)
+                         : QStringLiteral("外链 %1 条").arg(progress.links);
     if (progress.failedPage > 0) {
         text = QStringLiteral("查询未完成：第 %1 页未取到，已得 %2 / %3 条（%4）")
                    .arg(progress.failedPage)
@@ -119,42 +120,51 @@ QueryRunInputs QueryController::MakeInputs() {
     inputs.site = ChosenSite(controls_.siteCombo);
     inputs.titlesTicked = [this] { return titles_.load(); };
     inputs.ranksTicked = [this] { return ranks_.load(); };
-    inputs.setStartEnabled = [this](bool) {
-        QMetaObject::invokeMethod(
-            this, [this] { UpdateStartButton(controls_.start, globals_.table); },
-            Qt::QueuedConnection);
-    };
     lastStatus_ = {};
     lastPagePhase_ = true;
     inputs.progress = [this, site = inputs.site](const QueryProgress& progress) {
-        PostStatus(progress);
-        if (progress.finished && !progress.failed) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, site] {
-                    if (endListener_) {
-                        endListener_(site);
-                    }
-                },
-                Qt::QueuedConnection);
-        }
+        OnRunReport(progress, site);
     };
     return inputs;
+}
+
+// On the query thread: the run says where it stands, the window decides what that enables.
+void QueryController::OnRunReport(const QueryProgress& progress, const std::string& site) {
+    const bool ended = progress.stage == QueryStage::Ended;
+    if (progress.stage == QueryStage::Started || ended) {
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateStartButton(controls_.start, globals_.table); },
+            Qt::QueuedConnection);
+    }
+    if (progress.stage == QueryStage::Started) {
+        return;  // the click's own status line stays until something has arrived
+    }
+    PostStatus(progress);
+    if (ended && !progress.failed) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, site] {
+                if (endListener_) {
+                    endListener_(site);
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 // On the query thread; at most one status line per kStatusGap, but always the first of each
 // phase and the last.
 void QueryController::PostStatus(const QueryProgress& progress) {
     const auto now = std::chrono::steady_clock::now();
-    const bool newPhase = progress.pagePhase != lastPagePhase_;
-    if (!progress.finished && !newPhase && now - lastStatus_ < kStatusGap) {
+    const bool newPhase = progress.PagePhase() != lastPagePhase_;
+    if (progress.stage != QueryStage::Ended && !newPhase && now - lastStatus_ < kStatusGap) {
         return;
     }
     lastStatus_ = now;
-    lastPagePhase_ = progress.pagePhase;
+    lastPagePhase_ = progress.PagePhase();
     QMetaObject::invokeMethod(
         this,
-        [this, text = StatusText(progress), pagesDone = !progress.pagePhase] {
+        [this, text = StatusText(progress), pagesDone = !progress.PagePhase()] {
             if (pagesDone) {
                 model_->FlushToView();  // the last rows at once, not at the next batch
             }

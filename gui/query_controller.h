@@ -48,6 +48,7 @@ class QueryController final : public QObject {
     void MirrorCheckBox(QCheckBox* box, std::atomic<bool>& ticked);
     void OnStartClicked();
     QueryRunInputs MakeInputs();
+    void OnRunReport(const QueryProgress& progress, const std::string& site);
     void PostStatus(const QueryProgress& progress);
 
     QWidget* window_;

@@ -45,6 +45,7 @@ bool FetchCount(LinkTableState& state, const QueryRunInputs& inputs, QueryProgre
         return false;
     }
     EmptyTableState(state);
+    progress.stage = QueryStage::Pages;
     progress.count = count.count;
     Report(inputs, progress);
     return true;
@@ -100,15 +101,13 @@ void AwaitLookups(LookupPools& pools, const QueryRunInputs& inputs, QueryProgres
 void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
               std::stop_token stop) {
     LowerThisThreadsPriority();
-    if (inputs.setStartEnabled) {
-        inputs.setStartEnabled(false);
-    }
     QueryProgress progress;
+    Report(inputs, progress);
     if (FetchCount(state, inputs, progress, stop)) {
         FetchAllPages(state, inputs, progress, stop);
     }
     state.PagePhase.store(false);
-    progress.pagePhase = false;
+    progress.stage = QueryStage::Lookups;
     Report(inputs, progress);
     if (!progress.failed) {
         LookupPools pools(state, inputs.endpoints, rankCache, stop);
@@ -116,11 +115,9 @@ void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs&
         AwaitLookups(pools, inputs, progress, stop);
     }
     state.QueryRunning.store(false);
-    progress.finished = true;
+    progress.stage = QueryStage::Ended;
+    progress.stopped = stop.stop_requested();
     Report(inputs, progress);
-    if (inputs.setStartEnabled) {
-        inputs.setStartEnabled(true);
-    }
 }
 
 }  // namespace brevink

@@ -14,18 +14,29 @@
 
 namespace brevink {
 
+// Where a run stands. Every run reports Started first and Ended last, once each; the stages
+// between come in this order and may be left out (a failed count goes on to Lookups at once).
+enum class QueryStage {
+    Started,  // nothing asked for yet
+    Pages,    // the count or a page has arrived
+    Lookups,  // no more pages: the page phase is over, the lookups (if any) run
+    Ended,    // QueryRunning is already down; the run's workers have ended
+};
+
 struct QueryProgress {
+    QueryStage stage = QueryStage::Started;
     int count = 0;  // links the platform reports
     int pages = 0;  // pages fetched
     int links = 0;  // rows added
     LookupProgress lookups;
-    bool pagePhase = true;
-    bool finished = false;
     // No count could be read: the run ended at once and the previous rows stay.
     bool failed = false;
     // A page that did not arrive (its number; 0: none): the pages after it were not asked for.
     int failedPage = 0;
-    std::string reason;  // why, in the internal code page
+    std::string reason;    // why, in the internal code page
+    bool stopped = false;  // a stop request came before the end: the work may be cut short
+
+    bool PagePhase() const { return stage == QueryStage::Started || stage == QueryStage::Pages; }
 };
 
 struct QueryRunInputs {
@@ -35,7 +46,6 @@ struct QueryRunInputs {
     // Read once, after the last page: the user may still change them while pages arrive.
     std::function<bool()> titlesTicked;
     std::function<bool()> ranksTicked;
-    std::function<void(bool)> setStartEnabled;
     std::function<void(const QueryProgress&)> progress;  // optional; called on the run's thread
     int titleWorkers = kTitleWorkers;
     int rankWorkers = kRankWorkers;

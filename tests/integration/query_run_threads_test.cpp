@@ -57,9 +57,9 @@ class QueryRunThreadsTest : public ::testing::Test {
         inputs.site = "www.example-a.com";
         inputs.titlesTicked = [lookups] { return lookups; };
         inputs.ranksTicked = [lookups] { return lookups; };
-        inputs.setStartEnabled = [this](bool enabled) { enabledAtEnd = enabled; };
         // Why a run ended short (read after the join), for the failure message.
         inputs.progress = [this](const QueryProgress& progress) {
+            last = progress;
             if (progress.failed || progress.failedPage > 0) {
                 failure = "page " + std::to_string(progress.failedPage) + ": " + progress.reason;
             }
@@ -114,7 +114,7 @@ class QueryRunThreadsTest : public ::testing::Test {
         });
         EXPECT_FALSE(state.QueryRunning || state.PagePhase);
         EXPECT_TRUE(state.TitlesDone && state.RanksDone);
-        EXPECT_TRUE(enabledAtEnd);
+        EXPECT_EQ(last.stage, QueryStage::Ended);
     }
 
     static inline std::unique_ptr<test::SandboxProcess> sandbox_;
@@ -122,7 +122,7 @@ class QueryRunThreadsTest : public ::testing::Test {
     LinkTableState state;
     LinkTable& table = state.LinkRecords;
     RankCache cache;
-    bool enabledAtEnd = false;
+    QueryProgress last;   // the run's own
     std::string failure;  // the run's own
     std::jthread thread;  // declared last: stopped and joined first
 };
@@ -137,6 +137,7 @@ TEST_F(QueryRunThreadsTest, StopInThePagePhaseEndsAtTheNextPage) {
     EXPECT_LT(table.RowCount(), kLinks);
     EXPECT_EQ(table.RowCount() % 100, 0u);  // whole pages only
     ExpectWholeRows();
+    EXPECT_TRUE(last.stopped);
     EXPECT_EQ(sandbox_->Count("page") + sandbox_->Count("rank"), 0);  // no lookups started
 }
 
@@ -148,6 +149,7 @@ TEST_F(QueryRunThreadsTest, StopInTheLookupsJoinsEveryWorker) {
     EXPECT_LE(tasksAfterStop, static_cast<size_t>(kTitleWorkers));
     EXPECT_EQ(table.RowCount(), kLinks) << failure;
     ExpectWholeRows();
+    EXPECT_TRUE(last.stopped);
     EXPECT_FALSE(state.TitleQueue.empty());  // tasks left untaken
     EXPECT_LT(sandbox_->Count("page"), static_cast<long long>(kLinks));
 }
@@ -190,6 +192,7 @@ TEST_F(QueryRunThreadsTest, AReaderSeesWholeCellsAndHearsOfEveryWrittenRow) {
     EXPECT_TRUE(appended);
     ASSERT_EQ(table.RowCount(), kLinks) << failure;
     ExpectWholeRows();
+    EXPECT_FALSE(last.stopped);
     for (size_t row = 0; row < kLinks; ++row) {
         const std::string url = table.Cell(row, 1);
         ASSERT_EQ(table.Cell(row, 3), Gb18030(sandbox_->ExpectedTitle(url))) << url;

@@ -37,12 +37,23 @@ class QueryRunTest : public SandboxSuiteTest {
         inputs.site = site;
         inputs.titlesTicked = [titles] { return titles; };
         inputs.ranksTicked = [ranks] { return ranks; };
-        inputs.setStartEnabled = [this](bool enabled) { buttonStates.push_back(enabled); };
         inputs.progress = [this](const QueryProgress& progress) {
-            reportsAfterPages += progress.pagePhase ? 0 : 1;
+            if (stages.empty() || stages.back() != progress.stage) {
+                stages.push_back(progress.stage);
+            }
+            runningAtEnd = progress.stage == QueryStage::Ended && state.QueryRunning.load();
+            reportsAfterPages += progress.PagePhase() ? 0 : 1;
             last = progress;
         };
         RunQuery(state, cache, inputs);
+    }
+
+    // The stages in order, and the run's flag already down when it says it has ended (the
+    // window enables its start button from that flag on that report).
+    void ExpectStages(const std::vector<QueryStage>& expected) const {
+        EXPECT_EQ(stages, expected);
+        EXPECT_EQ(last.stage, QueryStage::Ended);
+        EXPECT_FALSE(runningAtEnd);
     }
 
     std::vector<std::string> DetailPages() const {
@@ -97,7 +108,8 @@ class QueryRunTest : public SandboxSuiteTest {
     LinkTableState state;
     LinkTable& table = state.LinkRecords;
     RankCache cache;
-    std::vector<bool> buttonStates;
+    std::vector<QueryStage> stages;  // each change of stage, in order
+    bool runningAtEnd = false;       // QueryRunning as the last report saw it
     QueryProgress last;
     int reportsAfterPages = 0;  // each wait for the lookups reports once more
 };
@@ -122,11 +134,11 @@ TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsAndTasks) {
         EXPECT_EQ(state.TitleQueue[id].id, id);
         EXPECT_EQ(state.RankQueue[id].id, id);
     }
-    EXPECT_EQ(buttonStates, (std::vector<bool>{false, true}));
+    ExpectStages({QueryStage::Started, QueryStage::Pages, QueryStage::Lookups, QueryStage::Ended});
     EXPECT_TRUE(state.TitlesDone && state.RanksDone);
     EXPECT_FALSE(state.PagePhase || state.QueryRunning);
     EXPECT_EQ(Sandbox().Count("page") + Sandbox().Count("rank"), 0);
-    EXPECT_TRUE(last.finished);
+    EXPECT_FALSE(last.stopped);
     EXPECT_FALSE(last.failed);
     EXPECT_EQ(last.failedPage, 0);
     EXPECT_EQ(last.pages, 3);
@@ -160,7 +172,7 @@ TEST_F(QueryRunTest, OnlyTitlesTickedFillsTitlesAndLeavesTheRankQueue) {
     EXPECT_TRUE(state.TitlesDone && state.RanksDone);
     EXPECT_EQ(last.lookups.titlesDone, 250);
     EXPECT_EQ(last.lookups.titlesTotal, 250);
-    EXPECT_EQ(buttonStates, (std::vector<bool>{false, true}));
+    ExpectStages({QueryStage::Started, QueryStage::Pages, QueryStage::Lookups, QueryStage::Ended});
 }
 
 TEST_F(QueryRunTest, SecondRunReplacesRowsAndAsksNoRankTwice) {
@@ -177,7 +189,7 @@ TEST_F(QueryRunTest, SecondRunReplacesRowsAndAsksNoRankTwice) {
     const uint64_t firstGeneration = table.Generation();
 
     ASSERT_TRUE(Sandbox().Reset());
-    buttonStates.clear();
+    stages.clear();
     Run("http://shop.example-b.cn/", false, true);
     ASSERT_EQ(table.RowCount(), 120u);
     EXPECT_NE(table.Generation(), firstGeneration);
@@ -217,7 +229,7 @@ TEST_P(QueryRunCountTest, RowsFollowTheDeliveredLinks) {
     for (int rank : Ranks()) {
         EXPECT_GE(rank, 0);
     }
-    EXPECT_EQ(buttonStates, (std::vector<bool>{false, true}));
+    ExpectStages({QueryStage::Started, QueryStage::Pages, QueryStage::Lookups, QueryStage::Ended});
     EXPECT_FALSE(last.failed);
     EXPECT_EQ(last.failedPage, 0);
 }
@@ -251,13 +263,13 @@ class QueryRunFailureTest : public QueryRunTest {
 
     void ExpectFailedAtTheCount() const {
         EXPECT_TRUE(last.failed);
-        EXPECT_TRUE(last.finished);
         EXPECT_FALSE(last.reason.empty());
         EXPECT_EQ(last.pages, 0);
         EXPECT_EQ(Sandbox().Count("page") + Sandbox().Count("rank"), 0);  // no lookups
         EXPECT_FALSE(state.PagePhase || state.QueryRunning);
         EXPECT_TRUE(state.TitlesDone && state.RanksDone);
-        EXPECT_EQ(buttonStates, (std::vector<bool>{false, true}));
+        // No count: the run goes from its start straight to the end of its page phase.
+        ExpectStages({QueryStage::Started, QueryStage::Lookups, QueryStage::Ended});
     }
 
     uint64_t generation_ = 0;
@@ -311,8 +323,7 @@ TEST_P(QueryRunPageFaultTest, StopsAtTheFailedPageAndKeepsTheRowsBeforeIt) {
     EXPECT_EQ(table.Cell(99, 1), links[99].url);
     EXPECT_EQ(Sandbox().Count("page"), 100);
     EXPECT_EQ(last.lookups.titlesDone, 100);
-    EXPECT_TRUE(last.finished);
-    EXPECT_EQ(buttonStates, (std::vector<bool>{false, true}));
+    ExpectStages({QueryStage::Started, QueryStage::Pages, QueryStage::Lookups, QueryStage::Ended});
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, QueryRunPageFaultTest,
