@@ -219,28 +219,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The hostile site: anchors and URLs with brackets, quotes, bars, backslashes, line breaks,
 // characters outside GBK and surrogate pairs, over three pages.
-class HostileLinksTest : public ::testing::Test {
+class HostileLinksTest : public SandboxSuiteTest {
   protected:
-    static void SetUpTestSuite() {
-        test::SandboxOptions options;
-        options.hostile = true;
-        sandbox_ = std::make_unique<test::SandboxProcess>(options);
-    }
-    static void TearDownTestSuite() { sandbox_.reset(); }
-    void SetUp() override { ASSERT_TRUE(sandbox_->Started()) << sandbox_->Error(); }
-
-    static inline std::unique_ptr<test::SandboxProcess> sandbox_;
+    static void SetUpTestSuite() { StartSandbox({.hostile = true}); }
 };
 
 TEST_F(HostileLinksTest, EveryLinkArrivesIntactOnceAndInOrder) {
-    const std::string cookie = sandbox_->SessionCookie();
-    const InboundCount count = FetchInboundCount(sandbox_->Endpoints(), cookie, "hostile.example");
+    const std::string cookie = Sandbox().SessionCookie();
+    const InboundCount count = FetchInboundCount(Sandbox().Endpoints(), cookie, "hostile.example");
     ASSERT_TRUE(count.ok) << count.reason;
     ASSERT_EQ(count.count, 230);
-    const AllPages all = FetchAllPages(sandbox_->Endpoints(), cookie, "hostile.example", 230);
+    const AllPages all = FetchAllPages(Sandbox().Endpoints(), cookie, "hostile.example", 230);
     EXPECT_EQ(all.end, State::NoSuchPage);
     EXPECT_EQ(all.pageSizes, (std::vector<size_t>{100, 100, 30}));
-    ExpectTheLinksOf(*sandbox_, "hostile.example", all.links);
+    ExpectTheLinksOf(Sandbox(), "hostile.example", all.links);
     ASSERT_EQ(all.links.size(), 230u);
     // A few of them spelled out, as the records hold them.
     EXPECT_EQ(all.links[1].anchor, "]");

@@ -14,6 +14,7 @@
 #include "platform/inbound_links.h"
 #include "runs/query_run.h"
 #include "support/sandbox_process.h"
+#include "support/sandbox_suite.h"
 #include "table/sort_table.h"
 #include "web/codepage.h"
 #include "web/text.h"
@@ -26,22 +27,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kLinks = 2000;
 
-class QueryRunThreadsTest : public ::testing::Test {
+class QueryRunThreadsTest : public SandboxSuiteTest {
   protected:
     static void SetUpTestSuite() {
-        test::SandboxOptions options;
-        options.links = static_cast<int>(kLinks);
-        options.delayMs = 20;
-        sandbox_ = std::make_unique<test::SandboxProcess>(options);
-        if (sandbox_->Started()) {
-            links_ = sandbox_->ExpectedLinks("www.example-a.com");
+        StartSandbox({.links = static_cast<int>(kLinks), .delayMs = 20});
+        if (Sandbox().Started()) {
+            links_ = Sandbox().ExpectedLinks("www.example-a.com");
         }
     }
-    static void TearDownTestSuite() { sandbox_.reset(); }
 
     void SetUp() override {
-        ASSERT_TRUE(sandbox_->Started()) << sandbox_->Error();
-        ASSERT_TRUE(sandbox_->Reset());
+        SandboxSuiteTest::SetUp();
         ASSERT_EQ(links_.size(), kLinks);
     }
 
@@ -52,8 +48,8 @@ class QueryRunThreadsTest : public ::testing::Test {
         state.PagePhase = true;
         state.QueryRunning = true;
         QueryRunInputs inputs;
-        inputs.endpoints = sandbox_->Endpoints();
-        inputs.cookie = sandbox_->SessionCookie();
+        inputs.endpoints = Sandbox().Endpoints();
+        inputs.cookie = Sandbox().SessionCookie();
         inputs.site = "www.example-a.com";
         inputs.titlesTicked = [lookups] { return lookups; };
         inputs.ranksTicked = [lookups] { return lookups; };
@@ -106,7 +102,7 @@ class QueryRunThreadsTest : public ::testing::Test {
                 ASSERT_EQ(row.id, position);
                 ASSERT_EQ(row.url, links_[position].url);
                 ASSERT_EQ(row.anchor, Gb18030(links_[position].anchor));
-                const std::string title = Gb18030(sandbox_->ExpectedTitle(std::string(row.url)));
+                const std::string title = Gb18030(Sandbox().ExpectedTitle(std::string(row.url)));
                 ASSERT_TRUE(row.title.empty() || row.title == title) << row.title;
                 const std::string host = UrlHost(row.url);
                 ASSERT_TRUE(row.rank == -1 || row.rank == (host.back() - '0') % 10) << host;
@@ -117,7 +113,6 @@ class QueryRunThreadsTest : public ::testing::Test {
         EXPECT_EQ(last.stage, QueryStage::Ended);
     }
 
-    static inline std::unique_ptr<test::SandboxProcess> sandbox_;
     static inline std::vector<test::SandboxLink> links_;
     LinkTableState state;
     LinkTable& table = state.LinkRecords;
@@ -138,7 +133,7 @@ TEST_F(QueryRunThreadsTest, StopInThePagePhaseEndsAtTheNextPage) {
     EXPECT_EQ(table.RowCount() % 100, 0u);  // whole pages only
     ExpectWholeRows();
     EXPECT_TRUE(last.stopped);
-    EXPECT_EQ(sandbox_->Count("page") + sandbox_->Count("rank"), 0);  // no lookups started
+    EXPECT_EQ(Sandbox().Count("page") + Sandbox().Count("rank"), 0);  // no lookups started
 }
 
 TEST_F(QueryRunThreadsTest, StopInTheLookupsJoinsEveryWorker) {
@@ -151,7 +146,7 @@ TEST_F(QueryRunThreadsTest, StopInTheLookupsJoinsEveryWorker) {
     ExpectWholeRows();
     EXPECT_TRUE(last.stopped);
     EXPECT_FALSE(state.TitleQueue.empty());  // tasks left untaken
-    EXPECT_LT(sandbox_->Count("page"), static_cast<long long>(kLinks));
+    EXPECT_LT(Sandbox().Count("page"), static_cast<long long>(kLinks));
 }
 
 // What the list model does on the UI thread: waits for a note, takes the changes, reads cells.
@@ -195,7 +190,7 @@ TEST_F(QueryRunThreadsTest, AReaderSeesWholeCellsAndHearsOfEveryWrittenRow) {
     EXPECT_FALSE(last.stopped);
     for (size_t row = 0; row < kLinks; ++row) {
         const std::string url = table.Cell(row, 1);
-        ASSERT_EQ(table.Cell(row, 3), Gb18030(sandbox_->ExpectedTitle(url))) << url;
+        ASSERT_EQ(table.Cell(row, 3), Gb18030(Sandbox().ExpectedTitle(url))) << url;
         ASSERT_NE(table.Cell(row, 4), "") << url;
         ASSERT_TRUE(told[row]) << "row " << row << " changed without a note";
     }

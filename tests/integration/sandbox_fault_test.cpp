@@ -12,6 +12,7 @@
 #include "support/limited_fetch.h"
 #include "support/plain_http.h"
 #include "support/sandbox_process.h"
+#include "support/sandbox_suite.h"
 
 namespace brevink::test {
 namespace {
@@ -54,22 +55,16 @@ int64_t JsonStatus(const std::string& body, bool* hasCount = nullptr) {
     return status;
 }
 
-class SandboxFaultTest : public ::testing::Test {
+class SandboxFaultTest : public SandboxSuiteTest {
   protected:
-    static void SetUpTestSuite() {
-        SandboxOptions options;
-        options.pageHosts = 1;
-        sandbox_ = std::make_unique<SandboxProcess>(options);
-    }
-    static void TearDownTestSuite() { sandbox_.reset(); }
+    static void SetUpTestSuite() { StartSandbox({.pageHosts = 1}); }
     void SetUp() override {
-        ASSERT_TRUE(sandbox_->Started()) << sandbox_->Error();
-        ASSERT_TRUE(sandbox_->Reset());
-        cookie_ = sandbox_->SessionCookie();
+        SandboxSuiteTest::SetUp();
+        cookie_ = SessionCookie();
     }
 
     std::string Platform(const std::string& pathAndQuery) const {
-        return "http://" + sandbox_->Endpoints().platformHost + pathAndQuery;
+        return "http://" + Sandbox().Endpoints().platformHost + pathAndQuery;
     }
     LimitedReply Detail(int page, long limitMs = kGenerousMs) const {
         return LimitedFetch({Platform("/inbound/detail?d=www.example-a.com&root=0&pagesize=100"
@@ -91,11 +86,8 @@ class SandboxFaultTest : public ::testing::Test {
                             kGenerousMs);
     }
 
-    static std::unique_ptr<SandboxProcess> sandbox_;
     std::string cookie_;
 };
-
-std::unique_ptr<SandboxProcess> SandboxFaultTest::sandbox_;
 
 void ExpectAnswer(const LimitedReply& reply, Answer answer, long status,
                   const std::string& normal) {
@@ -171,12 +163,12 @@ TEST_F(SandboxFaultTest, DetailFaultsAnswerAsDocumented) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault + ", page " + std::to_string(c.page));
-        ASSERT_TRUE(sandbox_->Reset());
+        ASSERT_TRUE(Sandbox().Reset());
         const std::string normal = Detail(c.page).body;
         ASSERT_EQ(JsonStatus(normal), 0);
-        ASSERT_TRUE(sandbox_->SetFault(c.fault));
+        ASSERT_TRUE(Sandbox().SetFault(c.fault));
         ExpectAnswer(Detail(c.page, c.limitMs), c.answer, c.status, normal);
-        const std::vector<SandboxRecord> records = sandbox_->Requests("detail");
+        const std::vector<SandboxRecord> records = Sandbox().Requests("detail");
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[1].Note("fault"), c.note);
         EXPECT_EQ(records[1].Note("logged-in"), c.answer == Answer::Status302 ? "0" : "1");
@@ -198,8 +190,8 @@ TEST_F(SandboxFaultTest, RejectFaultHitsOneBatchAndEveryBodyIsKept) {
     const std::string success = "{\"status\":0,\"msg\":\"\",\"data\":{\"success\":1}}";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        ASSERT_TRUE(sandbox_->Reset());
-        ASSERT_TRUE(sandbox_->SetFault(c.fault));
+        ASSERT_TRUE(Sandbox().Reset());
+        ASSERT_TRUE(Sandbox().SetFault(c.fault));
         for (size_t i = 0; i < bodies.size(); ++i) {
             const LimitedReply reply = Reject(bodies[i]);
             if (i == 1) {
@@ -208,7 +200,7 @@ TEST_F(SandboxFaultTest, RejectFaultHitsOneBatchAndEveryBodyIsKept) {
                 ExpectAnswer(reply, Answer::Normal, 200, success);
             }
         }
-        const std::vector<SandboxRecord> batches = sandbox_->Requests("reject");
+        const std::vector<SandboxRecord> batches = Sandbox().Requests("reject");
         ASSERT_EQ(batches.size(), bodies.size());
         for (size_t i = 0; i < bodies.size(); ++i) {
             EXPECT_EQ(batches[i].body, bodies[i]);
@@ -216,16 +208,16 @@ TEST_F(SandboxFaultTest, RejectFaultHitsOneBatchAndEveryBodyIsKept) {
         }
         EXPECT_EQ(batches[1].urls, std::vector<std::string>{"http://127.0.1.1/b|c"});
     }
-    ASSERT_TRUE(sandbox_->SetFault("reject=not-logged-in"));
+    ASSERT_TRUE(Sandbox().SetFault("reject=not-logged-in"));
     ExpectAnswer(Reject(bodies[0]), Answer::Status302, 200, success);
 }
 
 TEST_F(SandboxFaultTest, SitePageCanSayNotLoggedInWithAGoodCookie) {
-    ASSERT_TRUE(sandbox_->SetFault("sites=not-logged-in"));
+    ASSERT_TRUE(Sandbox().SetFault("sites=not-logged-in"));
     const PlainReply page = PlainGet(Platform("/inbound/index"), {"Cookie: " + cookie_});
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body.find("data-value"), std::string::npos);
-    ASSERT_TRUE(sandbox_->Reset());
+    ASSERT_TRUE(Sandbox().Reset());
     EXPECT_NE(PlainGet(Platform("/inbound/index"), {"Cookie: " + cookie_}).body.find("data-value"),
               std::string::npos);
 }
@@ -236,24 +228,24 @@ TEST_F(SandboxFaultTest, RefusesFaultsItCannotPlayAndListsTheOnesInForce) {
           "detail=drop&nth=0", "login=drop&page=2", "detail=hang&ms=x", "detail=http-200",
           "detail=drop&color=red"}) {
         int status = 0;
-        sandbox_->Get("/sandbox/fault?" + bad, &status);
+        Sandbox().Get("/sandbox/fault?" + bad, &status);
         EXPECT_EQ(status, 400) << bad;
     }
-    ASSERT_TRUE(sandbox_->SetFault("reject=refuse&nth=2"));
-    ASSERT_TRUE(sandbox_->SetFault("detail=trickle"));
-    EXPECT_EQ(sandbox_->Get("/sandbox/fault"),
+    ASSERT_TRUE(Sandbox().SetFault("reject=refuse&nth=2"));
+    ASSERT_TRUE(Sandbox().SetFault("detail=trickle"));
+    EXPECT_EQ(Sandbox().Get("/sandbox/fault"),
               "detail\tdetail=trickle&page=0&nth=0&ms=1000\n"
               "reject\treject=refuse&page=0&nth=2&ms=0\n");
-    ASSERT_TRUE(sandbox_->SetFault("detail=none"));
-    EXPECT_EQ(sandbox_->Get("/sandbox/fault"), "reject\treject=refuse&page=0&nth=2&ms=0\n");
-    ASSERT_TRUE(sandbox_->Reset());
-    EXPECT_EQ(sandbox_->Get("/sandbox/fault"), "");
+    ASSERT_TRUE(Sandbox().SetFault("detail=none"));
+    EXPECT_EQ(Sandbox().Get("/sandbox/fault"), "reject\treject=refuse&page=0&nth=2&ms=0\n");
+    ASSERT_TRUE(Sandbox().Reset());
+    EXPECT_EQ(Sandbox().Get("/sandbox/fault"), "");
 }
 
 // A stopped service refuses connections; the control paths still answer; start (or a reset)
 // opens the same port again.
 TEST_F(SandboxFaultTest, StoppedServicesRefuseConnectionsUntilStarted) {
-    const Endpoints& e = sandbox_->Endpoints();
+    const Endpoints& e = Sandbox().Endpoints();
     const struct {
         std::string service;
         PlainRequest probe;
@@ -262,33 +254,33 @@ TEST_F(SandboxFaultTest, StoppedServicesRefuseConnectionsUntilStarted) {
         {"platform", {"http://" + e.platformHost + "/inbound/index", "GET", "", {}, ""}},
         {"rank",
          {"http://" + e.rankHost + "/ajaxAction/baidurank.php?queryurl=a.b", "GET", "", {}, ""}},
-        {"pages", {sandbox_->PageUrl(1, 3), "GET", "", {}, ""}},
+        {"pages", {Sandbox().PageUrl(1, 3), "GET", "", {}, ""}},
     };
     for (const auto& s : services) {
         SCOPED_TRACE(s.service);
-        ASSERT_TRUE(sandbox_->SetService(s.service, false));
+        ASSERT_TRUE(Sandbox().SetService(s.service, false));
         EXPECT_EQ(LimitedFetch(s.probe, kGenerousMs).code, kCouldNotConnect);
-        EXPECT_TRUE(sandbox_->SetService(s.service, false)) << "stopping twice is harmless";
+        EXPECT_TRUE(Sandbox().SetService(s.service, false)) << "stopping twice is harmless";
         int control = 0;
-        sandbox_->Get("/sandbox/counts", &control);
+        Sandbox().Get("/sandbox/counts", &control);
         EXPECT_EQ(control, 200) << "the control paths answer";
-        ASSERT_TRUE(sandbox_->SetService(s.service, true));
+        ASSERT_TRUE(Sandbox().SetService(s.service, true));
         EXPECT_EQ(LimitedFetch(s.probe, kGenerousMs).status, 200);
-        ASSERT_TRUE(sandbox_->SetService(s.service, false));
-        ASSERT_TRUE(sandbox_->Reset());
+        ASSERT_TRUE(Sandbox().SetService(s.service, false));
+        ASSERT_TRUE(Sandbox().Reset());
         EXPECT_EQ(LimitedFetch(s.probe, kGenerousMs).status, 200) << "reset starts it";
     }
-    EXPECT_FALSE(sandbox_->SetService("mail", false));
+    EXPECT_FALSE(Sandbox().SetService("mail", false));
 }
 
 // A reply that hangs ends with the service: stopping the platform does not wait for it.
 TEST_F(SandboxFaultTest, StoppingAServiceEndsItsHangingReplies) {
-    ASSERT_TRUE(sandbox_->SetFault("detail=hang&ms=600000"));
+    ASSERT_TRUE(Sandbox().SetFault("detail=hang&ms=600000"));
     LimitedReply hung;
     std::thread client([&] { hung = Detail(1, kGenerousMs); });
-    while (sandbox_->Count("detail") == 0)
+    while (Sandbox().Count("detail") == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(sandbox_->SetService("platform", false));
+    ASSERT_TRUE(Sandbox().SetService("platform", false));
     client.join();
     EXPECT_EQ(hung.status, 200) << "answered when its service stopped";
     EXPECT_EQ(hung.code, 0);

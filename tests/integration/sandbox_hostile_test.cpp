@@ -13,6 +13,7 @@
 #include "support/limited_fetch.h"
 #include "support/plain_http.h"
 #include "support/sandbox_process.h"
+#include "support/sandbox_suite.h"
 
 namespace brevink::test {
 namespace {
@@ -84,51 +85,37 @@ bool Converts(const char* from, const std::string& bytes, std::string& utf8) {
     return rc != static_cast<size_t>(-1);
 }
 
-class SandboxHostileTest : public ::testing::Test {
+class SandboxHostileTest : public SandboxSuiteTest {
   protected:
-    static void SetUpTestSuite() {
-        SandboxOptions options;
-        options.pageHosts = 4;
-        options.hostile = true;
-        sandbox_ = std::make_unique<SandboxProcess>(options);
-    }
-    static void TearDownTestSuite() { sandbox_.reset(); }
-    void SetUp() override {
-        ASSERT_TRUE(sandbox_->Started()) << sandbox_->Error();
-        ASSERT_TRUE(sandbox_->Reset());
-    }
+    static void SetUpTestSuite() { StartSandbox({.pageHosts = 4, .hostile = true}); }
 
     static std::string Detail(int page) {
-        return PlainPost("http://" + sandbox_->Endpoints().platformHost +
+        return PlainPost("http://" + Sandbox().Endpoints().platformHost +
                              "/inbound/detail?d=hostile.example&root=0&site=http%3A%2F%2F"
                              "hostile.example%2F&pagesize=100&page=" +
                              std::to_string(page),
-                         "", {"Cookie: " + sandbox_->SessionCookie()})
+                         "", {"Cookie: " + Sandbox().SessionCookie()})
             .body;
     }
     static std::string Page(const std::string& pathAndQuery, int host = 1) {
         return "http://127.0.1." + std::to_string(host) + ":" +
-               std::to_string(sandbox_->PagesPort()) + pathAndQuery;
+               std::to_string(Sandbox().PagesPort()) + pathAndQuery;
     }
-
-    static std::unique_ptr<SandboxProcess> sandbox_;
 };
-
-std::unique_ptr<SandboxProcess> SandboxHostileTest::sandbox_;
 
 TEST_F(SandboxHostileTest, IsListedLastAndExpectedLinksAgreeInBothForms) {
     const std::string sites =
-        PlainGet("http://" + sandbox_->Endpoints().platformHost + "/inbound/index",
-                 {"Cookie: " + sandbox_->SessionCookie()})
+        PlainGet("http://" + Sandbox().Endpoints().platformHost + "/inbound/index",
+                 {"Cookie: " + Sandbox().SessionCookie()})
             .body;
     const size_t hostile = sites.find("<li data-value=\"hostile.example\">");
     ASSERT_NE(hostile, std::string::npos);
     EXPECT_EQ(sites.find("<li", hostile + 1), std::string::npos) << "listed last";
 
-    const std::vector<SandboxLink> lines = sandbox_->ExpectedLinks(kSite);
+    const std::vector<SandboxLink> lines = Sandbox().ExpectedLinks(kSite);
     bool parsed = false;
     const std::vector<SandboxLink> json =
-        ParseExpected(sandbox_->Get("/sandbox/expected?site=hostile.example"), parsed);
+        ParseExpected(Sandbox().Get("/sandbox/expected?site=hostile.example"), parsed);
     EXPECT_TRUE(parsed);
     EXPECT_EQ(json, lines);
     ASSERT_EQ(lines.size(), kLinks);
@@ -136,15 +123,15 @@ TEST_F(SandboxHostileTest, IsListedLastAndExpectedLinksAgreeInBothForms) {
     for (const SandboxLink& link : lines)
         urls.insert(link.url);
     EXPECT_EQ(urls.size(), kLinks) << "every URL once";
-    EXPECT_EQ(sandbox_->ExpectedLinks("www.example-a.com").size(), 250u);
+    EXPECT_EQ(Sandbox().ExpectedLinks("www.example-a.com").size(), 250u);
     int status = 0;
-    sandbox_->Get("/sandbox/expected?site=unknown.example", &status);
+    Sandbox().Get("/sandbox/expected?site=unknown.example", &status);
     EXPECT_EQ(status, 404);
 }
 
 // Pages 1..3 hold 100, 100 and 30 links; page 4 is answered with page 3, as on every site.
 TEST_F(SandboxHostileTest, RepliesParseToTheExpectedLinksInOrder) {
-    const std::vector<SandboxLink> expected = sandbox_->ExpectedLinks(kSite);
+    const std::vector<SandboxLink> expected = Sandbox().ExpectedLinks(kSite);
     std::vector<SandboxLink> got;
     const struct {
         int asked, answered;
@@ -173,7 +160,7 @@ TEST_F(SandboxHostileTest, RepliesParseToTheExpectedLinksInOrder) {
 // Each hostile case: its raw JSON text on page 1 and what it decodes to.
 TEST_F(SandboxHostileTest, CarriesEveryHostileCaseInItsRawForm) {
     const std::string body = Detail(1);
-    const std::vector<SandboxLink> links = sandbox_->ExpectedLinks(kSite);
+    const std::vector<SandboxLink> links = Sandbox().ExpectedLinks(kSite);
     ASSERT_EQ(links.size(), kLinks);
     const struct {
         size_t k;                      // link number, from 1
@@ -237,14 +224,14 @@ TEST_F(SandboxHostileTest, TitlePagesHoldBreaksReferencesAndGb18030Characters) {
         EXPECT_TRUE(Converts("GB18030", reply.body, text));
         EXPECT_NE(text.find("<title>" + gbTitle + "</title>"), std::string::npos);
         EXPECT_FALSE(Converts("GBK", reply.body, text)) << "characters only GB18030 has";
-        EXPECT_EQ(sandbox_->ExpectedTitle(Page(p.path)), gbTitle);
+        EXPECT_EQ(Sandbox().ExpectedTitle(Page(p.path)), gbTitle);
     }
     const std::string breaks = PlainGet(Page("/hostile/title-breaks")).body;
     const size_t open = breaks.find("<title>");
     const std::string title = breaks.substr(open, breaks.find("</title>") - open);
     for (const char* part : {"\r\n", "\t", "&amp;", "&#10;", "&#39;", "&#x4E2D;", "&nbsp;"})
         EXPECT_NE(title.find(part), std::string::npos) << part;
-    EXPECT_EQ(sandbox_->ExpectedTitle(Page("/hostile/title-breaks?x=1")),
+    EXPECT_EQ(Sandbox().ExpectedTitle(Page("/hostile/title-breaks?x=1")),
               "\xE7\xAC\xAC\xE4\xB8\x80\xE8\xA1\x8C & \xE7\xAC\xAC\xE4\xBA\x8C\xE8\xA1\x8C "
               "\xE7\xAC\xAC\xE4\xB8\x89\xE8\xA1\x8C TAB '\xE5\xBC\x95\xE5\x8F\xB7' "
               "\xE4\xB8\xAD\xE4\xB8\xAD A\xC2\xA0"
@@ -272,9 +259,9 @@ TEST_F(SandboxHostileTest, LargePagesHaveTheirSizeAndTitlesWhereDocumented) {
         EXPECT_EQ(p.titleFirst ? title < 1024 : title > kMiB, true) << title;
         EXPECT_EQ(reply.body.find("</title>") != std::string::npos, p.closed);
     }
-    EXPECT_EQ(sandbox_->ExpectedTitle(Page("/hostile/huge")),
+    EXPECT_EQ(Sandbox().ExpectedTitle(Page("/hostile/huge")),
               "\xE5\xB7\xA8\xE5\xA4\xA7\xE7\x9A\x84\xE9\xA1\xB5\xE9\x9D\xA2");
-    EXPECT_EQ(sandbox_->ExpectedTitle(Page("/hostile/huge-late")), "");
+    EXPECT_EQ(Sandbox().ExpectedTitle(Page("/hostile/huge-late")), "");
 }
 
 // The endless title goes on after the client's cap; a slow one trickles.
@@ -288,7 +275,7 @@ TEST_F(SandboxHostileTest, EndlessTitleNeverCloses) {
     EXPECT_EQ(slow.code, 28) << "still sending at the time limit";
     EXPECT_NE(slow.body.find("<title>"), std::string::npos);
     EXPECT_LT(slow.body.size(), 100u);
-    EXPECT_EQ(sandbox_->ExpectedTitle(Page("/hostile/endless-title")), "");
+    EXPECT_EQ(Sandbox().ExpectedTitle(Page("/hostile/endless-title")), "");
     EXPECT_EQ(PlainGet(Page("/hostile/no-such-page")).status, 404);
 }
 

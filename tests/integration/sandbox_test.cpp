@@ -13,6 +13,7 @@
 
 #include "support/plain_http.h"
 #include "support/sandbox_process.h"
+#include "support/sandbox_suite.h"
 
 namespace brevink::test {
 namespace {
@@ -45,18 +46,15 @@ size_t Occurrences(const std::string& text, const std::string& needle) {
     return count;
 }
 
-class SandboxTest : public ::testing::Test {
+class SandboxTest : public SandboxSuiteTest {
   protected:
-    static void SetUpTestSuite() { sandbox_ = std::make_unique<SandboxProcess>(); }
-    static void TearDownTestSuite() { sandbox_.reset(); }
     void SetUp() override {
-        ASSERT_TRUE(sandbox_->Started()) << sandbox_->Error();
-        ASSERT_TRUE(sandbox_->Reset());
-        cookie_ = sandbox_->SessionCookie();
+        SandboxSuiteTest::SetUp();
+        cookie_ = SessionCookie();
     }
 
     static std::string Platform(const std::string& pathAndQuery) {
-        return "http://" + sandbox_->Endpoints().platformHost + pathAndQuery;
+        return "http://" + Sandbox().Endpoints().platformHost + pathAndQuery;
     }
     static std::string DetailPath(const std::string& host, int page) {
         return "/inbound/detail?d=" + host + "&root=0&site=http%3A%2F%2F" + host +
@@ -66,14 +64,11 @@ class SandboxTest : public ::testing::Test {
         return PlainPost(Platform(pathAndQuery), body, {"Cookie: " + cookie_});
     }
 
-    static std::unique_ptr<SandboxProcess> sandbox_;
     std::string cookie_;
 };
 
-std::unique_ptr<SandboxProcess> SandboxTest::sandbox_;
-
 TEST_F(SandboxTest, PrintsEndpointsThatPointAtLoopback) {
-    const Endpoints& endpoints = sandbox_->Endpoints();
+    const Endpoints& endpoints = Sandbox().Endpoints();
     for (const std::string* host : {&endpoints.accountHost, &endpoints.platformHost,
                                     &endpoints.portalHost, &endpoints.rankHost}) {
         const std::string port = host->substr(std::min(host->size(), size_t{10}));
@@ -82,9 +77,9 @@ TEST_F(SandboxTest, PrintsEndpointsThatPointAtLoopback) {
             << *host;
     }
     EXPECT_EQ(access(endpoints.caFile.c_str(), R_OK), 0) << endpoints.caFile;
-    EXPECT_EQ(sandbox_->EndpointsSection().rfind("[Endpoints]\nAccountHost=127.0.0.1:", 0), 0u);
-    EXPECT_EQ(sandbox_->EndpointsSection().find("[Sandbox]"), std::string::npos);
-    EXPECT_GT(sandbox_->PagesPort(), 0);
+    EXPECT_EQ(Sandbox().EndpointsSection().rfind("[Endpoints]\nAccountHost=127.0.0.1:", 0), 0u);
+    EXPECT_EQ(Sandbox().EndpointsSection().find("[Sandbox]"), std::string::npos);
+    EXPECT_GT(Sandbox().PagesPort(), 0);
 }
 
 TEST_F(SandboxTest, SitePageListsTheSitesOnlyForALoggedInCookie) {
@@ -110,8 +105,8 @@ TEST_F(SandboxTest, SitePageListsTheSitesOnlyForALoggedInCookie) {
         EXPECT_EQ(out.body.find(kSiteLabel), std::string::npos);
         EXPECT_EQ(out.body.find("data-value"), std::string::npos);
     }
-    EXPECT_EQ(sandbox_->Count("sites"), 3);
-    EXPECT_EQ(sandbox_->Count("sites", "demo"), 1);
+    EXPECT_EQ(Sandbox().Count("sites"), 3);
+    EXPECT_EQ(Sandbox().Count("sites", "demo"), 1);
 }
 
 // 250 links: pages 1..3 hold 100, 100 and 50; page 4 is answered with page 3.
@@ -130,7 +125,7 @@ TEST_F(SandboxTest, DetailPagesOf250LinksEndOnThePageNumberMismatch) {
                   static_cast<size_t>(c.items));
         EXPECT_EQ(Occurrences(reply.body, "},{") + 1, static_cast<size_t>(c.items));
     }
-    EXPECT_EQ(sandbox_->Count("detail", "www.example-a.com"), 5);
+    EXPECT_EQ(Sandbox().Count("detail", "www.example-a.com"), 5);
 }
 
 TEST_F(SandboxTest, DetailEscapesSlashesAndNonAsciiAndSendsEmptyAnchors) {
@@ -196,7 +191,7 @@ TEST_F(SandboxTest, RecordsEveryUrlOfALargeDisavowBatch) {
     EXPECT_NE(reply.body.find("\"success\":1000"), std::string::npos) << reply.body;
     EXPECT_EQ(Post(query).status, 200);  // the empty final batch
 
-    const std::vector<SandboxRecord> batches = sandbox_->Requests("reject");
+    const std::vector<SandboxRecord> batches = Sandbox().Requests("reject");
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0].urls, urls);
     EXPECT_EQ(batches[0].body, body);
@@ -219,15 +214,15 @@ TEST_F(SandboxTest, RankFollowsTheHostAndCountsEveryRequest) {
                  {"empty.example.org", ""},
                  {"norank.example.org", "#no rank"}};
     for (const auto& c : cases) {
-        const std::string url = "http://" + sandbox_->Endpoints().rankHost +
+        const std::string url = "http://" + Sandbox().Endpoints().rankHost +
                                 "/ajaxAction/baidurank.php?queryurl=" + c.host;
         EXPECT_EQ(PlainGet(url).body, c.reply) << c.host;
         EXPECT_EQ(PlainGet(url).body, c.reply) << c.host;
     }
-    EXPECT_EQ(sandbox_->Count("rank", "127.0.1.13"), 2);
-    EXPECT_EQ(sandbox_->Count("rank"), 8);
-    ASSERT_TRUE(sandbox_->Reset());
-    EXPECT_EQ(sandbox_->Count("rank"), 0);
+    EXPECT_EQ(Sandbox().Count("rank", "127.0.1.13"), 2);
+    EXPECT_EQ(Sandbox().Count("rank"), 8);
+    ASSERT_TRUE(Sandbox().Reset());
+    EXPECT_EQ(Sandbox().Count("rank"), 0);
 }
 
 // K % 8 chooses the page's form; the title follows from K alone.
@@ -246,7 +241,7 @@ TEST_F(SandboxTest, LinkingPagesComeInEveryCharsetForm) {
     for (long long k = 800; k < 816; ++k) {
         const auto& form = forms[k % 8];
         SCOPED_TRACE("page " + std::to_string(k));
-        const std::string url = sandbox_->PageUrl(static_cast<int>(k % 8) + 1, k) + "/x.html?a=1";
+        const std::string url = Sandbox().PageUrl(static_cast<int>(k % 8) + 1, k) + "/x.html?a=1";
         const PlainReply page = PlainGet(url);
         ASSERT_EQ(page.status, 200);
         const std::string title = "\xE5\xA4\x96\xE9\x93\xBE\xE9\xA1\xB5\xE9\x9D\xA2" +
@@ -262,16 +257,16 @@ TEST_F(SandboxTest, LinkingPagesComeInEveryCharsetForm) {
         } else {
             EXPECT_EQ((page.headers + page.body).find("charset"), std::string::npos);
         }
-        EXPECT_EQ(sandbox_->ExpectedTitle(url), form.title ? title : "");
+        EXPECT_EQ(Sandbox().ExpectedTitle(url), form.title ? title : "");
     }
-    EXPECT_EQ(sandbox_->Count("page"), 16);
-    EXPECT_EQ(sandbox_->Count("page", "127.0.1.3"), 2);
+    EXPECT_EQ(Sandbox().Count("page"), 16);
+    EXPECT_EQ(Sandbox().Count("page", "127.0.1.3"), 2);
 }
 
 TEST_F(SandboxTest, ExpectedTitleFollowsThePathOfTheUrl) {
-    const std::string page9 = sandbox_->ExpectedTitle(sandbox_->PageUrl(1, 9));
+    const std::string page9 = Sandbox().ExpectedTitle(Sandbox().PageUrl(1, 9));
     ASSERT_FALSE(page9.empty());
-    const std::string base = "http://127.0.1.5:" + std::to_string(sandbox_->PagesPort());
+    const std::string base = "http://127.0.1.5:" + std::to_string(Sandbox().PagesPort());
     const struct {
         std::string path;
         std::string title;
@@ -287,17 +282,17 @@ TEST_F(SandboxTest, ExpectedTitleFollowsThePathOfTheUrl) {
                  {"/empty", ""},
                  {"/other/page/9", ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(sandbox_->ExpectedTitle(base + c.path), c.title) << c.path;
+        EXPECT_EQ(Sandbox().ExpectedTitle(base + c.path), c.title) << c.path;
 }
 
 TEST_F(SandboxTest, FlakyPageAnswersEmptyFirst) {
     const std::string url =
-        "http://127.0.1.2:" + std::to_string(sandbox_->PagesPort()) + "/flaky/2/9";
+        "http://127.0.1.2:" + std::to_string(Sandbox().PagesPort()) + "/flaky/2/9";
     EXPECT_EQ(PlainGet(url).body, "");
     EXPECT_EQ(PlainGet(url).body, "");
     EXPECT_NE(PlainGet(url).body.find("<title>"), std::string::npos);
     EXPECT_EQ(
-        PlainGet("http://127.0.1.2:" + std::to_string(sandbox_->PagesPort()) + "/empty").status,
+        PlainGet("http://127.0.1.2:" + std::to_string(Sandbox().PagesPort()) + "/empty").status,
         200);
 }
 
@@ -308,14 +303,14 @@ TEST_F(SandboxTest, ServesHundredClientsAtOnce) {
     for (size_t i = 0; i < statuses.size(); ++i) {
         clients.emplace_back([&statuses, i] {
             statuses[i] =
-                PlainGet(sandbox_->PageUrl(static_cast<int>(i % 8) + 1, static_cast<long long>(i)))
+                PlainGet(Sandbox().PageUrl(static_cast<int>(i % 8) + 1, static_cast<long long>(i)))
                     .status;
         });
     }
     for (std::thread& client : clients)
         client.join();
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 100);
-    EXPECT_EQ(sandbox_->Count("page"), 100);
+    EXPECT_EQ(Sandbox().Count("page"), 100);
 }
 
 TEST(SandboxLifeTest, ReadsADataFileAndMakesTheCountLie) {

@@ -29,10 +29,10 @@ struct SandboxOptions {
     int countOffset = 0;     // --count-offset: the main site reports links + countOffset
     int pageHosts = 8;       // --page-hosts: linking pages on 127.0.1.1 .. 127.0.1.pageHosts
     int delayMs = 0;         // --delay-ms: delay before every reply
-    std::string dataFile;    // --data: sites and links from a file
+    std::string dataFile{};  // --data: sites and links from a file
     bool anyCookie = false;  // --any-cookie: the platform takes every cookie as logged in
     bool hostile = false;    // --hostile: the site hostile.example is listed as well
-    std::vector<std::string> extraArgs;  // further command-line arguments
+    std::vector<std::string> extraArgs{};  // further command-line arguments
 };
 
 // One request the sandbox received (the fields of sandbox/README.md, decoded).

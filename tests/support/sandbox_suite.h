@@ -1,6 +1,8 @@
 #pragma once
 // One sandbox for all tests of a suite (started on the main thread, as the launcher wants),
-// its records and counters cleared before every test.
+// its records and counters cleared before every test. A suite whose sandbox needs options
+// starts it in its own SetUpTestSuite:
+//   static void SetUpTestSuite() { StartSandbox({.pageHosts = 1}); }
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,8 +13,11 @@ namespace brevink {
 
 class SandboxSuiteTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { sandbox_ = std::make_unique<test::SandboxProcess>(); }
+    static void SetUpTestSuite() { StartSandbox({}); }
     static void TearDownTestSuite() { sandbox_.reset(); }
+    static void StartSandbox(const test::SandboxOptions& options) {
+        sandbox_ = std::make_unique<test::SandboxProcess>(options);
+    }
 
     void SetUp() override {
         ASSERT_TRUE(sandbox_->Started()) << sandbox_->Error();
