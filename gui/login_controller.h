@@ -57,6 +57,8 @@ class LoginController final {
     void Stop();
 
     bool running() const { return running_; }
+    // The login has asked for a captcha answer and waits for it (nothing goes out meanwhile).
+    bool waitingForCaptcha() const { return answer_.Waiting(); }
 
   private:
     void DropSession();

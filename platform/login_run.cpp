@@ -16,10 +16,18 @@ void CaptchaAnswerSlot::Give(std::string answer) {
 
 std::optional<std::string> CaptchaAnswerSlot::Wait(std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    if (!given_.wait(lock, stop, [this] { return answer_.has_value(); })) {
+    ++waiters_;
+    const bool given = given_.wait(lock, stop, [this] { return answer_.has_value(); });
+    --waiters_;
+    if (!given) {
         return std::nullopt;
     }
     return std::exchange(answer_, std::nullopt);
+}
+
+bool CaptchaAnswerSlot::Waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiters_ > 0 && !answer_.has_value();
 }
 
 LoginRunOutcome RunLogin(LoginRunInputs inputs, std::stop_token stop) {

@@ -47,11 +47,14 @@ class CaptchaAnswerSlot final {
     void Give(std::string answer);
     // Waits until an answer is given (and takes it) or `stop` is requested (nothing then).
     std::optional<std::string> Wait(std::stop_token stop);
+    // A login is parked in Wait and no answer has been given to it yet.
+    bool Waiting() const;
 
   private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable_any given_;
     std::optional<std::string> answer_;
+    int waiters_ = 0;
 };
 
 // Runs the login until the account service accepts or refuses it, or `stop` is requested.

@@ -184,6 +184,7 @@ int Run(const Options& options) {
     if (ports.account < 0 || ports.platform < 0 || ports.rank < 0 || ports.control < 0) {
         return Fail("cannot bind a port on 127.0.0.1 (port in use?)");
     }
+    servers.SetArrivalListener([&recorder] { recorder.CountArrival(); });
     servers.Start();
 
     const std::string endpoints = EndpointsText(options, ports, state.CaFile());

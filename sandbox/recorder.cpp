@@ -44,6 +44,11 @@ long long Recorder::Add(Record record) {
     return count;
 }
 
+void Recorder::CountArrival() {
+    std::lock_guard lock(mutex_);
+    ++counts_[{"arrived", ""}];
+}
+
 void Recorder::Reset() {
     std::lock_guard lock(mutex_);
     records_.clear();

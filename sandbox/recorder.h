@@ -26,6 +26,8 @@ class Recorder final {
   public:
     // Returns how many records of the record's kind and key have come, this one included.
     long long Add(Record record);
+    // One more request reached a service (the counter "arrived", before any delay or record).
+    void CountArrival();
     void Reset();
     long long Count(const std::string& kind, const std::string& key) const;  // key "": all
 

@@ -97,12 +97,19 @@ httplib::Server& ServerSet::Keep(std::unique_ptr<Entry> entry, size_t threads, i
     server.set_socket_options(ReuseAddressOnly);
     server.set_tcp_nodelay(true);  // replies go out in two writes; no waiting for an ACK
     server.set_keep_alive_timeout(1);
-    server.set_pre_routing_handler([delayMs](const httplib::Request& req, httplib::Response&) {
-        if (delayMs > 0 && req.path.rfind("/sandbox/", 0) != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    server.set_pre_routing_handler(
+        [this, delayMs](const httplib::Request& req, httplib::Response&) {
+            if (req.path.rfind("/sandbox/", 0) == 0) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            if (arrival_) {
+                arrival_();
+            }
+            if (delayMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
     entries_.push_back(std::move(entry));
     return server;
 }

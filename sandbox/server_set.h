@@ -3,6 +3,7 @@
 // pool large enough for 100 clients at once, run on threads of their own and stopped together.
 #include <httplib.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,10 @@ class ServerSet final {
     int BindAll(const std::vector<httplib::Server*>& servers, const std::vector<std::string>& hosts,
                 int port);
 
+    // Called for every request but those of the /sandbox/ paths as it comes in, before the
+    // server's delay; set it before Start.
+    void SetArrivalListener(std::function<void()> listener) { arrival_ = std::move(listener); }
+
     void Start();  // every bound server accepts from now on
     void Stop();   // stops every server and waits for the threads (also done on destruction)
 
@@ -48,6 +53,7 @@ class ServerSet final {
     Entry* Find(const httplib::Server& server) const;
     static void Run(Entry& entry);
 
+    std::function<void()> arrival_;
     std::unique_ptr<httplib::ThreadPool> sharedPool_;
     std::vector<std::unique_ptr<Entry>> entries_;
     std::mutex mutex_;  // Halt, Resume and the start of Stop

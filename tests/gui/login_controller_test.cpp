@@ -98,6 +98,15 @@ class LoginControllerTest : public ::testing::Test {
     void WaitForLoginEnd() {
         ASSERT_TRUE(WaitFor([this] { return !Running(); }));
     }
+    // Once the window has handled what it was given, the login still waits for its captcha
+    // answer (an answer given would end that wait at once) and has sent `logins` requests.
+    void ExpectStillWaitingForCaptcha(long long logins) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(WaitFor([this] { return window_->loginController().waitingForCaptcha(); }))
+            << "the login went on without Enter";
+        EXPECT_EQ(sandbox_->Count("login"), logins) << "nothing goes on before Enter";
+        EXPECT_TRUE(PictureShown());
+    }
     void LogIn(const QString& account, const QString& password) {
         TypeAccount(account, password);
         ClickLogin();
@@ -201,8 +210,7 @@ TEST_F(LoginControllerTest, CaptchaRoundWaitsForEnterThenClearsBoxAndPicture) {
     ExpectLoggedOut();
 
     QTest::keyClicks(CaptchaBox(), toQt(sandbox_->CaptchaAnswer()));
-    QTest::qWait(300);
-    EXPECT_EQ(sandbox_->Count("login"), 2) << "nothing goes on before Enter";
+    ExpectStillWaitingForCaptcha(2);
     QTest::keyClick(CaptchaBox(), Qt::Key_Return);
     WaitForLoginEnd();
     EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：captcha）"));
@@ -222,8 +230,7 @@ TEST_F(LoginControllerTest, EnterInTheCaptchaBoxWithoutAPromptOnlySetsTheFlag) {
     ClickLogin();
     ASSERT_TRUE(WaitFor([this] { return PictureShown(); }));
     EXPECT_EQ(globals_->CaptchaAnswered, 0);
-    QTest::qWait(300);
-    EXPECT_EQ(sandbox_->Count("login"), 1);
+    ExpectStillWaitingForCaptcha(1);
     Answer(toQt(sandbox_->CaptchaAnswer()));
     WaitForLoginEnd();
     EXPECT_EQ(Caption(), QStringLiteral("帐号登录（已登录：captcha）"));
@@ -310,7 +317,8 @@ TEST_F(LoginControllerTest, ClosingDuringALoginEndsTheProgramPromptly) {
         TypeAccount(QStringLiteral("captcha"), QStringLiteral("secret"));
         ClickLogin();
         if (slow) {
-            QTest::qWait(300);  // the token request is on its way
+            // The token request has reached the account service, which holds it up.
+            ASSERT_TRUE(WaitFor([this] { return sandbox_->Count("arrived") >= 1; }));
         } else {
             ASSERT_TRUE(WaitFor([this] { return PictureShown(); }));
         }

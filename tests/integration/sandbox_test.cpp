@@ -349,7 +349,8 @@ TEST(SandboxLifeTest, ReadsADataFileAndMakesTheCountLie) {
     EXPECT_EQ(Occurrences(body, "outer_url"), 30u);
 }
 
-// --delay-ms slows every service, --delay SERVICE=D one of them; the control paths never.
+// --delay-ms slows every service, --delay SERVICE=D one of them; the control paths never. The
+// counter "arrived" counts the requests that reached a service.
 TEST(SandboxLifeTest, DelaysRepliesOfTheChosenServices) {
     using std::chrono::milliseconds;
     const auto elapsed = [](auto&& request) {
@@ -381,6 +382,7 @@ TEST(SandboxLifeTest, DelaysRepliesOfTheChosenServices) {
     EXPECT_EQ(PlainGet(rank).status, 200);
     EXPECT_EQ(PlainGet("http://" + still.Endpoints().platformHost + "/sandbox/counts").status, 200);
     EXPECT_EQ(still.Count("rank"), 1);
+    EXPECT_EQ(still.Count("arrived"), 1) << "the control paths are not counted";
 }
 
 TEST(SandboxLifeTest, StopsCleanlyAndRemovesItsState) {
