@@ -146,14 +146,14 @@ TEST_F(DisavowControllerTest, LinksOfKeptHostsAreLeftOutAndTheQuestionSaysHowMan
         ASSERT_TRUE(KeepList(*db).Add("Kept.Example", KeepKind::Host));
         ASSERT_TRUE(KeepList(*db).Add("kept2.example", KeepKind::Domain));
     }
-    std::vector<test::RowSpec> rows{{"http://kept.example/a", "", "", -1, true},
-                                    {"http://r.example/1", "", "", -1, true},
-                                    {"https://KEPT.example/b?x", "", "", -1, true},
-                                    {"http://kept.example?x=1", "", "", -1, true},
-                                    {"http://user@kept.example./g", "", "", -1, true},
-                                    {"http://deep.sub.kept2.example/", "", "", -1, true},
-                                    {"http://[bad/", "", "", -1, true},
-                                    {"http://r.example/2", "", "", -1, false}};
+    std::vector<test::RowSpec> rows{{.url = "http://kept.example/a", .checked = true},
+                                    {.url = "http://r.example/1", .checked = true},
+                                    {.url = "https://KEPT.example/b?x", .checked = true},
+                                    {.url = "http://kept.example?x=1", .checked = true},
+                                    {.url = "http://user@kept.example./g", .checked = true},
+                                    {.url = "http://deep.sub.kept2.example/", .checked = true},
+                                    {.url = "http://[bad/", .checked = true},
+                                    {.url = "http://r.example/2"}};
     test::AddRows(links(), rows);
     model->FlushToView();
     Trigger("拒绝勾选外链");

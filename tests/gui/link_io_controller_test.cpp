@@ -133,7 +133,7 @@ TEST_F(LinkIoTest, TheFirstSevenEntriesKeepTheirPlacesAndTheNewOnesFollow) {
 
 TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
     Fill({RowSpec("http://a.example/1", Gb18030(u8"中文,锚"), "=title", 3, true),
-          RowSpec("http://a.example/2", "", "", -1, true), RowSpec("http://b.example/1")});
+          RowSpec{.url = "http://a.example/2", .checked = true}, RowSpec("http://b.example/1")});
 
     const std::string csv = Path("links.csv");
     ExportThroughDialog(ExportFormat::Csv, csv);
@@ -161,7 +161,7 @@ TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
 
 // A typed path of an existing file is replaced only after 替换; 取消 leaves the file alone.
 TEST_F(LinkIoTest, AnExportToAnExistingFileAsksFirst) {
-    Fill({RowSpec("http://a.example/1", "", "", -1, true)});
+    Fill({RowSpec{.url = "http://a.example/1", .checked = true}});
     const std::string csv = Path("existing.csv");
     std::ofstream(csv, std::ios::binary) << "the user's own";
     for (const char* answer : {"取消", "替换"}) {
@@ -179,7 +179,7 @@ TEST_F(LinkIoTest, AnExportToAnExistingFileAsksFirst) {
 // brevink.db and SQLite's files beside it are never read or replaced as a list: that would drop
 // the journal's locks or put a text where the journal was. A link to one is caught too.
 TEST_F(LinkIoTest, TheJournalFilesAreRefusedAsImportOrExportFiles) {
-    Fill({RowSpec("http://a.example/1", "", "", -1, true)});
+    Fill({RowSpec{.url = "http://a.example/1", .checked = true}});
     // Another folder's journal: the check goes by the file's name, whatever its folder.
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Path("other"))));
     const std::string db = Path("other/brevink.db");
@@ -231,7 +231,7 @@ TEST_F(LinkIoTest, ADisavowFileOverTheLimitsAsksBeforeWriting) {
 TEST_F(LinkIoTest, ADisavowFileThatDoesNotFitEvenAsDomainLinesIsNotWritten) {
     std::vector<RowSpec> specs;
     for (size_t i = 0; i < kDisavowMaxLines + 10; ++i) {
-        specs.emplace_back("http://h" + std::to_string(i) + ".example/", "", "", -1, true);
+        specs.push_back({.url = "http://h" + std::to_string(i) + ".example/", .checked = true});
     }
     Fill(specs);
     const std::string disavow = Path("disavow.txt");
@@ -252,10 +252,10 @@ TEST_F(LinkIoTest, ADisavowFileThatDoesNotFitEvenAsDomainLinesIsNotWritten) {
 // The disavow file goes by the keep-list as it is when it is written (here changed by another
 // program after the window started); a keep-list that cannot be read writes no file at all.
 TEST_F(LinkIoTest, TheDisavowFileHonoursTheKeepListOfTheMomentOrIsNotWritten) {
-    Fill({RowSpec("http://a.example/1", "", "", -1, true),
-          RowSpec("http://kept.example/2", "", "", -1, true),
-          RowSpec("https://KEPT.example:8443/x", "", "", -1, true),
-          RowSpec("http://b.example/3", "", "", -1, true)});
+    Fill({RowSpec{.url = "http://a.example/1", .checked = true},
+          RowSpec{.url = "http://kept.example/2", .checked = true},
+          RowSpec{.url = "https://KEPT.example:8443/x", .checked = true},
+          RowSpec{.url = "http://b.example/3", .checked = true}});
     {
         std::unique_ptr<JournalDb> db = JournalDb::Open(settings.dir() + "/brevink.db");
         ASSERT_NE(db, nullptr);
@@ -285,7 +285,7 @@ TEST_F(LinkIoTest, TheDisavowFileHonoursTheKeepListOfTheMomentOrIsNotWritten) {
 
 TEST_F(LinkIoTest, AnImportedListTicksItsRowsAndSaysWhatItCouldNotRead) {
     Fill({RowSpec(Gb18030(u8"http://中文.example/页")),
-          RowSpec("http://a.example/1", "", "", -1, true), RowSpec("http://spam.example/x"),
+          RowSpec{.url = "http://a.example/1", .checked = true}, RowSpec("http://spam.example/x"),
           RowSpec("http://www.spam.example/y"), RowSpec("http://other.example/")});
     const std::string list = Path("list.txt");
     // GB18030 without a mark, CR LF, a comment and a junk line.
@@ -326,8 +326,8 @@ TEST_F(LinkIoTest, TickSameHostTicksEveryRowOfTheSelectedHosts) {
 // A row whose URL the parser refuses stays in the list but has no host: 勾选同域名 and
 // 加入保留名单 say so and match nothing by it; the disavow file counts it and leaves it out.
 TEST_F(LinkIoTest, RowsWithoutAHostAreReportedNotMatched) {
-    Fill({RowSpec("http://a..example/1", "", "", -1, true), RowSpec("http://a.example/1"),
-          RowSpec("http://kept.example\\@a.example/", "", "", -1, true)});
+    Fill({RowSpec{.url = "http://a..example/1", .checked = true}, RowSpec("http://a.example/1"),
+          RowSpec{.url = "http://kept.example\\@a.example/", .checked = true}});
     Select({0, 1});
     Trigger("勾选同域名的外链");
     EXPECT_EQ(TicksShown(), (Ticks{1, 1, 1}));
@@ -415,7 +415,7 @@ TEST_F(LinkIoTest, TheCountFollowsEveryChangeOfTicks) {
 }
 
 TEST_F(LinkIoTest, SpaceTogglesTheSelectedRowsAsOneChange) {
-    Fill({RowSpec("a.example", "", "", -1, true), RowSpec("b.example"), RowSpec("c.example"),
+    Fill({RowSpec{.url = "a.example", .checked = true}, RowSpec("b.example"), RowSpec("c.example"),
           RowSpec("d.example")});
     List()->setFocus();
     Select({0, 2});
@@ -434,7 +434,7 @@ TEST_F(LinkIoTest, SpaceTogglesTheSelectedRowsAsOneChange) {
 
 TEST_F(LinkIoTest, CtrlASelectsAllRowsAndCtrlCCopiesThemAsTabSeparatedColumns) {
     Fill({RowSpec("http://a.example/", Gb18030(u8"锚\t文本"), Gb18030(u8"标题"), 3),
-          RowSpec("b.example", "", "", kRankEmpty), RowSpec("c.example", "x", "y", 0)});
+          RowSpec{.url = "b.example", .rank = kRankEmpty}, RowSpec("c.example", "x", "y", 0)});
     List()->setFocus();
     QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(model->SelectedRows(), (std::vector<size_t>{0, 1, 2}));

@@ -120,7 +120,7 @@ TEST_F(TableControllerTest, ARightClickAnywhereInTheListShowsThePopupMenu) {
 TEST_F(TableControllerTest, MenuTickCommandsSetBoxesAndRecords) {
     std::vector<RowSpec> rows;
     for (int i = 0; i < 7; ++i) {
-        rows.emplace_back("u" + std::to_string(i), "", "", -1, i % 3 == 0);
+        rows.push_back({.url = "u" + std::to_string(i), .checked = i % 3 == 0});
     }
     Fill(rows);
     EXPECT_EQ(TicksShown(), (std::vector<int>{1, 0, 0, 1, 0, 0, 1}));
@@ -255,8 +255,8 @@ TEST(RowLinkAddressTest, OnlyHttpAndHttpsAddressesWithAHost) {
 }
 
 TEST_F(TableControllerTest, TheFilterWindowMovesMatchingRowsToTheTop) {
-    Fill({RowSpec("a.com", "", "", -1, true), RowSpec("b.com/SEO"), RowSpec("c.com"),
-          RowSpec("seo.d.com", "", "", -1, true)});
+    Fill({RowSpec{.url = "a.com", .checked = true}, RowSpec("b.com/SEO"), RowSpec("c.com"),
+          RowSpec{.url = "seo.d.com", .checked = true}});
     Trigger("高级过滤");
     FilterWindow* filter = FilterByUrl("seo");  // a second opening brings it to the front
     ASSERT_NE(filter, nullptr);

@@ -165,12 +165,12 @@ TEST_F(LinksTest, CountAndPagesFollowWhatThePlatformDelivers) {
 }
 
 struct FailureCase {
-    const char* name;
-    const char* fault;   // as /sandbox/fault takes it; "" for none
-    const char* cookie;  // "session": a logged-in one
-    const char* site;
-    bool deadPlatform;
-    const char* inReason;  // a text the reason holds; "" when any reason will do
+    const char* name = "";
+    const char* fault = "";          // as /sandbox/fault takes it; "" for none
+    const char* cookie = "session";  // "session": a logged-in one
+    const char* site = "www.example-a.com";
+    bool deadPlatform = false;
+    const char* inReason = "";  // a text the reason holds; "" when any reason will do
 };
 
 class LinksFailureTest : public LinksTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -202,19 +202,19 @@ TEST_P(LinksFailureTest, IsAFailureWithAReasonAndNoLinks) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, LinksFailureTest,
     ::testing::Values(
-        FailureCase{"NoCookie", "", "", "www.example-a.com", false, "not logged in"},
-        FailureCase{"StaleCookie", "", "BDUSS=stale;", "www.example-a.com", false, "302"},
-        FailureCase{"UnknownSite", "", "session", "unknown.example.com", false, "site not found"},
-        FailureCase{"DeadPlatform", "", "session", "www.example-a.com", true, ""},
-        FailureCase{"Refusal", "detail=refuse", "session", "www.example-a.com", false, "refused"},
-        FailureCase{"HttpError", "detail=http-500", "session", "www.example-a.com", false, "500"},
-        FailureCase{"HtmlPage", "detail=html", "session", "www.example-a.com", false, ""},
-        FailureCase{"EmptyBody", "detail=empty", "session", "www.example-a.com", false, ""},
-        FailureCase{"HalfABody", "detail=truncated", "session", "www.example-a.com", false, ""},
-        FailureCase{"Dropped", "detail=drop", "session", "www.example-a.com", false, ""},
-        FailureCase{"CutOff", "detail=cut", "session", "www.example-a.com", false, ""},
-        FailureCase{"NoCountNorPage", "detail=no-count", "session", "www.example-a.com", false,
-                    ""}),
+        FailureCase{.name = "NoCookie", .cookie = "", .inReason = "not logged in"},
+        FailureCase{.name = "StaleCookie", .cookie = "BDUSS=stale;", .inReason = "302"},
+        FailureCase{
+            .name = "UnknownSite", .site = "unknown.example.com", .inReason = "site not found"},
+        FailureCase{.name = "DeadPlatform", .deadPlatform = true},
+        FailureCase{.name = "Refusal", .fault = "detail=refuse", .inReason = "refused"},
+        FailureCase{.name = "HttpError", .fault = "detail=http-500", .inReason = "500"},
+        FailureCase{.name = "HtmlPage", .fault = "detail=html"},
+        FailureCase{.name = "EmptyBody", .fault = "detail=empty"},
+        FailureCase{.name = "HalfABody", .fault = "detail=truncated"},
+        FailureCase{.name = "Dropped", .fault = "detail=drop"},
+        FailureCase{.name = "CutOff", .fault = "detail=cut"},
+        FailureCase{.name = "NoCountNorPage", .fault = "detail=no-count"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The hostile site: anchors and URLs with brackets, quotes, bars, backslashes, line breaks,

@@ -10,19 +10,13 @@
 
 namespace brevink::test {
 
+// One row; name the fields that differ from an untouched row: {.url = "a.com", .rank = 3}.
 struct RowSpec {
-    RowSpec(std::string url_, std::string anchor_ = "", std::string title_ = "", int rank_ = -1,
-            bool checked_ = false)
-        : url(std::move(url_)),
-          anchor(std::move(anchor_)),
-          title(std::move(title_)),
-          rank(rank_),
-          checked(checked_) {}
-    std::string url;
-    std::string anchor;
-    std::string title;
-    int rank;  // -1: never looked up
-    bool checked;
+    std::string url{};
+    std::string anchor{};
+    std::string title{};
+    int rank = -1;  // -1: never looked up
+    bool checked = false;
 };
 
 // Appends the rows at the end of the table, in their order.

@@ -74,7 +74,7 @@ TEST(CsvExport, EveryFieldComesBackInDisplayOrder) {
     const std::string title = Gb18030(u8"标题 🔥 emoji\r\nsecond line");
     LinkTable table;
     AddRows(table, {RowSpec("http://a.example/p?x=1,2", anchor, title, 3, true),
-                    RowSpec("b.example/\"q\"", "", "", -1),
+                    RowSpec{.url = "b.example/\"q\""},
                     RowSpec(Gb18030(u8"http://中文.example/路径"), "a\tb", "t", kRankEmpty, true)});
     ASSERT_TRUE(table.ApplyOrder({2, 0, 1}, table.Generation()));
 

@@ -17,7 +17,7 @@ using test::RowSpec;
 using Lines = std::vector<std::string>;
 
 RowSpec Ticked(std::string url) {
-    return RowSpec(std::move(url), "", "", -1, true);
+    return RowSpec{.url = std::move(url), .checked = true};
 }
 
 // The lines of the file that are not comments.

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"b", "d", "a", "c"},
                    2},
         FilterCase{"OnlyTheChosenField",
-                   {{"seo1", "x"}, {"u2", "SeO", "seo"}, {"seo3"}, {"u4", "", "", -1}},
+                   {{"seo1", "x"}, {"u2", "SeO", "seo"}, {"seo3"}, {.url = "u4"}},
                    FilterField::Anchor,
                    "seo",
                    false,
@@ -144,7 +144,10 @@ TEST(FilterTableFieldTest, OnlyAsciiLettersFoldCase) {
 TEST(FilterTableTicksTest, TicksTravelAndASecondFilterChangesNothing) {
     LinkTableState state;
     LinkTable& table = state.LinkRecords;
-    AddRows(table, {{"a.com", "", "", -1, true}, {"b.seo", "", "", 3, true}, {"c.com"}, {"d.seo"}});
+    AddRows(table, {{.url = "a.com", .checked = true},
+                    {.url = "b.seo", .rank = 3, .checked = true},
+                    {"c.com"},
+                    {"d.seo"}});
     Filter(state, FilterField::Url, "SEO", false);
     EXPECT_EQ(ColumnOf(table, 1), (Urls{"b.seo", "d.seo", "a.com", "c.com"}));
     EXPECT_EQ(TicksOf(table), (std::vector<int>{1, 0, 1, 0}));

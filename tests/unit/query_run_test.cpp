@@ -246,7 +246,8 @@ class QueryRunFailureTest : public QueryRunTest {
   protected:
     void SetUp() override {
         QueryRunTest::SetUp();
-        test::AddRows(table, {{"http://old.example/1", "", "", 3, true}, {"http://old.example/2"}});
+        test::AddRows(table, {{.url = "http://old.example/1", .rank = 3, .checked = true},
+                              {"http://old.example/2"}});
         state.TitleQueue.push_back({1});
         generation_ = table.Generation();
     }

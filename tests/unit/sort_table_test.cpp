@@ -135,12 +135,12 @@ TEST_F(SortTableTest, AnOrderComputedBeforeTheTableWasEmptiedIsDropped) {
 
 TEST(SortRankTest, UnrankedRowsFormOneGroupBelowRankZeroAndEmptyAnswersSortAsZero) {
     LinkTable table;
-    AddRows(table, {{"r3", "", "", 3},
+    AddRows(table, {{.url = "r3", .rank = 3},
                     {"n1"},
-                    {"r0", "", "", 0},
-                    {"e1", "", "", kRankEmpty},
+                    {.url = "r0", .rank = 0},
+                    {.url = "e1", .rank = kRankEmpty},
                     {"n2"},
-                    {"r5", "", "", 5}});
+                    {.url = "r5", .rank = 5}});
     Sort(table, 4, true);
     EXPECT_EQ(ColumnOf(table, 1), (Texts{"n1", "n2", "r0", "e1", "r3", "r5"}));
     EXPECT_EQ(ColumnOf(table, 4), (Texts{"", "", "0", "", "3", "5"}));

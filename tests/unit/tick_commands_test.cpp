@@ -39,7 +39,7 @@ TEST_P(TickCommandTest, SetsTheTicksOfTheRows) {
     const TickCase& c = GetParam();
     LinkTable table;
     for (size_t i = 0; i < c.before.size(); ++i) {
-        AddRows(table, {{"u" + std::to_string(i), "", "", -1, c.before[i] == 1}});
+        AddRows(table, {{.url = "u" + std::to_string(i), .checked = c.before[i] == 1}});
     }
     c.command(table, c.selected, table.Generation());
     EXPECT_EQ(TicksOf(table), c.after);
@@ -97,7 +97,7 @@ TEST(TickCommandEdgeTest, TicksDuringThePagePhaseFollowTheirRowsThroughASort) {
 
 TEST(CheckBoxChangedTest, TicksAndClearsOneRow) {
     LinkTable table;
-    AddRows(table, {{"a"}, {"b", "", "", -1, true}});
+    AddRows(table, {{"a"}, {.url = "b", .checked = true}});
     const uint64_t generation = table.Generation();
     OnCheckBoxChanged(table, 0, true, generation);
     OnCheckBoxChanged(table, 1, false, generation);
@@ -121,10 +121,10 @@ TEST(CheckBoxChangedTest, AUserTickSurvivesASort) {
 
 TEST(TickedUrlsTest, TheTickedUrlsTopToBottomAsStored) {
     LinkTable table;
-    AddRows(table, {{"http://a.com/x y", "", "", -1, true},
+    AddRows(table, {{.url = "http://a.com/x y", .checked = true},
                     {"b.com"},
-                    {"cc.com\r\n", "", "", -1, true},
-                    {"dddd.com", "", "", -1, true}});
+                    {.url = "cc.com\r\n", .checked = true},
+                    {.url = "dddd.com", .checked = true}});
     EXPECT_EQ(TickedUrls(table), (Texts{"http://a.com/x y", "cc.com\r\n", "dddd.com"}));
     ASSERT_TRUE(table.ApplyOrder({3, 2, 1, 0}, table.Generation()));
     EXPECT_EQ(TickedUrls(table), (Texts{"dddd.com", "cc.com\r\n", "http://a.com/x y"}));

@@ -204,7 +204,7 @@ TEST(ApplyTickList, MatchesRowsByTheirParsedHostAndUrl) {
 TEST(ApplyTickList, CountsNewTicksAndLeavesAnEmptiedTableAlone) {
     LinkTable table;
     AddRows(table,
-            {RowSpec("http://a.example/1"), RowSpec(" http://a.example/2 ", "", "", -1, true),
+            {RowSpec("http://a.example/1"), RowSpec{.url = " http://a.example/2 ", .checked = true},
              RowSpec("http://a.example/1/more"), RowSpec("http://spam.example/x"),
              RowSpec("http://www.SPAM.example/y"), RowSpec("http://notspam.example/z"),
              RowSpec("http://example/none")});
@@ -245,7 +245,7 @@ class RoundTripTest : public ::testing::Test {
                                    "", "", -1, ticked));
         }
         // A cell that a spreadsheet would run, guarded in the CSV; the URL model reads it.
-        rows.push_back(RowSpec("-formula.example/1", "", "", -1, true));
+        rows.push_back(RowSpec{.url = "-formula.example/1", .checked = true});
         AddRows(source, rows);
         AddRows(target, std::vector<RowSpec>(rows.begin(), rows.end()));
         target.Tick(TickOp::Uncheck, nullptr, target.Generation());
