@@ -70,17 +70,23 @@ TEST(DatabaseThreads, AStopLeavesNoCallerWaitingAndRefusesLaterWork) {
     test::JournalFolder folder;
     Database database(folder.DbPath());
     std::atomic<int> refused{0};
+    std::atomic<int> served{0};  // workers whose first call has run
     std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w) {
         workers.emplace_back([&] {
             std::string why;
-            while (database.Run([](JournalDb&) {}, &why)) {
+            for (bool first = true; database.Run([](JournalDb&) {}, &why); first = false) {
+                served += first ? 1 : 0;
             }
             EXPECT_FALSE(why.empty());
             ++refused;
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The stop comes while every worker is calling (a stop before their first call would
+    // only show the refusal of later work).
+    while (served.load() + refused.load() < 4) {
+        std::this_thread::yield();
+    }
     database.Stop();
     for (std::thread& worker : workers) {
         worker.join();  // a hang here: a caller left waiting
