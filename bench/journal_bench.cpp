@@ -111,7 +111,10 @@ void JournalBatches(DisavowJournal& journal, const std::vector<std::string>& url
 }
 
 void RunBench(int rounds, const std::string& folder) {
-    test::SandboxProcess sandbox({.links = 10, .pageHosts = 50});
+    test::SandboxOptions options;
+    options.links = 10;
+    options.pageHosts = 50;
+    test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "sandbox did not start\n");
         std::exit(1);

@@ -20,7 +20,11 @@ using Clock = std::chrono::steady_clock;
 int main(int argc, char** argv) {
     const int links = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int delayMs = argc > 2 ? std::atoi(argv[2]) : 50;
-    test::SandboxProcess sandbox({.links = links, .pageHosts = 50, .delayMs = delayMs});
+    test::SandboxOptions options;
+    options.links = links;
+    options.pageHosts = 50;
+    options.delayMs = delayMs;
+    test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "the sandbox did not start\n");
         return 1;

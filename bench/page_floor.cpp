@@ -76,7 +76,10 @@ struct Floor {
 
 int main(int argc, char** argv) {
     const int wanted = argc > 1 ? std::atoi(argv[1]) : 100000;
-    test::SandboxProcess sandbox({.links = wanted, .pageHosts = 50});
+    test::SandboxOptions options;
+    options.links = wanted;
+    options.pageHosts = 50;
+    test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "the sandbox did not start\n");
         return 1;

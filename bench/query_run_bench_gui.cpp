@@ -111,7 +111,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int links = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
-    test::SandboxProcess sandbox({.links = links, .pageHosts = 50});
+    test::SandboxOptions options;
+    options.links = links;
+    options.pageHosts = 50;
+    test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "the sandbox did not start\n");
         return 1;

@@ -33,7 +33,10 @@ long StatusKb(const char* field) {
 int main(int argc, char** argv) {
     const int threads = argc > 1 ? std::atoi(argv[1]) : 100;
     const int fetches = argc > 2 ? std::atoi(argv[2]) : 2;
-    test::SandboxProcess sandbox({.pageHosts = 50, .hostile = true});
+    test::SandboxOptions options;
+    options.pageHosts = 50;
+    options.hostile = true;
+    test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "the sandbox did not start\n");
         return 1;
