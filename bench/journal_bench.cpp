@@ -25,9 +25,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bench/bench_sandbox.h"
 #include "runs/reject_run.h"
 #include "store/disavow_journal.h"
+#include "support/sandbox_process.h"
 #include "web/codepage.h"
 
 using namespace brevink;
@@ -111,7 +111,10 @@ void JournalBatches(DisavowJournal& journal, const std::vector<std::string>& url
 }
 
 void RunBench(int rounds, const std::string& folder) {
-    bench::BenchSandbox sandbox({"--links", "10"});
+    test::SandboxOptions options;
+    options.links = 10;
+    options.pageHosts = 50;
+    test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "sandbox did not start\n");
         std::exit(1);

@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "bench/bench_rows.h"
-#include "formats/atomic_file.h"
 #include "formats/csv_export.h"
 #include "formats/disavow_file.h"
 #include "formats/export_table.h"
@@ -42,6 +41,7 @@
 #include "gui/qt_text.h"
 #include "table/host_marks.h"
 #include "web/codepage.h"
+#include "web/file_replace.h"
 #include "web/url_model.h"
 
 using namespace brevink;

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "bench/bench_sandbox.h"
 #include "platform/inbound_links.h"
 #include "runs/query_run.h"
+#include "support/sandbox_process.h"
 #include "web/url_model.h"
 
 using namespace brevink;
@@ -20,8 +20,11 @@ using Clock = std::chrono::steady_clock;
 int main(int argc, char** argv) {
     const int links = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int delayMs = argc > 2 ? std::atoi(argv[2]) : 50;
-    bench::BenchSandbox sandbox({"--links", std::to_string(links), "--page-hosts", "50",
-                                 "--delay-ms", std::to_string(delayMs)});
+    test::SandboxOptions options;
+    options.links = links;
+    options.pageHosts = 50;
+    options.delayMs = delayMs;
+    test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "the sandbox did not start\n");
         return 1;

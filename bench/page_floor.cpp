@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "bench/bench_sandbox.h"
 #include "platform/inbound_links.h"
+#include "support/sandbox_process.h"
 
 using namespace brevink;
 
@@ -76,7 +76,10 @@ struct Floor {
 
 int main(int argc, char** argv) {
     const int wanted = argc > 1 ? std::atoi(argv[1]) : 100000;
-    bench::BenchSandbox sandbox({"--links", std::to_string(wanted)});
+    test::SandboxOptions options;
+    options.links = wanted;
+    options.pageHosts = 50;
+    test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "the sandbox did not start\n");
         return 1;

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "bench/bench_rows.h"
-#include "bench/bench_sandbox.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "platform/inbound_links.h"
+#include "support/sandbox_process.h"
 #include "table/heap_tuning.h"
 #include "web/text.h"
 
@@ -111,7 +111,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int links = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
-    bench::BenchSandbox sandbox({"--links", std::to_string(links)});
+    test::SandboxOptions options;
+    options.links = links;
+    options.pageHosts = 50;
+    test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "the sandbox did not start\n");
         return 1;

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/bench_sandbox.h"
 #include "platform/lookups.h"
+#include "support/sandbox_process.h"
 
 using namespace brevink;
 
@@ -33,13 +33,16 @@ long StatusKb(const char* field) {
 int main(int argc, char** argv) {
     const int threads = argc > 1 ? std::atoi(argv[1]) : 100;
     const int fetches = argc > 2 ? std::atoi(argv[2]) : 2;
-    bench::BenchSandbox sandbox({"--hostile"});
+    test::SandboxOptions options;
+    options.pageHosts = 50;
+    options.hostile = true;
+    test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "the sandbox did not start\n");
         return 1;
     }
     // Any page host serves the hostile pages; the first one of the default range.
-    const std::string pages = sandbox.Control("/sandbox/expected?site=hostile.example");
+    const std::string pages = sandbox.Get("/sandbox/expected?site=hostile.example");
     const size_t at = pages.find("/hostile/");
     const size_t start = pages.rfind("http:", at);
     const std::string base = at == std::string::npos ? "" : pages.substr(start, at - start);

@@ -1,6 +1,5 @@
 #include "formats/csv_export.h"
 
-#include "formats/file_text.h"
 #include "web/codepage.h"
 #include "web/url_model.h"
 
@@ -67,7 +66,7 @@ std::string CsvCell(std::string_view text) {
 
 std::string ExportCsv(const LinkTable& table) {
     std::string file = "\xEF\xBB\xBF";
-    AppendUtf8ForFile(Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"), file);
+    AppendGb18030ToUtf8Lenient(Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"), file);
     table.Read([&](const LinkTable& rows) {
         file.reserve(rows.Size() * 200);
         std::string line;  // in the internal code page
@@ -83,7 +82,7 @@ std::string ExportCsv(const LinkTable& table) {
             line += row.checked() ? ",1," : ",0,";
             AppendCell(UrlHost(row.url), line);
             line += "\r\n";
-            AppendUtf8ForFile(line, file);
+            AppendGb18030ToUtf8Lenient(line, file);
         }
     });
     return file;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "formats/file_text.h"
+#include "web/codepage.h"
 #include "web/text.h"
 #include "web/url_model.h"
 
@@ -161,7 +161,7 @@ DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& o
     const std::string header = Header(file, options, ticked);
     file.lines = static_cast<size_t>(std::count(header.begin(), header.end(), '\n')) +
                  file.urlLines + file.domainLines;
-    file.text = Utf8ForFile(header + body);
+    file.text = Gb18030ToUtf8Lenient(header + body);
     return file;
 }
 

@@ -1,5 +1,7 @@
 #include "formats/export_table.h"
 
+#include "table/link_columns.h"
+
 namespace brevink {
 
 std::string ExportText(const LinkTable& table) {
@@ -8,11 +10,11 @@ std::string ExportText(const LinkTable& table) {
     table.Read([&](const LinkTable& rows) {
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
-            for (const std::string& cell :
-                 {std::to_string(position + 1), DisplayText(row.url), DisplayText(row.anchor),
-                  DisplayText(row.title), RankText(row.rank)}) {
-                text += cell;
-                text += kSeparator;
+            for (const LinkColumnSpec& column : LinkColumnTable()) {
+                if (column.original) {
+                    text += column.cellText(row, position);
+                    text += kSeparator;
+                }
             }
             text += "\r\n";
         }

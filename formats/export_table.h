@@ -1,5 +1,6 @@
 #pragma once
-// The link export: every row of the list, every column as the list shows it, into a text file.
+// The link export: every row of the list, the five columns the list has always had as the list
+// shows them, into a text file.
 #include <string>
 
 #include "table/link_table.h"

@@ -1,7 +1,7 @@
 #include "formats/keep_list_file.h"
 
-#include "formats/file_text.h"
 #include "formats/listed_names.h"
+#include "web/codepage.h"
 #include "web/url_model.h"
 
 namespace brevink {
@@ -27,7 +27,7 @@ std::string HostListFile(const std::vector<KeptHost>& hosts) {
         text += kept.host;
         text += '\n';
     }
-    return Utf8ForFile(text);
+    return Gb18030ToUtf8Lenient(text);
 }
 
 KeepListImport ReadKeepList(FileLines& lines) {

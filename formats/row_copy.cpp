@@ -1,5 +1,7 @@
 #include "formats/row_copy.h"
 
+#include "table/link_columns.h"
+
 namespace brevink {
 
 std::string RowsAsTabText(const LinkTable& table, const std::vector<size_t>& positions) {
@@ -11,14 +13,10 @@ std::string RowsAsTabText(const LinkTable& table, const std::vector<size_t>& pos
                 continue;
             }
             const LinkRow row = rows.Row(position);
-            text += std::to_string(position + 1);
-            for (const std::string_view cell : {row.url, row.anchor, row.title}) {
-                text += '\t';
-                text += DisplayText(cell);
+            for (const LinkColumnSpec& column : LinkColumnTable()) {
+                text += column.cellText(row, position);
+                text += column.column + 1 < kLinkColumns ? '\t' : '\n';
             }
-            text += '\t';
-            text += RankText(row.rank);
-            text += '\n';
         }
     });
     return text;

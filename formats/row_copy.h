@@ -1,6 +1,6 @@
 #pragma once
-// Rows of the link table as text for the clipboard: one line per row, the five columns as the
-// list shows them, separated by tabs, so that a spreadsheet pastes them into cells.
+// Rows of the link table as text for the clipboard: one line per row, every column as the
+// list shows it, separated by tabs, so that a spreadsheet pastes them into cells.
 #include <string>
 #include <vector>
 

@@ -21,9 +21,9 @@ void Check(bool ok) {
     }
 }
 
-// True when `bytes` is well-formed UTF-8 (glibc's decoder, which rejects overlong forms,
-// encoded surrogates and what lies beyond U+10FFFF).
-bool IsUtf8(std::string_view bytes) {
+// True when `bytes` is well-formed UTF-8 by glibc's decoder (which rejects overlong forms,
+// encoded surrogates and what lies beyond U+10FFFF): the oracle for IsUtf8.
+bool GlibcReadsUtf8(std::string_view bytes) {
     static iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* src = const_cast<char*>(bytes.data());
@@ -64,10 +64,11 @@ void CheckCharacters(std::string_view text, const std::string& utf8) {
     Check(pieces == utf8);
 }
 
-void CheckUtf8ToGbk(std::string_view bytes) {
+void CheckUtf8ToGb18030(std::string_view bytes) {
     const std::string_view text = bytes.substr(0, bytes.find('\0'));
     const std::string_view withoutMark =
         text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+    Check(IsUtf8(withoutMark) == GlibcReadsUtf8(withoutMark));
     const std::string gbk = Utf8ToGb18030(bytes);
     Check(gbk.find('\0') == std::string::npos);
     Check(gbk.empty() == withoutMark.empty());
@@ -93,11 +94,11 @@ std::string WithNewEuro(std::string_view text) {
     return out;
 }
 
-void CheckGbkToUtf8(std::string_view bytes) {
+void CheckGb18030ToUtf8(std::string_view bytes) {
     const std::string_view text = bytes.substr(0, bytes.find('\0'));
     const std::string utf8 = Gb18030ToUtf8(bytes);
     if (!utf8.empty()) {
-        Check(IsUtf8(utf8));
+        Check(GlibcReadsUtf8(utf8));
         CheckCharacters(text, utf8);
         Check(Utf8ToGb18030(utf8) == WithNewEuro(text));
     }
@@ -172,8 +173,8 @@ void CheckEscapedUnits(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    CheckUtf8ToGbk(bytes);
-    CheckGbkToUtf8(bytes);
+    CheckUtf8ToGb18030(bytes);
+    CheckGb18030ToUtf8(bytes);
     CheckEscapes(bytes);
     CheckEscapedUnits(bytes);
     return 0;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "web/cookie_text.h"
 #include "web/text.h"
-#include "web/web_request.h"
 
 namespace {
 

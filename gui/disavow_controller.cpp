@@ -224,7 +224,6 @@ void DisavowController::ConfirmRetry(const DisavowPlan& plan) {
             });
 }
 
-// The question before the first request: Return confirms, Esc or "取消" sends nothing.
 void DisavowController::Confirm(const QString& text, std::function<void()> confirmed) {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("确认提交"), text,
                                 QMessageBox::NoButton, window_);
@@ -260,7 +259,6 @@ void DisavowController::StartRun(const std::string& site, RunWork work) {
     });
 }
 
-// On the UI thread, when run `id` has sent its last batch (its thread is ending).
 void DisavowController::OnRunDone(int id, const std::string& site, const RejectOutcome& outcome) {
     const auto done = runs_.find(id);
     if (done == runs_.end()) {
@@ -276,7 +274,6 @@ void DisavowController::OnRunDone(int id, const std::string& site, const RejectO
     connect(box, &QMessageBox::finished, this, [this] { EndRun(); });
 }
 
-// After the user closed the run's message.
 void DisavowController::EndRun() {
     --globals_.table.RejectRuns;
     UpdateStartButton(controls_.links.start, globals_.table);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "formats/atomic_file.h"
 #include "formats/keep_list_file.h"
 #include "gui/database_post.h"
 #include "gui/file_job.h"
@@ -18,6 +17,7 @@
 #include "gui/qt_text.h"
 #include "store/keep_list.h"
 #include "table/host_marks.h"
+#include "web/file_replace.h"
 
 namespace brevink {
 namespace {

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <memory>
 
-#include "formats/atomic_file.h"
 #include "formats/csv_export.h"
 #include "formats/disavow_file.h"
 #include "formats/export_table.h"
@@ -20,6 +19,7 @@
 #include "gui/qt_text.h"
 #include "gui/question_box.h"
 #include "table/host_marks.h"
+#include "web/file_replace.h"
 
 namespace brevink {
 namespace {

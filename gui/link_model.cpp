@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "gui/qt_text.h"
+#include "table/link_columns.h"
 
 namespace brevink {
 namespace {
@@ -16,21 +17,10 @@ int FlushGapMs(int rows) {
     return std::clamp(rows / 400, 40, 250);
 }
 
-QString CellText(const LinkRow& row, size_t position, int column) {
-    switch (column) {
-        case 0:
-            return QString::number(position + 1);
-        case 1:
-            return toQt(DisplayText(row.url));
-        case 2:
-            return toQt(DisplayText(row.anchor));
-        case 3:
-            return toQt(DisplayText(row.title));
-        case 4:
-            return QString::fromStdString(RankText(row.rank));
-        default:
-            return {};
-    }
+QVariant AlignmentOf(CellAlignment alignment) {
+    const Qt::Alignment horizontal =
+        alignment == CellAlignment::Right ? Qt::AlignRight : Qt::AlignLeft;
+    return static_cast<int>(horizontal | Qt::AlignVCenter);
 }
 
 // The grey and the tooltip of a row already submitted to the disavow.
@@ -172,12 +162,16 @@ int LinkModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant LinkModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= shownRows_ ||
-        (role != Qt::DisplayRole && role != Qt::CheckStateRole && role != Qt::ForegroundRole &&
-         role != Qt::ToolTipRole)) {
+    const LinkColumnSpec* column = LinkColumnAt(index.column());
+    if (!index.isValid() || index.row() >= shownRows_ || column == nullptr) {
         return {};
     }
-    if (role == Qt::CheckStateRole && index.column() != 0) {
+    if (role == Qt::TextAlignmentRole) {
+        return AlignmentOf(column->alignment);
+    }
+    if ((role != Qt::DisplayRole && role != Qt::CheckStateRole && role != Qt::ForegroundRole &&
+         role != Qt::ToolTipRole) ||
+        (role == Qt::CheckStateRole && column->column != kIdColumn)) {
         return {};
     }
     const auto position = static_cast<size_t>(index.row());
@@ -193,32 +187,29 @@ QVariant LinkModel::data(const QModelIndex& index, int role) const {
             const QVariant submitted = SubmittedData(row, role, submittedTip_);
             return submitted.isValid() ? submitted : KeptData(row, role);
         }
-        return CellText(row, position, index.column());
+        return toQt(column->cellText(row, position));
     });
 }
 
 QVariant LinkModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const QString titles[kLinkColumns] = {
-        QStringLiteral("ID"), QStringLiteral("外链URL"), QStringLiteral("锚文本"),
-        QStringLiteral("外链网页标题"), QStringLiteral("百度权重")};
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= kLinkColumns) {
+    const LinkColumnSpec* column = LinkColumnAt(section);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || column == nullptr) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    return titles[section];
+    return QString::fromUtf8(column->caption);
 }
 
 Qt::ItemFlags LinkModel::flags(const QModelIndex& index) const {
     // Flat rows: the tree view then never asks for children.
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == 0) {
+    if (index.column() == kIdColumn) {
         result |= Qt::ItemIsUserCheckable;
     }
     return result;
 }
 
 bool LinkModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != 0 ||
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != kIdColumn ||
         index.row() >= shownRows_) {
         return false;
     }

@@ -7,11 +7,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-#include "formats/file_text.h"
 #include "formats/row_copy.h"
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
+#include "table/link_columns.h"
 #include "table/tick_commands.h"
+#include "web/codepage.h"
 
 namespace brevink {
 namespace {
@@ -87,9 +88,9 @@ void LinkViewKeys::CopySelected() {
     if (rows.empty()) {
         return;
     }
-    // Utf8ForFile: a table look-up per character, several times faster than the converter
+    // The lenient reader: a table look-up per character, several times faster than the converter
     // for the mostly ASCII text of many rows.
-    const std::string utf8 = Utf8ForFile(RowsAsTabText(model_->table(), rows));
+    const std::string utf8 = Gb18030ToUtf8Lenient(RowsAsTabText(model_->table(), rows));
     QApplication::clipboard()->setText(
         QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
     status_->setText(QStringLiteral("已复制 %1 行").arg(rows.size()));
@@ -97,9 +98,8 @@ void LinkViewKeys::CopySelected() {
 
 void ShowSortIndicator(QHeaderView* header, const LinkTableState& state, int column,
                        HeaderClick click) {
-    if (click == HeaderClick::Sorted && column >= 1 &&
-        column <= static_cast<int>(state.SortAscending.size())) {
-        const bool ascending = state.SortAscending[static_cast<size_t>(column - 1)];
+    if (click == HeaderClick::Sorted && LinkColumnAt(column) != nullptr) {
+        const bool ascending = state.SortAscending[static_cast<size_t>(column)];
         SetSortArrow(header, column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
         return;
     }

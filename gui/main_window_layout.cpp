@@ -14,6 +14,7 @@
 #include "gui/link_menu.h"
 #include "gui/main_window.h"
 #include "gui/window_settings.h"
+#include "table/link_columns.h"
 
 namespace brevink {
 namespace {
@@ -36,9 +37,6 @@ constexpr int kListMinHeight = 150;  // the header and six rows
 constexpr int kAdMinWidth = 160;
 // The most that the client area may lose against the default size (as a negative growth).
 constexpr QSize kLeastGrowth{kAdMinWidth - kAdBox.width(), kListMinHeight - kLinkList.height()};
-
-// The link list's columns at the default size (their titles are the link model's).
-constexpr int kLinkColumnWidths[] = {80, 150, 100, 185, 65};
 
 // Places new controls and numbers them in creation order.
 class ControlMaker final {
@@ -123,8 +121,8 @@ void MainWindow::BuildControls() {
 // After the link model is on the list (a new model gives the header new sections).
 void MainWindow::SizeLinkColumns() {
     QHeaderView* header = controls_.links.list->header();
-    for (int column = 0; column < static_cast<int>(std::size(kLinkColumnWidths)); ++column) {
-        header->resizeSection(column, kLinkColumnWidths[column]);
+    for (const LinkColumnSpec& column : LinkColumnTable()) {
+        header->resizeSection(column.column, column.defaultWidth);
     }
 }
 

@@ -5,10 +5,11 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <algorithm>
-#include "gui/link_list_view.h"
 
+#include "gui/link_list_view.h"
 #include "gui/main_window.h"
 #include "gui/window_settings.h"
+#include "table/link_columns.h"
 
 namespace brevink {
 namespace {
@@ -26,10 +27,11 @@ QRect AvailableAreaFor(const QRect& outer) {
 
 void MainWindow::RestoreColumnWidths() {
     QHeaderView* header = controls_.links.list->header();
-    const int columns = std::min<int>(header->count(), remembered_.columnWidths.size());
-    for (int column = 0; column < columns; ++column) {
-        header->resizeSection(
-            column, std::max(remembered_.columnWidths[column], header->minimumSectionSize()));
+    const std::vector<int>& widths = remembered_.columnWidths;
+    for (const LinkColumnSpec& column :
+         LinkColumnTable().first(std::min<size_t>(kLinkColumns, widths.size()))) {
+        header->resizeSection(column.column,
+                              std::max(widths[column.column], header->minimumSectionSize()));
     }
 }
 
@@ -69,8 +71,8 @@ WindowState MainWindow::CurrentState() const {
     state.geometry = (state.maximized ? normalGeometry() : client) + frame;
     const QHeaderView* header = controls_.links.list->header();
     state.columnWidths.clear();
-    for (int column = 0; column < header->count(); ++column) {
-        state.columnWidths.push_back(header->sectionSize(column));
+    for (const LinkColumnSpec& column : LinkColumnTable()) {
+        state.columnWidths.push_back(header->sectionSize(column.column));
     }
     return state;
 }

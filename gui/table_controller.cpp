@@ -11,6 +11,7 @@
 #include "gui/link_model.h"
 #include "gui/link_view_keys.h"
 #include "gui/qt_text.h"
+#include "table/link_columns.h"
 #include "table/sort_table.h"
 #include "table/tick_commands.h"
 
@@ -71,7 +72,7 @@ void TableController::OpenRowLink() {
     if (rows.empty()) {
         return;
     }
-    const QUrl url = RowLinkAddress(toQt(links().Cell(rows.front(), 1)));
+    const QUrl url = RowLinkAddress(toQt(links().Cell(rows.front(), kUrlColumn)));
     if (url.isValid()) {
         QDesktopServices::openUrl(url);
     }

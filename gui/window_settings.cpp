@@ -96,8 +96,8 @@ uint32_t StableHash(const std::string& text) {
     return hash;
 }
 
-std::string Key(const char* prefix, QWidget* widget) {
-    return prefix + std::to_string(ControlIdOf(widget));
+std::string Key(const std::string& kind, QWidget* widget) {
+    return kind + std::to_string(ControlIdOf(widget));
 }
 
 // Exclusive radio buttons would untick each other; each kept button is set from its own key,
@@ -163,11 +163,11 @@ std::vector<QWidget*> ChildWidgetsInOrder(QWidget* window) {
 
 std::string SettingsKindOf(QWidget* widget) {
     if (qobject_cast<QLineEdit*>(widget) != nullptr) {
-        return "Edit";
+        return kEditKind;
     }
     if (qobject_cast<QAbstractButton*>(widget) != nullptr ||
         qobject_cast<QGroupBox*>(widget) != nullptr) {
-        return "Button";
+        return kButtonKind;
     }
     return widget->metaObject()->className();
 }
@@ -191,14 +191,14 @@ void LoadWindowSettings(QWidget* window, const std::string& settingsPath) {
     ExclusivityLifted lifted(widgets);
     for (QWidget* widget : widgets) {
         const std::string kind = SettingsKindOf(widget);
-        if (kind == "Edit") {
+        if (kind == kEditKind) {
             const std::string value =
-                ReadProfileString(settingsPath, section, Key("Edit", widget), "");
+                ReadProfileString(settingsPath, section, Key(kind, widget), "");
             static_cast<QLineEdit*>(widget)->setText(toQt(value));
-        } else if (kind == "Button") {
+        } else if (kind == kButtonKind) {
             const std::string value =
-                ReadProfileString(settingsPath, section, Key("Button", widget), "N");
-            SetChecked(widget, value == "Y");  // exactly "Y": "y" or anything else unticks
+                ReadProfileString(settingsPath, section, Key(kind, widget), kProfileNo);
+            SetChecked(widget, value == kProfileYes);  // "y" or anything else unticks
         }
     }
 }
@@ -213,10 +213,11 @@ bool SaveWindowSettings(QWidget* window, const std::string& settingsPath,
             continue;
         }
         const std::string kind = SettingsKindOf(widget);
-        if (kind == "Edit") {
-            entries.push_back({"Edit" + id, WindowCaptionOf(widget)});
-        } else if (kind == "Button") {
-            entries.push_back({"Button" + id, IsChecked(widget) ? "Y" : "N"});
+        if (kind == kEditKind) {
+            entries.push_back({Key(kind, widget), WindowCaptionOf(widget)});
+        } else if (kind == kButtonKind) {
+            entries.push_back(
+                {Key(kind, widget), std::string(IsChecked(widget) ? kProfileYes : kProfileNo)});
         }
     }
     std::string reason;

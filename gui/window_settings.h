@@ -25,7 +25,10 @@ QString SettingsNotSavedText(const std::string& settingsPath, const std::string&
 
 // The window's descendant widgets in creation order.
 std::vector<QWidget*> ChildWidgetsInOrder(QWidget* window);
-std::string SettingsKindOf(QWidget* widget);  // "Edit", "Button" or another class name
+// The kinds of kept controls, which are also their keys' prefixes.
+inline constexpr const char* kEditKind = "Edit";
+inline constexpr const char* kButtonKind = "Button";
+std::string SettingsKindOf(QWidget* widget);  // kEditKind, kButtonKind or another class name
 
 // A control's identifier: the dynamic property "controlId" when the window set one (the
 // program's windows number their controls 1001, 1002, ... in creation order); otherwise a

@@ -69,10 +69,10 @@ void FitAxis(int& start, int& length, int minimum, int low, int room) {
 
 WindowState ReadWindowState(const std::string& settingsPath) {
     WindowState state;
-    state.geometry = GeometryOf(Read(settingsPath, "Geometry"));
-    state.maximized = Read(settingsPath, "Maximized") == "Y";
-    state.columnWidths = ColumnWidthsOf(Read(settingsPath, "Columns"));
-    state.site = toQt(Read(settingsPath, "Site"));
+    state.geometry = GeometryOf(Read(settingsPath, kGeometryKey));
+    state.maximized = Read(settingsPath, kMaximizedKey) == kProfileYes;
+    state.columnWidths = ColumnWidthsOf(Read(settingsPath, kColumnsKey));
+    state.site = toQt(Read(settingsPath, kSiteKey));
     return state;
 }
 
@@ -81,11 +81,11 @@ bool WriteWindowState(const std::string& settingsPath, const WindowState& state,
     std::vector<ProfileEntry> entries;
     if (state.geometry) {
         const QRect& g = *state.geometry;
-        entries.push_back({"Geometry", TextOf({g.x(), g.y(), g.width(), g.height()})});
+        entries.push_back({kGeometryKey, TextOf({g.x(), g.y(), g.width(), g.height()})});
     }
-    entries.push_back({"Maximized", state.maximized ? "Y" : "N"});
-    entries.push_back({"Columns", TextOf(state.columnWidths)});
-    entries.push_back({"Site", fromQt(state.site)});
+    entries.push_back({kMaximizedKey, std::string(state.maximized ? kProfileYes : kProfileNo)});
+    entries.push_back({kColumnsKey, TextOf(state.columnWidths)});
+    entries.push_back({kSiteKey, fromQt(state.site)});
     return WriteProfileSection(settingsPath, kWindowStateSection, entries, failure);
 }
 

@@ -4,7 +4,7 @@
 // in a section of their own, [WindowState], that nothing else in the settings file uses:
 //   Geometry=x,y,width,height   the outer frame in its normal (not maximised) state
 //   Maximized=Y|N
-//   Columns=80,150,100,185,65    one width per column of 超级列表框1
+//   Columns=w0,w1,...            one width per column of 超级列表框1, in column order
 //   Site=<GBK text>              the item of 组合框_域名 to select again after a login
 #include <QRect>
 #include <QString>
@@ -17,6 +17,10 @@ class QComboBox;
 namespace brevink {
 
 inline constexpr const char* kWindowStateSection = "WindowState";
+inline constexpr const char* kGeometryKey = "Geometry";
+inline constexpr const char* kMaximizedKey = "Maximized";
+inline constexpr const char* kColumnsKey = "Columns";
+inline constexpr const char* kSiteKey = "Site";
 
 struct WindowState {
     std::optional<QRect> geometry;  // none kept (or unreadable): the window opens at home

@@ -6,10 +6,8 @@
 namespace brevink {
 namespace {
 
-constexpr std::string_view kSection = "Endpoints";
-
 void ReadKey(const std::string& path, std::string_view key, std::string& value) {
-    std::string read = ReadProfileString(path, kSection, key, "");
+    std::string read = ReadProfileString(path, kEndpointsSection, key, "");
     if (!read.empty()) {
         value = std::move(read);
     }
@@ -19,14 +17,14 @@ void ReadKey(const std::string& path, std::string_view key, std::string& value) 
 
 Endpoints ReadEndpoints(const std::string& settingsPath) {
     Endpoints endpoints;
-    ReadKey(settingsPath, "AccountHost", endpoints.accountHost);
-    ReadKey(settingsPath, "PortalHost", endpoints.portalHost);
-    ReadKey(settingsPath, "PlatformHost", endpoints.platformHost);
-    ReadKey(settingsPath, "RankHost", endpoints.rankHost);
-    ReadKey(settingsPath, "AdPage", endpoints.adPage);
-    ReadKey(settingsPath, "HelpPage", endpoints.helpPage);
+    ReadKey(settingsPath, kAccountHostKey, endpoints.accountHost);
+    ReadKey(settingsPath, kPortalHostKey, endpoints.portalHost);
+    ReadKey(settingsPath, kPlatformHostKey, endpoints.platformHost);
+    ReadKey(settingsPath, kRankHostKey, endpoints.rankHost);
+    ReadKey(settingsPath, kAdPageKey, endpoints.adPage);
+    ReadKey(settingsPath, kHelpPageKey, endpoints.helpPage);
     std::string caFile;
-    ReadKey(settingsPath, "CaFile", caFile);
+    ReadKey(settingsPath, kCaFileKey, caFile);
     if (!caFile.empty()) {
         endpoints.caFile = Gb18030ToUtf8(caFile);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The query run: every inbound link of one site into the link table, then the lookups that the
-// user ticked. Plain C++ over a LinkList, so that it runs the same against the window's table
-// and against a list in memory.
+// user ticked. Plain C++ over the LinkTableState it is given, so that it runs the same for the
+// window's table and for a table of a test or a benchmark.
 #include <chrono>
 #include <functional>
 #include <stop_token>

@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 
+#include "table/link_columns.h"
 #include "table/link_table.h"
 
 namespace brevink {
@@ -34,7 +35,8 @@ struct LinkTableState {
     std::atomic<bool> QueryRunning{false};
     // Reject runs started and not yet ended by their message (UI thread writes it).
     std::atomic<int> RejectRuns{0};
-    std::array<bool, 4> SortAscending{};  // columns 1 to 4
+    // The direction of each column's last sort (true: ascending), by column; all start false.
+    std::array<bool, kLinkColumns> SortAscending{};
 };
 
 }  // namespace brevink

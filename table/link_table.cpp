@@ -4,6 +4,8 @@
 #include <numeric>
 #include <utility>
 
+#include "table/link_columns.h"
+
 namespace brevink {
 
 // 40 bytes: the URL and the anchor are stored side by side, so one pointer serves both.
@@ -75,25 +77,12 @@ uint64_t LinkTable::Generation() const {
 }
 
 std::string LinkTable::Cell(size_t position, int column) const {
+    const LinkColumnSpec* spec = LinkColumnAt(column);
     std::lock_guard lock(mutex_);
-    if (position >= order_.size()) {
+    if (spec == nullptr || position >= order_.size()) {
         return {};
     }
-    const LinkRow row = Row(position);
-    switch (column) {
-        case 0:
-            return std::to_string(position + 1);
-        case 1:
-            return DisplayText(row.url);
-        case 2:
-            return DisplayText(row.anchor);
-        case 3:
-            return DisplayText(row.title);
-        case 4:
-            return RankText(row.rank);
-        default:
-            return {};
-    }
+    return spec->cellText(Row(position), position);
 }
 
 bool LinkTable::Checked(size_t position) const {

@@ -20,8 +20,6 @@
 
 namespace brevink {
 
-inline constexpr int kLinkColumns = 5;  // "ID", "外链URL", "锚文本", "外链网页标题", "百度权重"
-
 // Marks of a record besides its texts.
 enum LinkMark : uint8_t {
     kMarkChecked = 1,    // the row's box is ticked
@@ -75,8 +73,9 @@ class LinkTable final {
 
     // Locked single reads for any thread.
     size_t RowCount() const;
-    uint64_t Generation() const;                          // changes at every Clear
-    std::string Cell(size_t position, int column) const;  // display text ("" past the end)
+    uint64_t Generation() const;  // changes at every Clear
+    // The text of a cell as the list shows it (a LinkColumn); "" past the end of either.
+    std::string Cell(size_t position, int column) const;
     bool Checked(size_t position) const;
     std::string UrlOf(uint32_t id) const;
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <numeric>
 
+#include "table/link_columns.h"
+
 namespace brevink {
 
 namespace {
@@ -59,18 +61,8 @@ std::vector<size_t> StableOrderByKey(const std::vector<int>& keys) {
 }
 
 int SortKeyOf(const LinkRow& row, int column) {
-    switch (column) {
-        case 1:
-            return static_cast<int>(row.url.size());
-        case 2:
-            return static_cast<int>(row.anchor.size());
-        case 3:
-            return static_cast<int>(row.title.size());
-        case 4:
-            return row.rank == kRankEmpty ? 0 : row.rank;
-        default:
-            return 0;
-    }
+    const LinkColumnSpec* spec = LinkColumnAt(column);
+    return spec != nullptr && spec->sortKey != nullptr ? spec->sortKey(row) : 0;
 }
 
 OrderApplier ApplyToTable(LinkTable& table) {
@@ -81,6 +73,10 @@ OrderApplier ApplyToTable(LinkTable& table) {
 
 std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascending,
                                   uint64_t& generation) {
+    const LinkColumnSpec* spec = LinkColumnAt(column);
+    int (*const keyOf)(const LinkRow&) = spec != nullptr && spec->sortKey != nullptr
+                                             ? spec->sortKey
+                                             : [](const LinkRow&) { return 0; };
     std::vector<int> keys;
     std::vector<uint32_t> ids;
     table.Read([&](const LinkTable& rows) {
@@ -88,7 +84,7 @@ std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascen
         // Keys read in record order (memory order), then gathered in display order.
         std::vector<int> keyOfId(rows.Size());
         for (uint32_t id = 0; id < rows.Size(); ++id) {
-            keyOfId[id] = SortKeyOf(rows.RowById(id), column);
+            keyOfId[id] = keyOf(rows.RowById(id));
         }
         keys.resize(rows.Size());
         ids.resize(rows.Size());
@@ -112,10 +108,11 @@ HeaderClick OnHeaderClicked(LinkTableState& state, int column, const OrderApplie
     if (!CanReorderTable(state)) {
         return HeaderClick::Refused;
     }
-    if (column < 1 || column > static_cast<int>(state.SortAscending.size())) {
+    const LinkColumnSpec* spec = LinkColumnAt(column);
+    if (spec == nullptr || spec->sortKey == nullptr) {
         return HeaderClick::Ignored;
     }
-    bool& ascending = state.SortAscending[static_cast<size_t>(column - 1)];
+    bool& ascending = state.SortAscending[static_cast<size_t>(column)];
     ascending = !ascending;
     uint64_t generation = 0;
     std::vector<uint32_t> order = SortedOrder(state.LinkRecords, column, ascending, generation);

@@ -23,10 +23,11 @@ bool CanReorderTable(const LinkTableState& state);
 // looked up is -1) belongs to one group below key 0. Linear in n: no comparisons.
 std::vector<size_t> StableOrderByKey(const std::vector<int>& keys);
 
-// The sort key of a row for the list column 1 to 4 (byte lengths, or the rank).
+// The sort key of a row for a list column (its LinkColumnSpec::sortKey; 0 for a column that
+// does not sort).
 int SortKeyOf(const LinkRow& row, int column);
 
-// The display order by the key of `column` (1 to 4). Descending is the exact reverse of the
+// The display order by the key of `column`. Descending is the exact reverse of the
 // ascending result, ties included.
 std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascending,
                                   uint64_t& generation);
@@ -34,7 +35,8 @@ std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascen
 enum class HeaderClick { Refused, Ignored, Sorted };
 
 // A click on the header of `column`: refused while reordering is not allowed, ignored for
-// the "ID" column, otherwise the column's direction flips and the table is sorted.
+// a column without a sort key (the "ID" column), otherwise the column's direction flips and the
+// table is sorted.
 HeaderClick OnHeaderClicked(LinkTableState& state, int column, const OrderApplier& apply);
 
 }  // namespace brevink

@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "web/text.h"
 
@@ -226,6 +228,47 @@ std::string WithOldEuroToUtf8(std::string_view text) {
     return convertUpTo(text.size()) ? utf8 : std::string();
 }
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The UTF-8 of every two-byte code, made once: one look-up per character instead of a
+// converter call, which costs far more for the short runs of Chinese between ASCII in titles
+// and anchors.
+class TwoByteTable {
+  public:
+    TwoByteTable() {
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                const std::string utf8 =
+                    trail == 0x7F ? "" : Gb18030ToUtf8(std::string_view(code, 2));
+                Entry& entry = entries_[Index(lead, trail)];
+                entry.length = static_cast<uint8_t>(std::min<size_t>(utf8.size(), 4));
+                std::copy_n(utf8.begin(), entry.length, entry.bytes);
+            }
+        }
+    }
+    // Empty when the code names no character.
+    std::string_view Utf8Of(unsigned char lead, unsigned char trail) const {
+        const Entry& entry = entries_[Index(lead, trail)];
+        return {entry.bytes, entry.length};
+    }
+
+  private:
+    struct Entry {
+        char bytes[4] = {};
+        uint8_t length = 0;
+    };
+    static size_t Index(unsigned lead, unsigned trail) {
+        return (lead - 0x81) * 191 + (trail - 0x40);
+    }
+    Entry entries_[126 * 191];
+};
+
+const TwoByteTable& TwoByteCodes() {
+    static const TwoByteTable table;
+    return table;
+}
+
 // A leading UTF-8 byte-order mark is no character of the text (the platform's stream object
 // drops it too).
 std::string_view WithoutMark(std::string_view bytes) {
@@ -270,6 +313,46 @@ std::string Gb18030ToUtf8(std::string_view text) {
         return WithOldEuroToUtf8(text);
     }
     return text.empty() ? std::string() : ConvertStrict(FromInternal(), text);
+}
+
+bool IsUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        size_t bad = 1;
+        const size_t length = Utf8SequenceLength(bytes, i, bad);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string Gb18030ToUtf8Lenient(std::string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size() + text.size() / 4);
+    AppendGb18030ToUtf8Lenient(text, utf8);
+    return utf8;
+}
+
+void AppendGb18030ToUtf8Lenient(std::string_view text, std::string& utf8) {
+    const TwoByteTable& table = TwoByteCodes();
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            utf8 += text[at++];
+            continue;
+        }
+        const size_t length = CharLength(text, at);
+        if (length == 2) {
+            const std::string_view code =
+                table.Utf8Of(lead, static_cast<unsigned char>(text[at + 1]));
+            utf8 += code.empty() ? kReplacement : code;
+        } else {
+            const std::string one = Gb18030ToUtf8(text.substr(at, length));
+            utf8 += one.empty() ? kReplacement : std::string_view(one);
+        }
+        at += length;
+    }
 }
 
 std::string DecodeUnicodeEscapes(std::string_view text) {

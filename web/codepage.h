@@ -19,6 +19,19 @@ std::string Utf8ToGb18030(std::string_view bytes);
 // and as glibc's GBK wrote it.
 std::string Gb18030ToUtf8(std::string_view text);
 
+// Text in the internal code page to UTF-8, never failing: each character (one-, two- or
+// four-byte form) that names none, such as a title cut inside a character, becomes U+FFFD, so
+// the rest of the text is kept. Every byte below 0x80 (NUL too) stays as it is. A table makes
+// each two-byte character one look-up, far cheaper than the converter for short runs of Chinese
+// between ASCII.
+std::string Gb18030ToUtf8Lenient(std::string_view text);
+// The same, appended to `out`.
+void AppendGb18030ToUtf8Lenient(std::string_view text, std::string& out);
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing beyond
+// U+10FFFF).
+bool IsUtf8(std::string_view bytes);
+
 // Decodes the backslash-u escapes of a JSON value ("\u" and four hex digits; a surrogate pair
 // as two escapes) into the internal code page: each escape becomes the character it names,
 // every other byte stays as it is. A NUL and a surrogate without its partner become "?".

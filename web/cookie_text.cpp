@@ -1,7 +1,8 @@
+#include "web/cookie_text.h"
+
 #include <algorithm>
 
 #include "web/text.h"
-#include "web/web_request.h"
 
 namespace brevink {
 

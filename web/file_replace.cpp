@@ -80,6 +80,26 @@ FileWriteResult Failed(int error) {
 
 }  // namespace
 
+FileRead ReadWholeFile(const std::string& path, std::string& content) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? FileRead::kMissing : FileRead::kFailed;
+    }
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno != EINTR) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+            return FileRead::kFailed;
+        }
+        content.append(buffer, got < 0 ? 0 : static_cast<size_t>(got));
+    }
+    close(fd);
+    return FileRead::kRead;
+}
+
 std::string FollowLinks(const std::string& path) {
     std::string current = path;
     for (int hop = 0; hop < kMaxLinks; ++hop) {

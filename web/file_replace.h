@@ -31,6 +31,12 @@ struct FileWriteOptions {
 FileWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes,
                                     const FileWriteOptions& options = {});
 
+enum class FileRead { kRead, kMissing, kFailed };
+
+// Appends the whole file at `path` to `content`. kMissing: there is no such file; kFailed: it
+// could not be read (errno says why).
+FileRead ReadWholeFile(const std::string& path, std::string& content);
+
 // The file a chain of symbolic links at `path` ends at (itself when it is no link, and the
 // last name of the chain when that does not exist yet); empty with errno set on a loop.
 std::string FollowLinks(const std::string& path);

@@ -164,28 +164,6 @@ std::string CutToCharacters(std::string_view text, size_t max) {
     return std::string(text.substr(0, end));
 }
 
-enum class ReadResult { kRead, kMissing, kFailed };
-
-ReadResult ReadWholeFile(const std::string& path, std::string& content) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT ? ReadResult::kMissing : ReadResult::kFailed;
-    }
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-        if (got < 0 && errno != EINTR) {
-            const int error = errno;
-            close(fd);
-            errno = error;
-            return ReadResult::kFailed;
-        }
-        content.append(buffer, got < 0 ? 0 : static_cast<size_t>(got));
-    }
-    close(fd);
-    return ReadResult::kRead;
-}
-
 std::string WithKey(std::string_view content, std::string_view section, std::string_view key,
                     std::string_view value) {
     const std::vector<Line> lines = SplitLines(content);
@@ -235,7 +213,7 @@ std::string ReadProfileString(const std::string& path, std::string_view section,
     std::string result(defaultValue);
     std::string content;
     if (UsableSection(section) && UsableKey(key) &&
-        ReadWholeFile(path, content) == ReadResult::kRead) {
+        ReadWholeFile(path, content) == FileRead::kRead) {
         const std::vector<Line> lines = SplitLines(content);
         const KeyPlace place = FindKey(lines, section, key);
         if (place.key != kNone) {
@@ -261,7 +239,7 @@ bool WriteProfileSection(const std::string& path, std::string_view section,
         }
     }
     std::string content;
-    if (ReadWholeFile(path, content) == ReadResult::kFailed) {
+    if (ReadWholeFile(path, content) == FileRead::kFailed) {
         return Failed(failure, errno);  // rewriting a file we could not read loses its lines
     }
     for (const ProfileEntry& entry : entries) {

@@ -13,6 +13,10 @@ namespace brevink {
 
 inline constexpr size_t kProfileValueMax = 10239;  // longer values are cut when read
 
+// A yes/no value as the file holds it; only exactly "Y" reads as yes.
+inline constexpr std::string_view kProfileYes = "Y";
+inline constexpr std::string_view kProfileNo = "N";
+
 std::string ReadProfileString(const std::string& path, std::string_view section,
                               std::string_view key, std::string_view defaultValue);
 

@@ -1,5 +1,6 @@
 #include "web/scripted_request.h"
 
+#include "web/cookie_text.h"
 #include "web/curl_transfer.h"
 #include "web/header_lines.h"
 #include "web/text.h"

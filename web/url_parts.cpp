@@ -1,7 +1,8 @@
+#include "web/url_parts.h"
+
 #include <charconv>
 
 #include "web/text.h"
-#include "web/web_request.h"
 
 namespace brevink {
 

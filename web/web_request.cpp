@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "web/cookie_text.h"
 #include "web/curl_engine.h"
 #include "web/curl_transfer.h"
 #include "web/header_lines.h"
 #include "web/text.h"
+#include "web/url_parts.h"
 
 namespace brevink {
 

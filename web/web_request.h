@@ -62,23 +62,4 @@ struct WebRequestArgs {
 //   and freed when the thread ends; each request starts from a reset handle.
 std::string WebRequest(const WebRequestArgs& args);
 
-// Parts of a URL as the engine sends it.
-struct UrlParts {
-    bool secure = false;  // the URL begins with "https://" (ASCII case ignored)
-    std::string host;     // lower case, no port
-    int port = 80;        // the scheme's default when none is given or it is 0; -1: not a port
-    std::string path;     // all after host and port (which end at "/", "?" or "#"), "/" first
-};
-UrlParts SplitUrl(std::string_view url);
-
-// Cookie text helpers (a cookie text is "name=value;" pairs without blanks).
-// The text before the first ";" of a Set-Cookie value; empty when there is no ";".
-std::string CookiePairOf(std::string_view line);
-// The pairs of the block's lines that begin with "Set-Cookie:" (case ignored; the blanks and
-// tabs after the colon skipped), each + ";". A pair holding a control byte is left out.
-std::string HarvestSetCookies(std::string_view headerBlock);
-// Each new pair replaces, in place, every pair of `current` with the same name (ASCII case
-// ignored, whole names only, blanks before a name skipped); a new name is appended.
-std::string MergeCookies(std::string_view current, std::string_view newPairs);
-
 }  // namespace brevink

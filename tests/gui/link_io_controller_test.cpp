@@ -26,7 +26,6 @@
 #include <functional>
 #include <memory>
 
-#include "formats/atomic_file.h"
 #include "formats/csv_export.h"
 #include "formats/disavow_file.h"
 #include "formats/export_table.h"
@@ -40,6 +39,7 @@
 #include "support/journal_folder.h"
 #include "support/link_rows.h"
 #include "web/codepage.h"
+#include "web/file_replace.h"
 
 namespace brevink {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "gui/app_test_support.h"
 #include "gui/link_model.h"
+#include "table/link_columns.h"
 #include "table/sort_table.h"
 #include "web/codepage.h"
 

@@ -18,6 +18,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_text.h"
 #include "support/sandbox_process.h"
+#include "table/link_columns.h"
 #include "web/codepage.h"
 
 namespace brevink {

@@ -205,7 +205,7 @@ TEST_F(TableControllerTest, ASortDuringOrBeforeARunIsRefusedWithTheMessage) {
                   (std::vector<std::string>{Gb18030(u8"全部查询完成后方可以进行排序！")}));
         CloseNotices();
         EXPECT_EQ(Column(1), (std::vector<std::string>{"bb", "a"}));
-        EXPECT_FALSE(globals.table.SortAscending[0]);
+        EXPECT_FALSE(globals.table.SortAscending[kUrlColumn]);
     }
 }
 

@@ -29,7 +29,7 @@ struct Case {
 };
 
 // Characters that GBK has keep their two-byte codes; the others take four bytes.
-TEST(Utf8ToGbkTest, ConvertsValidText) {
+TEST(Utf8ToGb18030Test, ConvertsValidText) {
     const Case cases[] = {
         {"", ""},
         {"plain ascii", "plain ascii"},
@@ -58,7 +58,7 @@ TEST(Utf8ToGbkTest, ConvertsValidText) {
 
 // The strict conversion fails on these; the lenient decoding keeps what it can, and "?"
 // stands only for what was invalid.
-TEST(Utf8ToGbkTest, DecodesInvalidInputLeniently) {
+TEST(Utf8ToGb18030Test, DecodesInvalidInputLeniently) {
     const Case cases[] = {
         {"a\xFF"
          "b",
@@ -85,7 +85,7 @@ TEST(Utf8ToGbkTest, DecodesInvalidInputLeniently) {
     }
 }
 
-TEST(GbkToUtf8Test, ConvertsValidGb18030Only) {
+TEST(Gb18030ToUtf8Test, ConvertsValidGb18030Only) {
     const Case cases[] = {
         {"", ""},
         {"abc", "abc"},
@@ -240,7 +240,7 @@ TEST(DecodeUnicodeEscapesTest, TakesMegabytes) {
     EXPECT_EQ(DecodeUnicodeEscapes(escaped), expected);
 }
 
-TEST(GbkTest, ConvertsOurLiterals) {
+TEST(Gb18030Test, ConvertsOurLiterals) {
     EXPECT_EQ(Gb18030(u8"完成"), "\xCD\xEA\xB3\xC9");
     EXPECT_EQ(Gb18030(u8"你好"), kNiHaoGbk);
     EXPECT_EQ(Gb18030(u8"😀"), kEmoji);
@@ -277,6 +277,46 @@ TEST(CodepageTest, TakesMegabytes) {
     EXPECT_EQ(Utf8ToGb18030(utf8).size(), 1600000u);
     EXPECT_EQ(Utf8ToGb18030(utf8 + "\xFF").size(), 1600001u);
     EXPECT_EQ(Gb18030ToUtf8(Utf8ToGb18030(utf8)), utf8);
+}
+
+// The characters of a u8"" literal as plain bytes.
+std::string Bytes(std::u8string_view utf8) {
+    return std::string(utf8.begin(), utf8.end());
+}
+
+TEST(LenientGb18030ToUtf8Test, AgreesWithTheConverterForEveryTwoByteCode) {
+    std::string all;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) {
+                continue;  // no trail byte: the lead byte stands alone
+            }
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string converted = Gb18030ToUtf8(code);
+            ASSERT_EQ(Gb18030ToUtf8Lenient(code), converted.empty() ? "\xEF\xBF\xBD" : converted)
+                << lead << " " << trail;
+            if (!converted.empty()) {
+                all += code + "a";
+            }
+        }
+    }
+    EXPECT_EQ(Gb18030ToUtf8Lenient(all), Gb18030ToUtf8(all));  // a whole text in one go, too
+}
+
+TEST(LenientGb18030ToUtf8Test, KeepsWhatItCanOfTextThatIsNotValid) {
+    const std::string text = "a" + Gb18030(u8"中🔥") + "\x80" + "b\xD6";
+    EXPECT_EQ(Gb18030ToUtf8Lenient(text), Bytes(u8"a中🔥€b\uFFFD"));
+    EXPECT_EQ(Gb18030ToUtf8Lenient(""), "");
+    std::string out = "x";
+    AppendGb18030ToUtf8Lenient(Gb18030(u8"页"), out);
+    EXPECT_EQ(out, Bytes(u8"x页"));
+}
+
+TEST(IsUtf8Test, RefusesOverlongFormsSurrogatesAndGb18030) {
+    EXPECT_TRUE(IsUtf8(Bytes(u8"中文🔥")));
+    EXPECT_FALSE(IsUtf8("\xC0\xAF"));      // overlong
+    EXPECT_FALSE(IsUtf8("\xED\xA0\x80"));  // a surrogate
+    EXPECT_FALSE(IsUtf8(Gb18030(u8"中文")));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // of new pairs into the text that a caller keeps.
 #include <gtest/gtest.h>
 
-#include "web/web_request.h"
+#include "web/cookie_text.h"
 
 namespace brevink {
 namespace {

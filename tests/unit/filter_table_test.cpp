@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/link_rows.h"
+#include "table/link_columns.h"
 #include "web/codepage.h"
 
 namespace brevink {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "support/link_rows.h"
+#include "table/link_columns.h"
 
 namespace brevink {
 namespace {
@@ -16,6 +17,7 @@ using test::AddRows;
 using test::ColumnOf;
 using test::TicksOf;
 using Texts = std::vector<std::string>;
+using Directions = std::array<bool, kLinkColumns>;  // SortAscending, by column
 
 std::vector<size_t> ReferenceOrder(const std::vector<int>& keys) {
     std::vector<size_t> order(keys.size());
@@ -168,7 +170,7 @@ TEST_P(HeaderRefusalTest, RefusesWithoutSortingOrFlipping) {
         EXPECT_EQ(OnHeaderClicked(state, column, count), HeaderClick::Refused);
     }
     EXPECT_EQ(applied, 0);
-    EXPECT_EQ(state.SortAscending, (std::array<bool, 4>{}));
+    EXPECT_EQ(state.SortAscending, Directions{});
     EXPECT_EQ(ColumnOf(state.LinkRecords, 1), (Texts{"bb", "a"}));
 }
 
@@ -197,7 +199,7 @@ TEST_F(HeaderClickTest, EachColumnKeepsItsOwnDirection) {
     EXPECT_EQ(Urls(), (Texts{"e", "b", "dd", "ccc", "aaa"}));
     EXPECT_EQ(Click(1), HeaderClick::Sorted);
     EXPECT_EQ(Urls(), (Texts{"aaa", "ccc", "dd", "b", "e"}));
-    EXPECT_EQ(state.SortAscending, (std::array<bool, 4>{false, true, false, false}));
+    EXPECT_EQ(state.SortAscending, (Directions{false, false, true, false, false}));
 }
 
 TEST_F(HeaderClickTest, TheIdColumnAndUnknownColumnsDoNothing) {
@@ -208,7 +210,7 @@ TEST_F(HeaderClickTest, TheIdColumnAndUnknownColumnsDoNothing) {
     EXPECT_EQ(OnHeaderClicked(state, -1, count), HeaderClick::Ignored);
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(Urls(), (Texts{"aaa", "b", "ccc", "dd", "e"}));
-    EXPECT_EQ(state.SortAscending, (std::array<bool, 4>{}));
+    EXPECT_EQ(state.SortAscending, Directions{});
 }
 
 TEST_F(HeaderClickTest, TheApplierGetsThePermutationAndTheTablesGeneration) {
@@ -236,7 +238,7 @@ TEST(HeaderClickEmptyTest, AnEmptyTableOnlyFlipsTheDirection) {
     state.TitlesDone = true;
     state.RanksDone = true;
     EXPECT_EQ(OnHeaderClicked(state, 4, ApplyToTable(state.LinkRecords)), HeaderClick::Sorted);
-    EXPECT_EQ(state.SortAscending, (std::array<bool, 4>{false, false, false, true}));
+    EXPECT_EQ(state.SortAscending, (Directions{false, false, false, false, true}));
     EXPECT_EQ(state.LinkRecords.RowCount(), 0u);
 }
 

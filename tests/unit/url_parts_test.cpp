@@ -1,7 +1,7 @@
 // How the engine cuts a URL into scheme, host, port and path.
 #include <gtest/gtest.h>
 
-#include "web/web_request.h"
+#include "web/url_parts.h"
 
 namespace brevink {
 namespace {
