@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_sandbox.h"
+#include "platform/reject_batch.h"
 #include "runs/reject_run.h"
 #include "store/disavow_journal.h"
 #include "web/codepage.h"
@@ -101,10 +102,7 @@ std::unique_ptr<JournalDb> FreshJournal(const std::string& path) {
 // What a run does to the journal: its batches written pending, then each marked sent.
 void JournalBatches(DisavowJournal& journal, const std::vector<std::string>& urls) {
     std::vector<NewBatch> batches;
-    for (size_t start = 0; start < urls.size(); start += 1000) {
-        batches.push_back(
-            {kSite, std::span(urls).subspan(start, std::min<size_t>(1000, urls.size() - start))});
-    }
+    PlanBatches(kSite, urls, 0, batches);
     for (const int64_t id : journal.BeginBatches("demo", batches)) {
         journal.FinishBatch(id, BatchState::Sent, 200, "");
     }
@@ -118,13 +116,18 @@ void RunBench(int rounds, const std::string& folder) {
     }
     const RejectSession session{sandbox.Endpoints(), "demo", sandbox.SessionCookie()};
     const std::vector<std::string> urls = Urls(0, kRunLinks);
-    const std::atomic<bool> noStop{false};
     Figures bare, journaled, alone;
     for (int round = 0; round < rounds; ++round) {
+        // The floor: the run's batches posted one after the other, with no journal at all.
         bare.Add([&] {
-            if (!SubmitRejects(urls, session.endpoints, kSite, session.cookies, noStop)
-                     .Succeeded()) {
-                std::fprintf(stderr, "run without journal failed\n");
+            std::vector<NewBatch> plan;
+            PlanBatches(kSite, urls, 0, plan);
+            for (const NewBatch& batch : plan) {
+                if (!SendRejectBatch(session.endpoints, kSite, BuildRejectBody(batch.urls),
+                                     session.cookies)
+                         .accepted) {
+                    std::fprintf(stderr, "batch without journal failed\n");
+                }
             }
         });
         FreshJournal(folder + "/run.db").reset();
@@ -141,7 +144,7 @@ void RunBench(int rounds, const std::string& folder) {
     std::printf("\nrun of %zu links (100 batches) against the sandbox, %d rounds\n", kRunLinks,
                 rounds);
     std::printf("%s", kTableHead);
-    bare.Print("run without journal");
+    bare.Print("floor: the batches posted without journal");
     journaled.Print("run with journal (fresh file)");
     alone.Print("journal calls alone (fresh file)");
     std::printf("added to the run (median difference): %.0f ms\n",

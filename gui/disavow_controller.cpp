@@ -11,6 +11,7 @@
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "gui/query_controller.h"
+#include "gui/reject_message_text.h"
 #include "gui/submitted_marks.h"
 #include "gui/table_controller.h"
 #include "platform/reject_batch.h"
@@ -122,7 +123,7 @@ void DisavowController::OnRejectTicked() {
     const std::string site = ChosenSite(controls_.links.siteCombo);
     const RejectRefusal refusal = RefuseReject(urls.size(), globals_.AccountSession, site);
     if (refusal != RejectRefusal::None) {
-        SetStatus(toQt(RefusalMessage(refusal)));
+        SetStatus(RefusalText(refusal));
         return;
     }
     PostToDatabase<DisavowPlan>(
@@ -164,7 +165,7 @@ void DisavowController::OnRetry(const QList<qint64>& ids) {
         return;
     }
     if (!globals_.HasSession()) {
-        SetStatus(toQt(RefusalMessage(RejectRefusal::NotLoggedIn)));
+        SetStatus(RefusalText(RejectRefusal::NotLoggedIn));
         return;
     }
     const std::vector<int64_t> batchIds(ids.begin(), ids.end());
@@ -204,7 +205,7 @@ void DisavowController::ConfirmRetry(const DisavowPlan& plan) {
     }
     if (links == 0) {
         SetStatus(kept + unparsed == 0
-                      ? toQt(RefusalMessage(RejectRefusal::NoLinks))
+                      ? RefusalText(RejectRefusal::NoLinks)
                       : QStringLiteral("没有可重新提交的外链：%1 条在保留名单中，%2 条读不出域名")
                             .arg(kept)
                             .arg(unparsed));
@@ -246,8 +247,8 @@ void DisavowController::Confirm(const QString& text, std::function<void()> confi
 // The run's thread holds nothing of the window: its links, session and site are copies,
 // the journal outlives it (Stop joins it first).
 void DisavowController::StartRun(const std::string& site, RunWork work) {
-    ++globals_.table.RejectRuns;
-    UpdateStartButton(controls_.links.start, globals_.table);
+    ++globals_.RejectRuns;
+    UpdateStartButton(controls_.links.start, globals_);
     UpdateHistoryRetry();
     RejectSession session{globals_.endpoints, Account(), globals_.AccountSession};
     const int id = nextRun_++;
@@ -272,14 +273,14 @@ void DisavowController::OnRunDone(int id, const std::string& site, const RejectO
     }
     RefreshMarks();
     RefreshHistory();
-    QMessageBox* box = ShowNotice(window_, toQt(RejectMessage(outcome)));
+    QMessageBox* box = ShowNotice(window_, RejectMessageText(outcome));
     connect(box, &QMessageBox::finished, this, [this] { EndRun(); });
 }
 
 // After the user closed the run's message.
 void DisavowController::EndRun() {
-    --globals_.table.RejectRuns;
-    UpdateStartButton(controls_.links.start, globals_.table);
+    --globals_.RejectRuns;
+    UpdateStartButton(controls_.links.start, globals_);
     UpdateHistoryRetry();
 }
 
@@ -330,7 +331,7 @@ void DisavowController::RefreshHistory() {
 
 void DisavowController::UpdateHistoryRetry() {
     if (history_) {
-        history_->SetRetryAllowed(globals_.table.RejectRuns.load() == 0);
+        history_->SetRetryAllowed(globals_.RejectRuns == 0);
     }
 }
 

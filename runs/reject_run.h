@@ -5,7 +5,6 @@
 // keep-list read when the run starts; the run's batches are written as 'pending' before the
 // first request goes out, each is marked 'unknown' right before its request and 'sent',
 // 'failed' or 'unknown' after its answer.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <stop_token>
@@ -24,8 +23,12 @@ enum class RejectRefusal { None, NoLinks, NotLoggedIn, NoSite, NothingLeft };
 
 // Checked in this order: no link, no session cookie, no site.
 RejectRefusal RefuseReject(size_t links, const std::string& cookies, const std::string& site);
-// "没有勾选的外链", "请先登录", "请先选择网站", "没有可提交的外链" (GBK); empty for None.
-std::string RefusalMessage(RejectRefusal refusal);
+
+// Appends the batches that carry `urls` to `site`: ceil(N / 1000) of up to 1000 links each, in
+// order, none empty (none at all for N = 0); each names `retryOf` (0: not a retry). The spans
+// point into `urls`.
+void PlanBatches(const std::string& site, const std::vector<std::string>& urls, int64_t retryOf,
+                 std::vector<NewBatch>& plan);
 
 struct RejectOutcome {
     RejectRefusal refusal = RejectRefusal::None;  // not None: nothing was sent
@@ -38,12 +41,13 @@ struct RejectOutcome {
     std::string firstFailure;         // GBK: that batch's reason
     size_t kept = 0;                  // links left out: their host is on the keep-list
     size_t unparsed = 0;              // links left out: no host could be read from them
-    std::string keepFailure;          // GBK: the keep-list could not be read; nothing was sent
+    bool keepUnreadable = false;      // the keep-list could not be read; nothing was sent
+    std::string keepFailure;          // GBK: why it could not be read (may be empty)
     std::string journalFailure;       // GBK: the journal could not be written; the run stopped
     std::vector<int64_t> journalIds;  // the journal's ids of the run's batches, in their order
     size_t unknownBatches = 0;        // batches that went out and got no answer
     bool Succeeded() const {
-        return refusal == RejectRefusal::None && keepFailure.empty() && failedBatches == 0;
+        return refusal == RejectRefusal::None && !keepUnreadable && failedBatches == 0;
     }
 };
 
@@ -70,17 +74,5 @@ RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::str
 // Ids that name no batch with links are passed over; none left refuses with NoLinks.
 RejectOutcome RetryRejects(const std::vector<int64_t>& batchIds, const RejectSession& session,
                            Database& database, std::stop_token stop);
-
-// Without a journal and without the keep-list, stopped by a flag: the journal benchmark's
-// reference run only (the program always sends through the overload above).
-RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const Endpoints& endpoints,
-                            const std::string& site, const std::string& cookies,
-                            const std::atomic<bool>& stop);
-
-// The message (GBK) that closes a run: the refusal; why the keep-list stopped it; the
-// completion text when every batch succeeded; otherwise the counts of links and batches that
-// succeeded and failed, with the first failure's reason (or why the journal stopped the run).
-// The links left out for the keep-list or for want of a host are said after it.
-std::string RejectMessage(const RejectOutcome& outcome);
 
 }  // namespace brevink

@@ -32,8 +32,6 @@ struct LinkTableState {
     // Our own flags: a run is adding rows (page phase) / a run is in progress at all.
     std::atomic<bool> PagePhase{false};
     std::atomic<bool> QueryRunning{false};
-    // Reject runs started and not yet ended by their message (UI thread writes it).
-    std::atomic<int> RejectRuns{0};
     std::array<bool, 4> SortAscending{};  // columns 1 to 4
 };
 
