@@ -1,6 +1,7 @@
 #include "gui/reject_message_text.h"
 
 #include "gui/qt_text.h"
+#include "gui/reason_text.h"
 
 namespace brevink {
 namespace {
@@ -11,7 +12,7 @@ QString OutcomeText(const RejectOutcome& outcome) {
     }
     if (outcome.keepUnreadable) {
         const QString why = outcome.keepFailure.empty() ? QStringLiteral("保留名单无法读取")
-                                                        : toQt(outcome.keepFailure);
+                                                        : ReasonText(outcome.keepFailure);
         return QStringLiteral("保留名单无法读取，没有发送任何外链：") + why;
     }
     if (outcome.Succeeded()) {
@@ -29,15 +30,15 @@ QString OutcomeText(const RejectOutcome& outcome) {
     }
     if (!outcome.journalFailure.empty() && outcome.journalIds.empty()) {
         return QStringLiteral("提交记录无法写入，没有发送任何外链：") +
-               toQt(outcome.journalFailure);
+               ReasonText(outcome.journalFailure);
     }
     if (!outcome.journalFailure.empty()) {
         return QStringLiteral("提交中止：提交记录无法写入，其余外链没有发送。") + counts +
-               QStringLiteral("。") + toQt(outcome.journalFailure);
+               QStringLiteral("。") + ReasonText(outcome.journalFailure);
     }
-    return QStringLiteral("提交完成：") + counts +
-           QStringLiteral("。第 %1 批：").arg(outcome.firstFailedBatch) +
-           toQt(outcome.firstFailure);
+    return (outcome.stopped ? QStringLiteral("提交已停止：") : QStringLiteral("提交完成：")) +
+           counts + QStringLiteral("。第 %1 批：").arg(outcome.firstFailedBatch) +
+           ReasonText(outcome.firstFailure);
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ BatchState StateOfReply(const RejectReply& reply) {
 // sent counts as failed; after a stop, the journal says so, and a batch whose exchange the stop
 // cut short stays 'unknown' (when its request went out).
 RejectOutcome SendBatches(const std::vector<NewBatch>& plan, const RejectSession& session,
-                          RunJournal& journal, const std::stop_token& stop) {
-    static const std::string kNotSent = Gb18030(u8"未发送（提交已停止）");
+                          RunJournal& journal, const std::stop_token& stop, const RunHooks& hooks) {
+    static const std::string kNotSent = Gb18030(u8"用户停止");
     static const std::string kCut = Gb18030(u8"提交已停止，平台是否收到不明");
     RejectOutcome outcome;
     outcome.batches = plan.size();
@@ -87,11 +87,14 @@ RejectOutcome SendBatches(const std::vector<NewBatch>& plan, const RejectSession
             CountFailure(outcome, i, batch, outcome.journalFailure);
             continue;
         }
-        outcome.stopped = outcome.stopped || stop.stop_requested();
+        outcome.stopped = outcome.stopped || stop.stop_requested() || hooks.finish.stop_requested();
         if (outcome.stopped) {
             CountFailure(outcome, i, batch, kNotSent);
             journal.Finish(outcome.journalIds[i], BatchState::Failed, 0, kNotSent);
             continue;
+        }
+        if (hooks.progress) {
+            hooks.progress({i + 1, plan.size(), i - outcome.failedBatches, outcome.failedBatches});
         }
         if (!journal.MarkInFlight(outcome.journalIds[i], &outcome.journalFailure)) {
             CountFailure(outcome, i, batch, outcome.journalFailure);
@@ -109,6 +112,10 @@ RejectOutcome SendBatches(const std::vector<NewBatch>& plan, const RejectSession
         }
         journal.Finish(outcome.journalIds[i], state, reply.status, reason,
                        cut ? nullptr : &outcome.journalFailure);
+    }
+    if (hooks.progress) {
+        hooks.progress({plan.size() + 1, plan.size(), plan.size() - outcome.failedBatches,
+                        outcome.failedBatches});
     }
     return outcome;
 }
@@ -156,8 +163,8 @@ void PlanBatches(const std::string& site, const std::vector<std::string>& urls, 
 }
 
 RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::string& site,
-                            const RejectSession& session, Database& database,
-                            std::stop_token stop) {
+                            const RejectSession& session, Database& database, std::stop_token stop,
+                            const RunHooks& hooks) {
     const RejectRefusal refusal = RefuseReject(urls.size(), session.cookies, site);
     if (refusal != RejectRefusal::None) {
         return Refused(refusal);
@@ -172,12 +179,12 @@ RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::str
     PlanBatches(site, choice.urls, 0, plan);
     RunJournal journal(database);
     return WithLeftOut(plan.empty() ? Refused(RejectRefusal::NothingLeft)
-                                    : SendBatches(plan, session, journal, stop),
+                                    : SendBatches(plan, session, journal, stop, hooks),
                        choice);
 }
 
 RejectOutcome RetryRejects(const std::vector<int64_t>& batchIds, const RejectSession& session,
-                           Database& database, std::stop_token stop) {
+                           Database& database, std::stop_token stop, const RunHooks& hooks) {
     struct Source {
         int64_t id;
         std::string site;
@@ -225,7 +232,7 @@ RejectOutcome RetryRejects(const std::vector<int64_t>& batchIds, const RejectSes
     }
     RunJournal journal(database);
     return WithLeftOut(plan.empty() ? Refused(RejectRefusal::NothingLeft)
-                                    : SendBatches(plan, session, journal, stop),
+                                    : SendBatches(plan, session, journal, stop, hooks),
                        left);
 }
 

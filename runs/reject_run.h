@@ -7,6 +7,7 @@
 // 'failed' or 'unknown' after its answer.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -51,6 +52,24 @@ struct RejectOutcome {
     }
 };
 
+// Where a run stands: batch `batch` of `batches` is about to go out (after the last one,
+// `batch` is `batches` + 1); so far `sent` batches were taken and `failed` were not.
+struct RejectProgress {
+    size_t batch = 0;
+    size_t batches = 0;
+    size_t sent = 0;
+    size_t failed = 0;
+};
+
+// What the caller hears of a run while it goes, and how it asks it to end early.
+struct RunHooks {
+    // Asked: the batch in flight finishes; the batches after it are journaled as failed, not
+    // sent, with the reason "用户停止". (The run's own stop token also cuts the batch in flight.)
+    std::stop_token finish;
+    // Called on the run's thread before each batch goes out and once after the last.
+    std::function<void(const RejectProgress&)> progress;
+};
+
 // Who sends, and how: everything of a journaled run but the links and their site.
 struct RejectSession {
     Endpoints endpoints;
@@ -64,15 +83,17 @@ struct RejectSession {
 // any request. When the keep-list cannot be read or the journal cannot be written, nothing
 // (more) is sent and the outcome says why. A stop request ends the request in flight (that
 // batch stays 'unknown': whether the platform got it is not known) and the batches after it
-// are journaled as failed, not sent.
+// are journaled as failed, not sent ("用户停止"); `hooks.finish` does the same once the batch
+// in flight has its answer.
 RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::string& site,
-                            const RejectSession& session, Database& database, std::stop_token stop);
+                            const RejectSession& session, Database& database, std::stop_token stop,
+                            const RunHooks& hooks = {});
 
 // Sends the links of journaled batches again, each to its own batch's site, as new batches
 // whose retry_of names the batch they repeat; the links are chosen again through
 // ChooseDisavowable under the keep-list as it is now (the outcome counts those left out).
 // Ids that name no batch with links are passed over; none left refuses with NoLinks.
 RejectOutcome RetryRejects(const std::vector<int64_t>& batchIds, const RejectSession& session,
-                           Database& database, std::stop_token stop);
+                           Database& database, std::stop_token stop, const RunHooks& hooks = {});
 
 }  // namespace brevink

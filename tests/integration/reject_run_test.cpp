@@ -165,7 +165,7 @@ TEST_F(RejectRunTest, APlatformThatSaysNotLoggedInFailsEveryBatch) {
     EXPECT_EQ(
         Message(outcome),
         Gb18030(u8"提交完成：成功 0 条（0 批），失败 1500 条（2 批）。第 1 批：平台拒绝了这一批"
-                u8"（status 302：not logged in）"));
+                u8"（状态码 302：未登录或登录已失效）"));
     for (const JournalBatch& j : Journaled()) {
         EXPECT_EQ(j.state, BatchState::Failed);
         EXPECT_EQ(j.httpStatus, 200);
@@ -184,7 +184,7 @@ TEST_F(RejectRunTest, AStopBeforeTheFirstBatchSendsNothingAndSaysSo) {
     ASSERT_EQ(journaled.size(), 2u);
     for (const JournalBatch& j : journaled) {
         EXPECT_EQ(j.state, BatchState::Failed);
-        EXPECT_EQ(j.reason, Gb18030(u8"未发送（提交已停止）"));
+        EXPECT_EQ(j.reason, Gb18030(u8"用户停止"));
     }
 }
 
@@ -203,7 +203,7 @@ TEST_F(RejectRunTest, AJournalThatCannotBeWrittenSendsNothingAndSaysWhy) {
                   Gb18030(u8"提交记录无法写入，没有发送任何外链：提交记录 ") + folder_.DbPath(), 0),
               0u)
         << message;
-    EXPECT_NE(message.find("database is locked"), std::string::npos) << message;
+    EXPECT_NE(message.find(Gb18030(u8"数据库被其他程序锁定")), std::string::npos) << message;
 }
 
 // Nothing listens where the platform should be: every batch fails as not sent, and the
@@ -229,7 +229,8 @@ struct FaultCase {
     const char* name;
     test::Reply second;    // the answer to the second request
     int status;            // the journal's http_status of batch 2
-    std::u8string reason;  // its reason
+    std::u8string reason;  // its reason as journaled
+    std::u8string shown;   // and as the message shows it (the English parts in Chinese)
     BatchState state;      // its state: failed when refused, unknown when no answer came
 };
 
@@ -294,8 +295,7 @@ TEST_P(RejectRunFaultTest, TheRunGoesOnAndTheJournalShowsSentFailedSent) {
     const std::u8string unknown =
         c.state == BatchState::Unknown ? u8"，其中 1 批已发出但没有收到回应，结果未知" : u8"";
     EXPECT_EQ(Message(outcome), Gb18030(u8"提交完成：成功 1500 条（2 批），失败 1000 条（1 批）") +
-                                    Gb18030(unknown) + Gb18030(u8"。第 2 批：") +
-                                    Gb18030(c.reason));
+                                    Gb18030(unknown) + Gb18030(u8"。第 2 批：") + Gb18030(c.shown));
 
     std::vector<JournalBatch> journaled = journal_->Batches();
     ASSERT_EQ(journaled.size(), 3u);
@@ -333,16 +333,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"Refused",
                                 Json(R"({"status":302,"msg":"not logged in","data":{}})"), 200,
                                 u8"平台拒绝了这一批（status 302：not logged in）",
+                                u8"平台拒绝了这一批（状态码 302：未登录或登录已失效）",
                                 BatchState::Failed},
                       FaultCase{"ServerError",
                                 {Send(HttpReply("500 Internal Server Error"))},
                                 500,
+                                u8"平台回应 HTTP 500",
                                 u8"平台回应 HTTP 500",
                                 BatchState::Failed},
                       FaultCase{"ConnectionDropped",
                                 {},
                                 0,
                                 u8"没有收到平台的回应（no reply: Empty reply from server）",
+                                u8"没有收到平台的回应（没有回应：服务器没有返回任何内容）",
                                 BatchState::Unknown}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -369,7 +372,7 @@ TEST_F(RejectRunFaultTest, AStopDuringARequestLeavesThatBatchUnknown) {
     EXPECT_EQ(journaled[2].reason, Gb18030(u8"提交已停止，平台是否收到不明"));
     EXPECT_EQ(journaled[1].state, BatchState::Failed);
     EXPECT_EQ(journaled[0].state, BatchState::Failed);
-    EXPECT_EQ(journaled[0].reason, Gb18030(u8"未发送（提交已停止）"));
+    EXPECT_EQ(journaled[0].reason, Gb18030(u8"用户停止"));
 }
 
 // A refused connection: nothing went out, so every batch is failed (not unknown).
