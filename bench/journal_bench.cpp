@@ -205,12 +205,45 @@ void MarkBench(int rounds, const std::string& folder) {
             floorMarked = found.size();
         });
     }
+    // The question before a disavow: which ticked links were sent before, and which of the
+    // others got no answer (two look-ups on the database thread; the UI does not wait).
+    Figures skip;
+    size_t unknown = 0;
+    for (int round = 0; round < rounds; ++round) {
+        skip.Add([&] {
+            const auto sent = journal.SubmittedUrls(kSite, rows);
+            std::vector<std::string> fresh;
+            for (const std::string& url : rows) {
+                if (!sent.contains(url)) {
+                    fresh.push_back(url);
+                }
+            }
+            unknown = journal.UnknownUrls(kSite, fresh).size() + sent.size();
+        });
+    }
     std::printf("marking %zu rows against %zu submitted links, %d rounds (%zu / %zu / %zu found)\n",
                 rows.size(), kJournalLinks, rounds, marked, looked, floorMarked);
     std::printf("%s", kTableHead);
     lookup.Print("SubmittedUrls (temporary table + join)");
     perUrl.Print("a prepared look-up per URL");
     floor.Print("floor: hash map in memory");
+    skip.Print("skip check: SubmittedUrls + UnknownUrls of the rest");
+    if (unknown != marked) {
+        std::fprintf(stderr, "skip check found %zu, marking %zu\n", unknown, marked);
+    }
+
+    // The history window's reads: every batch (newest first), and one batch's 1,000 links.
+    Figures list, batchLinks;
+    size_t listed = 0, linked = 0;
+    for (int round = 0; round < rounds; ++round) {
+        list.Add([&] { listed = journal.Batches().size(); });
+        batchLinks.Add(
+            [&] { linked = journal.BatchLinks(static_cast<int64_t>(listed / 2)).size(); });
+    }
+    std::printf("\nhistory reads: %zu batches, %zu links in the batch read\n", listed, linked);
+    std::printf("%s", kTableHead);
+    list.Print("Batches (all, newest first)");
+    batchLinks.Print("BatchLinks (one batch of 1,000)");
 
     const std::vector<std::string> more = Urls(kJournalLinks * 2, kRunLinks);
     Figures big;
