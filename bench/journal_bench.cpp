@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/reject_batch.h"
 #include "runs/reject_run.h"
 #include "store/disavow_journal.h"
 #include "support/sandbox_process.h"
@@ -101,10 +102,7 @@ std::unique_ptr<JournalDb> FreshJournal(const std::string& path) {
 // What a run does to the journal: its batches written pending, then each marked sent.
 void JournalBatches(DisavowJournal& journal, const std::vector<std::string>& urls) {
     std::vector<NewBatch> batches;
-    for (size_t start = 0; start < urls.size(); start += 1000) {
-        batches.push_back(
-            {kSite, std::span(urls).subspan(start, std::min<size_t>(1000, urls.size() - start))});
-    }
+    PlanBatches(kSite, urls, 0, batches);
     for (const int64_t id : journal.BeginBatches("demo", batches)) {
         journal.FinishBatch(id, BatchState::Sent, 200, "");
     }
@@ -121,13 +119,18 @@ void RunBench(int rounds, const std::string& folder) {
     }
     const RejectSession session{sandbox.Endpoints(), "demo", sandbox.SessionCookie()};
     const std::vector<std::string> urls = Urls(0, kRunLinks);
-    const std::atomic<bool> noStop{false};
     Figures bare, journaled, alone;
     for (int round = 0; round < rounds; ++round) {
+        // The floor: the run's batches posted one after the other, with no journal at all.
         bare.Add([&] {
-            if (!SubmitRejects(urls, session.endpoints, kSite, session.cookies, noStop)
-                     .Succeeded()) {
-                std::fprintf(stderr, "run without journal failed\n");
+            std::vector<NewBatch> plan;
+            PlanBatches(kSite, urls, 0, plan);
+            for (const NewBatch& batch : plan) {
+                if (!SendRejectBatch(session.endpoints, kSite, BuildRejectBody(batch.urls),
+                                     session.cookies)
+                         .accepted) {
+                    std::fprintf(stderr, "batch without journal failed\n");
+                }
             }
         });
         FreshJournal(folder + "/run.db").reset();
@@ -144,7 +147,7 @@ void RunBench(int rounds, const std::string& folder) {
     std::printf("\nrun of %zu links (100 batches) against the sandbox, %d rounds\n", kRunLinks,
                 rounds);
     std::printf("%s", kTableHead);
-    bare.Print("run without journal");
+    bare.Print("floor: the batches posted without journal");
     journaled.Print("run with journal (fresh file)");
     alone.Print("journal calls alone (fresh file)");
     std::printf("added to the run (median difference): %.0f ms\n",
@@ -205,12 +208,45 @@ void MarkBench(int rounds, const std::string& folder) {
             floorMarked = found.size();
         });
     }
+    // The question before a disavow: which ticked links were sent before, and which of the
+    // others got no answer (two look-ups on the database thread; the UI does not wait).
+    Figures skip;
+    size_t unknown = 0;
+    for (int round = 0; round < rounds; ++round) {
+        skip.Add([&] {
+            const auto sent = journal.SubmittedUrls(kSite, rows);
+            std::vector<std::string> fresh;
+            for (const std::string& url : rows) {
+                if (!sent.contains(url)) {
+                    fresh.push_back(url);
+                }
+            }
+            unknown = journal.UnknownUrls(kSite, fresh).size() + sent.size();
+        });
+    }
     std::printf("marking %zu rows against %zu submitted links, %d rounds (%zu / %zu / %zu found)\n",
                 rows.size(), kJournalLinks, rounds, marked, looked, floorMarked);
     std::printf("%s", kTableHead);
     lookup.Print("SubmittedUrls (temporary table + join)");
     perUrl.Print("a prepared look-up per URL");
     floor.Print("floor: hash map in memory");
+    skip.Print("skip check: SubmittedUrls + UnknownUrls of the rest");
+    if (unknown != marked) {
+        std::fprintf(stderr, "skip check found %zu, marking %zu\n", unknown, marked);
+    }
+
+    // The history window's reads: every batch (newest first), and one batch's 1,000 links.
+    Figures list, batchLinks;
+    size_t listed = 0, linked = 0;
+    for (int round = 0; round < rounds; ++round) {
+        list.Add([&] { listed = journal.Batches().size(); });
+        batchLinks.Add(
+            [&] { linked = journal.BatchLinks(static_cast<int64_t>(listed / 2)).size(); });
+    }
+    std::printf("\nhistory reads: %zu batches, %zu links in the batch read\n", listed, linked);
+    std::printf("%s", kTableHead);
+    list.Print("Batches (all, newest first)");
+    batchLinks.Print("BatchLinks (one batch of 1,000)");
 
     const std::vector<std::string> more = Urls(kJournalLinks * 2, kRunLinks);
     Figures big;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/reject_bodies.h"
 #include "platform/inbound_links.h"
 #include "platform/lookups.h"
-#include "platform/reject_batch.h"
 #include "platform/site_list.h"
 #include "web/codepage.h"
 
@@ -87,6 +87,6 @@ int main() {
            [&](int k) { return SiteListOfPage(k == 1 ? sites1 : sites2).size(); });
     const std::vector<std::string> urls1 = Urls(100000), urls2 = Urls(200000);
     Report("reject bodies (100k/200k URLs)", "URLs", 100000,
-           [&](int k) { return BuildRejectBodies(k == 1 ? urls1 : urls2).size(); });
+           [&](int k) { return bench::RejectBodies(k == 1 ? urls1 : urls2).size(); });
     return 0;
 }

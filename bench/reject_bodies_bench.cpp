@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/reject_batch.h"
+#include "bench/reject_bodies.h"
 #include "table/link_table.h"
 #include "table/tick_commands.h"
 #include "web/codepage.h"
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         collect.push_back(Ms([&] { urls = TickedUrls(table); }));
         build.push_back(Ms([&] {
-            const std::vector<std::string> built = BuildRejectBodies(urls);
+            const std::vector<std::string> built = bench::RejectBodies(urls);
             bodies = built.size();
             bodyBytes = 0;
             for (const std::string& body : built) {
@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     std::printf("| step | min ms | median ms | max ms | bytes |\n|---|---|---|---|---|\n");
     Row("TickedUrls (link table)", collect, urlBytes);
     char buildName[64];
-    std::snprintf(buildName, sizeof buildName, "BuildRejectBodies (%zu bodies)", bodies);
+    std::snprintf(buildName, sizeof buildName, "PlanBatches + BuildRejectBody (%zu bodies)",
+                  bodies);
     Row(buildName, build, bodyBytes);
     Row("floor: concatenating the URLs", floor, urlBytes);
     return 0;

@@ -22,57 +22,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "bench/journal_rows.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "gui/submitted_marks.h"
 #include "store/database.h"
 #include "store/disavow_journal.h"
-#include "web/codepage.h"
 
 using namespace brevink;
 
 namespace {
 
-constexpr const char* kSite = "www.example-a.com";
-constexpr size_t kRows = 100000;
-constexpr size_t kJournalLinks = 1000000;
-
-// URLs like those of a link table: 30-120 bytes, a seventh with Chinese.
-std::string UrlOf(size_t i) {
-    static const std::string chinese = Gb18030(u8"中文");
-    return "http://www" + std::to_string(i % 5000) + ".example.com/path/" + std::to_string(i) +
-           (i % 7 == 0 ? "/" + chinese + " page~x" : "/a-b_c");
-}
-
-void FillJournal(DisavowJournal& journal) {
-    for (size_t start = 0; start < kJournalLinks; start += 100000) {
-        std::vector<std::string> urls;
-        for (size_t i = start; i < start + 100000; ++i) {
-            urls.push_back(UrlOf(i));
-        }
-        std::vector<NewBatch> batches;
-        for (size_t first = 0; first < urls.size(); first += 1000) {
-            batches.push_back({kSite, std::span(urls).subspan(first, 1000)});
-        }
-        for (const int64_t id : journal.BeginBatches("demo", batches)) {
-            journal.FinishBatch(id, BatchState::Sent, 200, "");
-        }
-    }
-}
-
-// Rows of a later query: every tenth submitted link, and as many never submitted.
-std::vector<InboundLink> Rows() {
-    std::vector<InboundLink> rows;
-    for (size_t i = 0; i < kRows / 2; ++i) {
-        rows.push_back({UrlOf(i * 20), ""});
-        rows.push_back({UrlOf(kJournalLinks + i), ""});
-    }
-    return rows;
-}
+using bench::FillJournal;
+using bench::kJournalLinks;
+constexpr const char* kSite = bench::kJournalSite;
 
 struct Figures {
     std::vector<double> ms;
@@ -156,7 +122,7 @@ int main(int argc, char** argv) {
     LinkTableState& state = globals.table;
     SubmittedMarks marks(state, &model, nullptr);
 
-    const std::vector<InboundLink> rows = Rows();
+    const std::vector<InboundLink> rows = bench::JournalRows();
     std::vector<std::string> urls;
     for (const InboundLink& row : rows) {
         urls.push_back(row.url);

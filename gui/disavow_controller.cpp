@@ -1,16 +1,25 @@
 #include "gui/disavow_controller.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "gui/database_post.h"
 #include "gui/disavow_history_window.h"
+#include "gui/disavow_question.h"
+#include "gui/file_prompt.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "gui/query_controller.h"
+#include "gui/question_box.h"
+#include "gui/reason_text.h"
+#include "gui/reject_message_text.h"
 #include "gui/submitted_marks.h"
 #include "gui/table_controller.h"
 #include "platform/reject_batch.h"
@@ -21,26 +30,7 @@
 namespace brevink {
 namespace {
 
-size_t BatchesFor(size_t links) {
-    return (links + kRejectBatchSize - 1) / kRejectBatchSize;
-}
-
-// "将提交 N 条外链（B 批）到 site 的拒绝外链，确定吗？", with a line for the links of kept hosts
-// left out and one for the links whose host could not be read, when there are any.
-QString ConfirmRejectText(size_t links, size_t batches, const QString& site, size_t kept,
-                          size_t unparsed) {
-    QString text = QStringLiteral("将提交 %1 条外链（%2 批）到 %3 的拒绝外链，确定吗？")
-                       .arg(links)
-                       .arg(batches)
-                       .arg(site);
-    if (kept > 0) {
-        text += QStringLiteral("\n已跳过保留名单中的 %1 条").arg(kept);
-    }
-    if (unparsed > 0) {
-        text += QStringLiteral("\n%1 条外链读不出域名，不会提交").arg(unparsed);
-    }
-    return text;
-}
+constexpr int kHistoryRefreshMs = 250;  // while a run writes, the history follows this often
 
 }  // namespace
 
@@ -51,7 +41,12 @@ DisavowController::DisavowController(QWidget* window, Globals& globals,
       globals_(globals),
       controls_(controls),
       marks_(new SubmittedMarks(globals_.table, &model, this)),
-      database_(database) {
+      database_(database),
+      historyTimer_(new QTimer(this)) {
+    historyTimer_->setSingleShot(true);
+    historyTimer_->setInterval(kHistoryRefreshMs);
+    connect(historyTimer_, &QTimer::timeout, this, [this] { RefreshHistory(); });
+    connect(controls_.stopDisavow, &QAction::triggered, this, [this] { FinishRuns(); });
     const LinkMenu& menu = controls_.links.menu;
     connect(menu.reject, &QAction::triggered, this, [this] { OnRejectTicked(); });
     connect(menu.history, &QAction::triggered, this, [this] { OpenHistory(); });
@@ -67,8 +62,9 @@ DisavowController::~DisavowController() {
 
 void DisavowController::Stop() {
     stopping_ = true;
+    historyTimer_->stop();
     for (auto& [id, run] : runs_) {
-        run.request_stop();
+        run.thread.request_stop();
     }
     runs_.clear();  // joins each
     marks_->Stop();
@@ -88,9 +84,40 @@ struct DisavowPlan {
     KeepRules rules;
     std::vector<JournalBatch> batches;
     std::vector<std::vector<std::string>> links;  // of each batch
+    std::shared_ptr<TickedCheck> ticked;          // for the ticked links: what the journal says
 };
 
 namespace {
+
+// On the database thread: the links of `urls` that may go out under the keep-list, and which
+// of them a batch to `site` took before or left unknown.
+std::shared_ptr<TickedCheck> CheckTicked(JournalDb& db, const KeepRules& rules,
+                                         const std::vector<std::string>& urls,
+                                         const std::string& site, size_t siteRows) {
+    auto check = std::make_shared<TickedCheck>();
+    DisavowChoice choice = ChooseDisavowable(urls, rules);
+    check->ticked = urls.size();
+    check->siteRows = siteRows;
+    check->kept = choice.kept;
+    check->unparsed = choice.unparsed;
+    check->chosen = std::move(choice.urls);
+    DisavowJournal journal(db);
+    const std::unordered_map<std::string, std::string> sent =
+        journal.SubmittedUrls(site, check->chosen);
+    for (const std::string& url : check->chosen) {
+        const auto found = sent.find(url);
+        if (found == sent.end()) {
+            check->fresh.push_back(url);
+            continue;
+        }
+        if (check->firstSentAt.empty() || found->second < check->firstSentAt) {
+            check->firstSentAt = found->second;
+        }
+        check->lastSentAt = std::max(check->lastSentAt, found->second);
+    }
+    check->unknown = journal.UnknownUrls(site, check->fresh).size();
+    return check;
+}
 
 // On the database thread: the keep-list, and the batches of `ids` with their links.
 DisavowPlan ReadPlan(JournalDb* db, const std::string& why, const std::vector<int64_t>& ids) {
@@ -122,40 +149,55 @@ void DisavowController::OnRejectTicked() {
     const std::string site = ChosenSite(controls_.links.siteCombo);
     const RejectRefusal refusal = RefuseReject(urls.size(), globals_.AccountSession, site);
     if (refusal != RejectRefusal::None) {
-        SetStatus(toQt(RefusalMessage(refusal)));
+        SetStatus(RefusalText(refusal));
         return;
     }
+    const size_t siteRows = links().RowCount();
     PostToDatabase<DisavowPlan>(
         database_, this, true,
-        [](JournalDb* db, const std::string& why) { return ReadPlan(db, why, {}); },
-        [this, urls = std::move(urls), site](DisavowPlan plan) mutable {
+        [urls = std::move(urls), site, siteRows](JournalDb* db, const std::string& why) {
+            DisavowPlan plan = ReadPlan(db, why, {});
+            if (plan.read) {
+                plan.ticked = CheckTicked(*db, plan.rules, urls, site, siteRows);
+            }
+            return plan;
+        },
+        [this, site](DisavowPlan plan) {
             if (!plan.opened) {
-                SetStatus(QStringLiteral("提交记录无法打开，没有发送任何外链：") + toQt(plan.why));
+                SetStatus(QStringLiteral("提交记录无法打开，没有发送任何外链：") +
+                          ReasonText(plan.why));
             } else if (!plan.read) {
-                SetStatus(QStringLiteral("保留名单无法读取，没有发送任何外链：") + toQt(plan.why));
+                SetStatus(QStringLiteral("保留名单无法读取，没有发送任何外链：") +
+                          ReasonText(plan.why));
             } else if (!stopping_) {
-                ConfirmTicked(std::move(urls), site, plan.rules);
+                ConfirmTicked(std::move(plan.ticked), site);
             }
         });
 }
 
-void DisavowController::ConfirmTicked(std::vector<std::string> urls, const std::string& site,
-                                      const KeepRules& rules) {
-    DisavowChoice choice = ChooseDisavowable(urls, rules);
-    if (choice.urls.empty()) {
+void DisavowController::ConfirmTicked(std::shared_ptr<const TickedCheck> check,
+                                      const std::string& site) {
+    if (check->chosen.empty()) {
         SetStatus(QStringLiteral("勾选的 %1 条外链都不能提交：%2 条在保留名单中，%3 条读不出域名")
-                      .arg(urls.size())
-                      .arg(choice.kept)
-                      .arg(choice.unparsed));
+                      .arg(check->ticked)
+                      .arg(check->kept)
+                      .arg(check->unparsed));
         return;
     }
-    const QString text = ConfirmRejectText(choice.urls.size(), BatchesFor(choice.urls.size()),
-                                           toQt(site), choice.kept, choice.unparsed);
-    Confirm(text, [this, urls = std::move(choice.urls), site] {
-        StartRun(site, [urls, site](const RejectSession& session, Database& database,
-                                    std::stop_token stop) {
-            return SubmitRejects(urls, site, session, database, std::move(stop));
-        });
+    AskTickedQuestion(window_, this, check, toQt(site), [this, check, site](bool resend) {
+        if (stopping_) {
+            return;
+        }
+        std::vector<std::string> urls = check->ToSend(resend);
+        if (urls.empty()) {
+            SetStatus(QStringLiteral("没有提交：勾选的外链都已提交过"));
+            return;
+        }
+        StartRun(site,
+                 [urls = std::move(urls), site](const RejectSession& session, Database& database,
+                                                std::stop_token stop, const RunHooks& hooks) {
+                     return SubmitRejects(urls, site, session, database, std::move(stop), hooks);
+                 });
     });
 }
 
@@ -164,7 +206,7 @@ void DisavowController::OnRetry(const QList<qint64>& ids) {
         return;
     }
     if (!globals_.HasSession()) {
-        SetStatus(toQt(RefusalMessage(RejectRefusal::NotLoggedIn)));
+        SetStatus(RefusalText(RejectRefusal::NotLoggedIn));
         return;
     }
     const std::vector<int64_t> batchIds(ids.begin(), ids.end());
@@ -173,9 +215,10 @@ void DisavowController::OnRetry(const QList<qint64>& ids) {
         [batchIds](JournalDb* db, const std::string& why) { return ReadPlan(db, why, batchIds); },
         [this](DisavowPlan plan) {
             if (!plan.opened) {
-                SetStatus(QStringLiteral("提交记录无法打开：") + toQt(plan.why));
+                SetStatus(QStringLiteral("提交记录无法打开：") + ReasonText(plan.why));
             } else if (!plan.read) {
-                SetStatus(QStringLiteral("保留名单无法读取，没有发送任何外链：") + toQt(plan.why));
+                SetStatus(QStringLiteral("保留名单无法读取，没有发送任何外链：") +
+                          ReasonText(plan.why));
             } else if (!stopping_) {
                 ConfirmRetry(plan);
             }
@@ -204,7 +247,7 @@ void DisavowController::ConfirmRetry(const DisavowPlan& plan) {
     }
     if (links == 0) {
         SetStatus(kept + unparsed == 0
-                      ? toQt(RefusalMessage(RejectRefusal::NoLinks))
+                      ? RefusalText(RejectRefusal::NoLinks)
                       : QStringLiteral("没有可重新提交的外链：%1 条在保留名单中，%2 条读不出域名")
                             .arg(kept)
                             .arg(unparsed));
@@ -215,48 +258,64 @@ void DisavowController::ConfirmRetry(const DisavowPlan& plan) {
         siteNames.append(toQt(site));
     }
     const std::string firstSite = *sites.begin();
-    Confirm(ConfirmRejectText(links, batches, siteNames.join(QStringLiteral("、")), kept, unparsed),
-            [this, batchIds, firstSite] {
-                StartRun(firstSite, [batchIds](const RejectSession& session, Database& database,
-                                               std::stop_token stop) {
-                    return RetryRejects(batchIds, session, database, std::move(stop));
-                });
+    AskConfirm(
+        window_, this,
+        ConfirmRejectText(links, batches, siteNames.join(QStringLiteral("、")), kept, unparsed),
+        [this, batchIds, firstSite] {
+            if (stopping_) {
+                return;
+            }
+            StartRun(firstSite, [batchIds](const RejectSession& session, Database& database,
+                                           std::stop_token stop, const RunHooks& hooks) {
+                return RetryRejects(batchIds, session, database, std::move(stop), hooks);
             });
-}
-
-void DisavowController::Confirm(const QString& text, std::function<void()> confirmed) {
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("确认提交"), text,
-                                QMessageBox::NoButton, window_);
-    box->setObjectName(QStringLiteral("消息框_确认提交"));
-    QPushButton* yes = box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    QPushButton* no = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    box->setDefaultButton(yes);
-    box->setEscapeButton(no);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this,
-            [this, yes, confirmed = std::move(confirmed)](QAbstractButton* button) {
-                if (button == yes && !stopping_) {
-                    confirmed();
-                }
-            });
-    box->open();
+        });
 }
 
 // The run's thread holds nothing of the window: its links, session and site are copies,
 // the journal outlives it (Stop joins it first).
 void DisavowController::StartRun(const std::string& site, RunWork work) {
-    ++globals_.table.RejectRuns;
-    UpdateStartButton(controls_.links.start, globals_.table);
+    ++globals_.RejectRuns;
+    UpdateStartButton(controls_.links.start, globals_);
     UpdateHistoryRetry();
     RejectSession session{globals_.endpoints, Account(), globals_.AccountSession};
     const int id = nextRun_++;
-    runs_[id] = std::jthread([this, id, site, work = std::move(work), session = std::move(session),
-                              &database = database_](std::stop_token stop) {
-        const RejectOutcome outcome = work(session, database, std::move(stop));
+    Run& run = runs_[id];
+    RunHooks hooks;
+    hooks.finish = run.finish.get_token();
+    hooks.progress = [this, id](const RejectProgress& progress) {
         QMetaObject::invokeMethod(
-            this, [this, id, site, outcome] { OnRunDone(id, site, outcome); },
-            Qt::QueuedConnection);
-    });
+            this, [this, id, progress] { OnProgress(id, progress); }, Qt::QueuedConnection);
+    };
+    run.thread =
+        std::jthread([this, id, site, work = std::move(work), session = std::move(session),
+                      hooks = std::move(hooks), &database = database_](std::stop_token stop) {
+            const RejectOutcome outcome = work(session, database, std::move(stop), hooks);
+            QMetaObject::invokeMethod(
+                this, [this, id, site, outcome] { OnRunDone(id, site, outcome); },
+                Qt::QueuedConnection);
+        });
+    UpdateStopAction();
+}
+
+void DisavowController::OnProgress(int id, const RejectProgress& progress) {
+    if (!runs_.contains(id) || stopping_) {
+        return;
+    }
+    if (progress.batch <= progress.batches) {
+        SetStatus(QStringLiteral("正在提交：第 %1/%2 批，成功 %3，失败 %4")
+                      .arg(progress.batch)
+                      .arg(progress.batches)
+                      .arg(progress.sent)
+                      .arg(progress.failed));
+    } else {
+        SetStatus(QStringLiteral("提交结束：成功 %1 批，失败 %2 批")
+                      .arg(progress.sent)
+                      .arg(progress.failed));
+    }
+    if (history_ && !historyTimer_->isActive()) {
+        historyTimer_->start();
+    }
 }
 
 void DisavowController::OnRunDone(int id, const std::string& site, const RejectOutcome& outcome) {
@@ -265,19 +324,87 @@ void DisavowController::OnRunDone(int id, const std::string& site, const RejectO
         return;  // already joined by Stop
     }
     runs_.erase(done);
+    UpdateStopAction();
+    if (closeWhenDone_) {
+        EndRun();
+        if (runs_.empty()) {
+            // After this event: the window's close finds no run left.
+            QMetaObject::invokeMethod(
+                window_, [window = window_] { window->close(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
     if (tableSite_.empty()) {
         tableSite_ = site;  // rows not from a query: the site they were sent to
     }
     RefreshMarks();
     RefreshHistory();
-    QMessageBox* box = ShowNotice(window_, toQt(RejectMessage(outcome)));
+    ShowRunMessage(outcome);
+}
+
+// A run that did not succeed ends with a warning that says where to look.
+void DisavowController::ShowRunMessage(const RejectOutcome& outcome) {
+    QMessageBox* box = nullptr;
+    if (outcome.Succeeded()) {
+        box = ShowNotice(window_, RejectMessageText(outcome));
+    } else {
+        box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"),
+                              RejectMessageText(outcome) + QStringLiteral("\n详情见 提交记录"),
+                              QMessageBox::Ok, window_);
+        box->setObjectName(QStringLiteral("消息框_提交失败"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
     connect(box, &QMessageBox::finished, this, [this] { EndRun(); });
 }
 
 void DisavowController::EndRun() {
-    --globals_.table.RejectRuns;
-    UpdateStartButton(controls_.links.start, globals_.table);
+    --globals_.RejectRuns;
+    UpdateStartButton(controls_.links.start, globals_);
     UpdateHistoryRetry();
+}
+
+void DisavowController::FinishRuns() {
+    if (runs_.empty()) {
+        return;
+    }
+    for (auto& [id, run] : runs_) {
+        run.finish.request_stop();
+    }
+    SetStatus(QStringLiteral("正在停止：当前这一批提交完后停止，其余的不再发送"));
+}
+
+bool DisavowController::LetClose(bool bySignal) {
+    if (runs_.empty() || stopping_) {
+        return true;
+    }
+    if (bySignal) {
+        StopThenClose();
+    } else if (!closeWhenDone_ && !closeQuestion_) {
+        closeQuestion_ = AskQuestion(
+            window_, this, QStringLiteral("消息框_提交中关闭"), QStringLiteral("正在提交"),
+            QStringLiteral(
+                "拒绝外链还在提交中。停止并关闭：当前这一批提交完后停止，其余的不再发送，"
+                "然后关闭窗口。"),
+            {QStringLiteral("停止并关闭"), QStringLiteral("继续提交")}, [this](int answer) {
+                if (answer == 0) {
+                    StopThenClose();
+                }
+            });
+    }
+    return false;
+}
+
+void DisavowController::StopThenClose() {
+    if (closeQuestion_) {
+        closeQuestion_->deleteLater();  // may be the box whose answer brought us here
+    }
+    closeWhenDone_ = true;
+    FinishRuns();
+}
+
+void DisavowController::UpdateStopAction() {
+    controls_.stopDisavow->setEnabled(!runs_.empty() && !stopping_);
 }
 
 void DisavowController::OpenHistory() {
@@ -285,6 +412,10 @@ void DisavowController::OpenHistory() {
         history_ = new DisavowHistoryWindow(window_);
         connect(history_, &DisavowHistoryWindow::retryRequested, this,
                 [this](const QList<qint64>& ids) { OnRetry(ids); });
+        connect(history_, &DisavowHistoryWindow::linksWanted, this,
+                [this](qint64 id) { ShowBatchLinks(id); });
+        connect(history_, &DisavowHistoryWindow::exportRequested, this,
+                [this](qint64 id, const QString& path) { ExportBatchLinks(id, path); });
     }
     RefreshHistory();
     history_->show();
@@ -320,14 +451,62 @@ void DisavowController::RefreshHistory() {
             if (listed.read) {
                 history_->ShowBatches(listed.batches);
             } else {
-                history_->ShowFailure(QStringLiteral("提交记录无法打开：") + toQt(listed.why));
+                history_->ShowFailure(QStringLiteral("提交记录无法打开：") +
+                                      ReasonText(listed.why));
             }
+        });
+}
+
+namespace {
+
+// On the database thread: the links of batch `id` as the window shows them.
+QStringList ReadBatchLinks(JournalDb* db, qint64 id) {
+    QStringList urls;
+    if (db != nullptr) {
+        const std::vector<std::string> links = DisavowJournal(*db).BatchLinks(id);
+        urls.reserve(static_cast<qsizetype>(links.size()));
+        for (const std::string& url : links) {
+            urls.append(toQt(url));
+        }
+    }
+    return urls;
+}
+
+}  // namespace
+
+void DisavowController::ShowBatchLinks(qint64 id) {
+    PostToDatabase<QStringList>(
+        database_, this, false,
+        [id](JournalDb* db, const std::string&) { return ReadBatchLinks(db, id); },
+        [this, id](QStringList urls) {
+            if (history_) {
+                history_->ShowLinks(id, urls);
+            }
+        });
+}
+
+void DisavowController::ExportBatchLinks(qint64 id, const QString& path) {
+    if (RefuseDatabaseFile(path, controls_.status)) {
+        return;
+    }
+    PostToDatabase<QStringList>(
+        database_, this, false,
+        [id](JournalDb* db, const std::string&) { return ReadBatchLinks(db, id); },
+        [this, id, path](QStringList urls) {
+            const QByteArray bytes = UrlListFile(urls);
+            const FileWriteResult written =
+                WriteFileAtomically(FilePath(path), std::string_view(bytes.data(), bytes.size()));
+            SetStatus(written ? QStringLiteral("已导出批次 %1 的 %2 条外链到 %3")
+                                    .arg(id)
+                                    .arg(urls.size())
+                                    .arg(path)
+                              : QStringLiteral("导出失败，") + NotWrittenText(path, written));
         });
 }
 
 void DisavowController::UpdateHistoryRetry() {
     if (history_) {
-        history_->SetRetryAllowed(globals_.table.RejectRuns.load() == 0);
+        history_->SetRetryAllowed(globals_.RejectRuns == 0);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "gui/qt_text.h"
+#include "gui/reason_text.h"
 #include "gui/window_state.h"
 #include "platform/site_list.h"
 #include "web/engine_cookies.h"
@@ -157,12 +158,18 @@ QString LoginFailureText(const LoginReport& report) {
             .arg(QString::fromStdString(report.oversized));
     }
     if (!report.replied) {
-        const QString reason = QString::fromStdString(report.failure);
+        const QString reason = ReasonText(QString::fromStdString(report.failure));
         return reason.isEmpty() ? QStringLiteral("登录失败：帐号服务没有回应")
                                 : QStringLiteral("登录失败：帐号服务没有回应（%1）").arg(reason);
     }
     if (report.errNo == kErrNoWrongCaptcha || report.errNo == kErrNoCaptchaWanted) {
         return QStringLiteral("登录失败：验证码不对（错误号 %1）").arg(report.errNo);
+    }
+    if (report.errNo == kErrNoUnknownAccount) {
+        return QStringLiteral("登录失败：帐号不存在（错误号 2）");
+    }
+    if (report.errNo == kErrNoWrongPassword) {
+        return QStringLiteral("登录失败：密码不对（错误号 7）");
     }
     if (report.errNo >= 0) {
         return QStringLiteral("登录失败：帐号或密码不对（错误号 %1）").arg(report.errNo);

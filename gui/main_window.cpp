@@ -162,6 +162,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();  // already asked
         return;
     }
+    if (!disavow_->LetClose(bySignal)) {
+        event->ignore();  // a disavow run ends first (asked, or by signal without asking)
+        return;
+    }
     delete settingsQuestion_.data();  // a signal does not wait for the answer
     std::string failure;
     if (!closeAnyway_ && !SaveAllSettings(&failure)) {

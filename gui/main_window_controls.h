@@ -5,6 +5,7 @@
 #include "gui/link_menu.h"
 #include "gui/login_controller.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -33,6 +34,7 @@ struct MainWindowControls {
     QGroupBox* adGroup = nullptr;    // 分组框4
     QTextBrowser* adView = nullptr;  // 超文本浏览框1
     QLabel* status = nullptr;        // 标签_状态
+    QAction* stopDisavow = nullptr;  // "停止": ends a disavow run after its batch in flight
 };
 
 }  // namespace brevink

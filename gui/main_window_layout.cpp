@@ -13,6 +13,7 @@
 #include "gui/link_list_view.h"
 #include "gui/link_menu.h"
 #include "gui/main_window.h"
+#include "gui/stop_action.h"
 #include "gui/window_settings.h"
 #include "table/link_columns.h"
 
@@ -116,6 +117,7 @@ void MainWindow::BuildControls() {
     login.siteCombo = links.siteCombo;
     login.status = controls_.status;
     links.menu = BuildLinkMenu(this);
+    controls_.stopDisavow = BuildStopAction(this, links.menu.menu);
 }
 
 // After the link model is on the list (a new model gives the header new sections).

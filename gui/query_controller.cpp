@@ -106,7 +106,7 @@ void QueryController::OnStartClicked() {
     if (thread_.joinable()) {
         thread_.join();  // the last run has already ended or is about to
     }
-    UpdateStartButton(controls_.start, table);
+    UpdateStartButton(controls_.start, globals_);
     thread_ = std::jthread([this, inputs = MakeInputs()](std::stop_token stop) {
         RunQuery(globals_.table, globals_.rankCache, inputs, std::move(stop));
     });
@@ -133,8 +133,7 @@ void QueryController::OnRunReport(const QueryProgress& progress, const std::stri
     const bool ended = progress.stage == QueryStage::Ended;
     if (progress.stage == QueryStage::Started || ended) {
         QMetaObject::invokeMethod(
-            this, [this] { UpdateStartButton(controls_.start, globals_.table); },
-            Qt::QueuedConnection);
+            this, [this] { UpdateStartButton(controls_.start, globals_); }, Qt::QueuedConnection);
     }
     if (progress.stage == QueryStage::Started) {
         return;  // the click's own status line stays until something has arrived
@@ -173,8 +172,8 @@ void QueryController::PostStatus(const QueryProgress& progress) {
         Qt::QueuedConnection);
 }
 
-void UpdateStartButton(QPushButton* button, const LinkTableState& table) {
-    button->setEnabled(!table.QueryRunning.load() && table.RejectRuns.load() == 0);
+void UpdateStartButton(QPushButton* button, const Globals& globals) {
+    button->setEnabled(!globals.table.QueryRunning.load() && globals.RejectRuns == 0);
 }
 
 }  // namespace brevink

@@ -66,6 +66,6 @@ class QueryController final : public QObject {
 };
 
 // The one rule of the start button: enabled when neither a query nor a reject run is active.
-void UpdateStartButton(QPushButton* button, const LinkTableState& table);
+void UpdateStartButton(QPushButton* button, const Globals& globals);
 
 }  // namespace brevink

@@ -2,7 +2,6 @@
 
 #include <simdjson.h>
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -76,16 +75,6 @@ std::string BuildRejectBody(std::span<const std::string> urls) {
         body += "+url";
     }
     return body;
-}
-
-std::vector<std::string> BuildRejectBodies(const std::vector<std::string>& urls) {
-    std::vector<std::string> bodies;
-    bodies.reserve((urls.size() + kRejectBatchSize - 1) / kRejectBatchSize);
-    for (size_t start = 0; start < urls.size(); start += kRejectBatchSize) {
-        const size_t count = std::min(kRejectBatchSize, urls.size() - start);
-        bodies.push_back(BuildRejectBody(std::span(urls).subspan(start, count)));
-    }
-    return bodies;
 }
 
 RejectReply JudgeRejectReply(int status, std::string_view body, std::string_view failure) {

@@ -17,10 +17,6 @@ inline constexpr size_t kRejectBatchSize = 1000;
 // The body of one batch: "urls%5B%5D=" + encoded URL + "+url" per URL, joined by "&".
 std::string BuildRejectBody(std::span<const std::string> urls);
 
-// The bodies that a reject run sends for the URLs, in order: ceil(N / 1000) bodies of up to
-// 1000 URLs each, none empty (no body at all for N = 0).
-std::vector<std::string> BuildRejectBodies(const std::vector<std::string>& urls);
-
 struct RejectReply {
     bool accepted = false;  // a success status (2xx or 3xx) and no refusal in a JSON reply
     int status = 0;         // HTTP status, 0 when no reply arrived

@@ -22,6 +22,8 @@ struct Globals {
     int CaptchaAnswered = 0;     // bit 0 set by Enter in the captcha box (UI thread)
     RankCache rankCache;         // kept across runs
     LinkTableState table;        // records, queues, QueueLock, flags, SortAscending
+    int RejectRuns = 0;          // disavow runs started and not yet ended by their message (UI
+                                 // thread; no run reads it)
 
     // Whether a login has succeeded and no login has started since: what a query or a reject
     // needs (refused with "请先登录" otherwise). UI thread; a run takes its own copy of

@@ -12,14 +12,6 @@ namespace brevink {
 
 namespace {
 
-void PlanBatches(const std::string& site, const std::vector<std::string>& urls, int64_t retryOf,
-                 std::vector<NewBatch>& plan) {
-    for (size_t start = 0; start < urls.size(); start += kRejectBatchSize) {
-        const size_t count = std::min(kRejectBatchSize, urls.size() - start);
-        plan.push_back({site, std::span(urls).subspan(start, count), retryOf});
-    }
-}
-
 void CountFailure(RejectOutcome& outcome, size_t position, const NewBatch& batch,
                   const std::string& reason) {
     outcome.failedLinks += batch.urls.size();
@@ -28,14 +20,6 @@ void CountFailure(RejectOutcome& outcome, size_t position, const NewBatch& batch
         outcome.firstFailure = reason;
     }
 }
-
-// A run's stop: the token of a journaled run (it also ends a request in flight), or the flag
-// of the benchmark's run.
-struct RunStop {
-    std::stop_token token;
-    const std::atomic<bool>* flag = nullptr;
-    bool Requested() const { return token.stop_requested() || (flag && flag->load()); }
-};
 
 // The run's journal: each call is done on the database thread while the run waits.
 class RunJournal final {
@@ -84,55 +68,54 @@ BatchState StateOfReply(const RejectReply& reply) {
     return reply.reached && reply.status == 0 ? BatchState::Unknown : BatchState::Failed;
 }
 
-// Sends the batches in order. With a journal, all of them are written as 'pending' before the
-// first request, each is marked 'unknown' right before its request and after its answer as
+// Sends the batches in order. All of them are written as 'pending' before the first request,
+// each is marked 'unknown' right before its request and after its answer as
 // StateOfReply says; when the journal cannot be written, nothing more goes out. A batch not
 // sent counts as failed; after a stop, the journal says so, and a batch whose exchange the stop
 // cut short stays 'unknown' (when its request went out).
-RejectOutcome SendBatches(const std::vector<NewBatch>& plan, const Endpoints& endpoints,
-                          const std::string& account, const std::string& cookies,
-                          RunJournal* journal, const RunStop& stop) {
-    static const std::string kNotSent = Gb18030(u8"未发送（提交已停止）");
+RejectOutcome SendBatches(const std::vector<NewBatch>& plan, const RejectSession& session,
+                          RunJournal& journal, const std::stop_token& stop, const RunHooks& hooks) {
+    static const std::string kNotSent = Gb18030(u8"用户停止");
     static const std::string kCut = Gb18030(u8"提交已停止，平台是否收到不明");
     RejectOutcome outcome;
     outcome.batches = plan.size();
-    if (journal) {
-        outcome.journalIds = journal->Begin(account, plan, &outcome.journalFailure);
-    }
+    outcome.journalIds = journal.Begin(session.account, plan, &outcome.journalFailure);
     for (size_t i = 0; i < plan.size(); ++i) {
         const NewBatch& batch = plan[i];
         outcome.links += batch.urls.size();
-        const bool journaled = journal && i < outcome.journalIds.size();
-        if (journal && (!journaled || !outcome.journalFailure.empty())) {
+        if (i >= outcome.journalIds.size() || !outcome.journalFailure.empty()) {
             CountFailure(outcome, i, batch, outcome.journalFailure);
             continue;
         }
-        outcome.stopped = outcome.stopped || stop.Requested();
+        outcome.stopped = outcome.stopped || stop.stop_requested() || hooks.finish.stop_requested();
         if (outcome.stopped) {
             CountFailure(outcome, i, batch, kNotSent);
-            if (journaled) {
-                journal->Finish(outcome.journalIds[i], BatchState::Failed, 0, kNotSent);
-            }
+            journal.Finish(outcome.journalIds[i], BatchState::Failed, 0, kNotSent);
             continue;
         }
-        if (journaled && !journal->MarkInFlight(outcome.journalIds[i], &outcome.journalFailure)) {
+        if (hooks.progress) {
+            hooks.progress({i + 1, plan.size(), i - outcome.failedBatches, outcome.failedBatches});
+        }
+        if (!journal.MarkInFlight(outcome.journalIds[i], &outcome.journalFailure)) {
             CountFailure(outcome, i, batch, outcome.journalFailure);
             continue;
         }
-        const RejectReply reply = SendRejectBatch(endpoints, batch.site,
-                                                  BuildRejectBody(batch.urls), cookies, stop.token);
+        const RejectReply reply = SendRejectBatch(
+            session.endpoints, batch.site, BuildRejectBody(batch.urls), session.cookies, stop);
         const BatchState state = StateOfReply(reply);
-        const bool cut = !reply.accepted && stop.Requested();
+        const bool cut = !reply.accepted && stop.stop_requested();
         outcome.stopped = outcome.stopped || cut;
         const std::string& reason = cut ? (reply.reached ? kCut : kNotSent) : reply.reason;
         if (!reply.accepted) {
             CountFailure(outcome, i, batch, reason);
             outcome.unknownBatches += state == BatchState::Unknown ? 1 : 0;
         }
-        if (journaled) {
-            journal->Finish(outcome.journalIds[i], state, reply.status, reason,
-                            cut ? nullptr : &outcome.journalFailure);
-        }
+        journal.Finish(outcome.journalIds[i], state, reply.status, reason,
+                       cut ? nullptr : &outcome.journalFailure);
+    }
+    if (hooks.progress) {
+        hooks.progress({plan.size() + 1, plan.size(), plan.size() - outcome.failedBatches,
+                        outcome.failedBatches});
     }
     return outcome;
 }
@@ -148,7 +131,8 @@ RejectOutcome KeepListUnreadable(size_t links, const std::string& why) {
     RejectOutcome outcome;
     outcome.links = links;
     outcome.failedLinks = links;
-    outcome.keepFailure = why.empty() ? Gb18030(u8"保留名单无法读取") : why;
+    outcome.keepUnreadable = true;
+    outcome.keepFailure = why;
     return outcome;
 }
 
@@ -170,25 +154,17 @@ RejectRefusal RefuseReject(size_t links, const std::string& cookies, const std::
     return site.empty() ? RejectRefusal::NoSite : RejectRefusal::None;
 }
 
-std::string RefusalMessage(RejectRefusal refusal) {
-    switch (refusal) {
-        case RejectRefusal::NoLinks:
-            return Gb18030(u8"没有勾选的外链");
-        case RejectRefusal::NotLoggedIn:
-            return Gb18030(u8"请先登录");
-        case RejectRefusal::NoSite:
-            return Gb18030(u8"请先选择网站");
-        case RejectRefusal::NothingLeft:
-            return Gb18030(u8"没有可提交的外链");
-        case RejectRefusal::None:
-            break;
+void PlanBatches(const std::string& site, const std::vector<std::string>& urls, int64_t retryOf,
+                 std::vector<NewBatch>& plan) {
+    for (size_t start = 0; start < urls.size(); start += kRejectBatchSize) {
+        const size_t count = std::min(kRejectBatchSize, urls.size() - start);
+        plan.push_back({site, std::span(urls).subspan(start, count), retryOf});
     }
-    return {};
 }
 
 RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::string& site,
-                            const RejectSession& session, Database& database,
-                            std::stop_token stop) {
+                            const RejectSession& session, Database& database, std::stop_token stop,
+                            const RunHooks& hooks) {
     const RejectRefusal refusal = RefuseReject(urls.size(), session.cookies, site);
     if (refusal != RejectRefusal::None) {
         return Refused(refusal);
@@ -203,13 +179,12 @@ RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::str
     PlanBatches(site, choice.urls, 0, plan);
     RunJournal journal(database);
     return WithLeftOut(plan.empty() ? Refused(RejectRefusal::NothingLeft)
-                                    : SendBatches(plan, session.endpoints, session.account,
-                                                  session.cookies, &journal, RunStop{stop}),
+                                    : SendBatches(plan, session, journal, stop, hooks),
                        choice);
 }
 
 RejectOutcome RetryRejects(const std::vector<int64_t>& batchIds, const RejectSession& session,
-                           Database& database, std::stop_token stop) {
+                           Database& database, std::stop_token stop, const RunHooks& hooks) {
     struct Source {
         int64_t id;
         std::string site;
@@ -257,70 +232,8 @@ RejectOutcome RetryRejects(const std::vector<int64_t>& batchIds, const RejectSes
     }
     RunJournal journal(database);
     return WithLeftOut(plan.empty() ? Refused(RejectRefusal::NothingLeft)
-                                    : SendBatches(plan, session.endpoints, session.account,
-                                                  session.cookies, &journal, RunStop{stop}),
+                                    : SendBatches(plan, session, journal, stop, hooks),
                        left);
-}
-
-RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const Endpoints& endpoints,
-                            const std::string& site, const std::string& cookies,
-                            const std::atomic<bool>& stop) {
-    const RejectRefusal refusal = RefuseReject(urls.size(), cookies, site);
-    if (refusal != RejectRefusal::None) {
-        return Refused(refusal);
-    }
-    std::vector<NewBatch> plan;
-    PlanBatches(site, urls, 0, plan);
-    return SendBatches(plan, endpoints, "", cookies, nullptr, RunStop{{}, &stop});
-}
-
-namespace {
-
-std::string OutcomeText(const RejectOutcome& outcome) {
-    if (outcome.refusal != RejectRefusal::None) {
-        return RefusalMessage(outcome.refusal);
-    }
-    if (!outcome.keepFailure.empty()) {
-        return Gb18030(u8"保留名单无法读取，没有发送任何外链：") + outcome.keepFailure;
-    }
-    if (outcome.Succeeded()) {
-        static const std::string kDone =
-            Gb18030(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
-        return kDone;
-    }
-    std::string counts =
-        Gb18030(u8"成功 ") + std::to_string(outcome.links - outcome.failedLinks) +
-        Gb18030(u8" 条（") + std::to_string(outcome.batches - outcome.failedBatches) +
-        Gb18030(u8" 批），失败 ") + std::to_string(outcome.failedLinks) + Gb18030(u8" 条（") +
-        std::to_string(outcome.failedBatches) + Gb18030(u8" 批）");
-    if (outcome.unknownBatches > 0) {
-        counts += Gb18030(u8"，其中 ") + std::to_string(outcome.unknownBatches) +
-                  Gb18030(u8" 批已发出但没有收到回应，结果未知");
-    }
-    if (!outcome.journalFailure.empty() && outcome.journalIds.empty()) {
-        return Gb18030(u8"提交记录无法写入，没有发送任何外链：") + outcome.journalFailure;
-    }
-    if (!outcome.journalFailure.empty()) {
-        return Gb18030(u8"提交中止：提交记录无法写入，其余外链没有发送。") + counts +
-               Gb18030(u8"。") + outcome.journalFailure;
-    }
-    return Gb18030(u8"提交完成：") + counts + Gb18030(u8"。第 ") +
-           std::to_string(outcome.firstFailedBatch) + Gb18030(u8" 批：") + outcome.firstFailure;
-}
-
-}  // namespace
-
-std::string RejectMessage(const RejectOutcome& outcome) {
-    std::string text = OutcomeText(outcome);
-    if (outcome.kept > 0) {
-        text +=
-            Gb18030(u8"\n已跳过保留名单中的 ") + std::to_string(outcome.kept) + Gb18030(u8" 条");
-    }
-    if (outcome.unparsed > 0) {
-        text += Gb18030(u8"\n") + std::to_string(outcome.unparsed) +
-                Gb18030(u8" 条外链读不出域名，没有提交");
-    }
-    return text;
 }
 
 }  // namespace brevink

@@ -5,9 +5,9 @@
 // keep-list read when the run starts; the run's batches are written as 'pending' before the
 // first request goes out, each is marked 'unknown' right before its request and 'sent',
 // 'failed' or 'unknown' after its answer.
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -24,8 +24,12 @@ enum class RejectRefusal { None, NoLinks, NotLoggedIn, NoSite, NothingLeft };
 
 // Checked in this order: no link, no session cookie, no site.
 RejectRefusal RefuseReject(size_t links, const std::string& cookies, const std::string& site);
-// "没有勾选的外链", "请先登录", "请先选择网站", "没有可提交的外链" (GBK); empty for None.
-std::string RefusalMessage(RejectRefusal refusal);
+
+// Appends the batches that carry `urls` to `site`: ceil(N / 1000) of up to 1000 links each, in
+// order, none empty (none at all for N = 0); each names `retryOf` (0: not a retry). The spans
+// point into `urls`.
+void PlanBatches(const std::string& site, const std::vector<std::string>& urls, int64_t retryOf,
+                 std::vector<NewBatch>& plan);
 
 struct RejectOutcome {
     RejectRefusal refusal = RejectRefusal::None;  // not None: nothing was sent
@@ -38,13 +42,32 @@ struct RejectOutcome {
     std::string firstFailure;         // GBK: that batch's reason
     size_t kept = 0;                  // links left out: their host is on the keep-list
     size_t unparsed = 0;              // links left out: no host could be read from them
-    std::string keepFailure;          // GBK: the keep-list could not be read; nothing was sent
+    bool keepUnreadable = false;      // the keep-list could not be read; nothing was sent
+    std::string keepFailure;          // GBK: why it could not be read (may be empty)
     std::string journalFailure;       // GBK: the journal could not be written; the run stopped
     std::vector<int64_t> journalIds;  // the journal's ids of the run's batches, in their order
     size_t unknownBatches = 0;        // batches that went out and got no answer
     bool Succeeded() const {
-        return refusal == RejectRefusal::None && keepFailure.empty() && failedBatches == 0;
+        return refusal == RejectRefusal::None && !keepUnreadable && failedBatches == 0;
     }
+};
+
+// Where a run stands: batch `batch` of `batches` is about to go out (after the last one,
+// `batch` is `batches` + 1); so far `sent` batches were taken and `failed` were not.
+struct RejectProgress {
+    size_t batch = 0;
+    size_t batches = 0;
+    size_t sent = 0;
+    size_t failed = 0;
+};
+
+// What the caller hears of a run while it goes, and how it asks it to end early.
+struct RunHooks {
+    // Asked: the batch in flight finishes; the batches after it are journaled as failed, not
+    // sent, with the reason "用户停止". (The run's own stop token also cuts the batch in flight.)
+    std::stop_token finish;
+    // Called on the run's thread before each batch goes out and once after the last.
+    std::function<void(const RejectProgress&)> progress;
 };
 
 // Who sends, and how: everything of a journaled run but the links and their site.
@@ -60,27 +83,17 @@ struct RejectSession {
 // any request. When the keep-list cannot be read or the journal cannot be written, nothing
 // (more) is sent and the outcome says why. A stop request ends the request in flight (that
 // batch stays 'unknown': whether the platform got it is not known) and the batches after it
-// are journaled as failed, not sent.
+// are journaled as failed, not sent ("用户停止"); `hooks.finish` does the same once the batch
+// in flight has its answer.
 RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const std::string& site,
-                            const RejectSession& session, Database& database, std::stop_token stop);
+                            const RejectSession& session, Database& database, std::stop_token stop,
+                            const RunHooks& hooks = {});
 
 // Sends the links of journaled batches again, each to its own batch's site, as new batches
 // whose retry_of names the batch they repeat; the links are chosen again through
 // ChooseDisavowable under the keep-list as it is now (the outcome counts those left out).
 // Ids that name no batch with links are passed over; none left refuses with NoLinks.
 RejectOutcome RetryRejects(const std::vector<int64_t>& batchIds, const RejectSession& session,
-                           Database& database, std::stop_token stop);
-
-// Without a journal and without the keep-list, stopped by a flag: the journal benchmark's
-// reference run only (the program always sends through the overload above).
-RejectOutcome SubmitRejects(const std::vector<std::string>& urls, const Endpoints& endpoints,
-                            const std::string& site, const std::string& cookies,
-                            const std::atomic<bool>& stop);
-
-// The message (GBK) that closes a run: the refusal; why the keep-list stopped it; the
-// completion text when every batch succeeded; otherwise the counts of links and batches that
-// succeeded and failed, with the first failure's reason (or why the journal stopped the run).
-// The links left out for the keep-list or for want of a host are said after it.
-std::string RejectMessage(const RejectOutcome& outcome);
+                           Database& database, std::stop_token stop, const RunHooks& hooks = {});
 
 }  // namespace brevink

@@ -193,6 +193,16 @@ std::vector<std::string> DisavowJournal::BatchLinks(int64_t id) {
 
 std::unordered_map<std::string, std::string> DisavowJournal::SubmittedUrls(
     const std::string& site, const std::vector<std::string>& urls) {
+    return UrlsInState(site, urls, BatchState::Sent);
+}
+
+std::unordered_map<std::string, std::string> DisavowJournal::UnknownUrls(
+    const std::string& site, const std::vector<std::string>& urls) {
+    return UrlsInState(site, urls, BatchState::Unknown);
+}
+
+std::unordered_map<std::string, std::string> DisavowJournal::UrlsInState(
+    const std::string& site, const std::vector<std::string>& urls, BatchState state) {
     const auto lock = db_.Lock();
     std::unordered_map<std::string, std::string> submitted;
     // The URLs go into a temporary table (in memory, seen by this connection only) and meet
@@ -219,8 +229,9 @@ std::unordered_map<std::string, std::string> DisavowJournal::SubmittedUrls(
     Statement first(db_,
                     "SELECT w.rowid, MIN(b.finished_at) FROM temp.wanted w"
                     " JOIN batch_link l ON l.url = w.url JOIN batch b ON b.id = l.batch_id"
-                    " WHERE b.site = ?1 AND b.state = 'sent' GROUP BY w.rowid");
-    first.Bind(1, ToJournalText(site));
+                    " WHERE b.site = ?1 AND b.state = ?2 AND b.resolved_by IS NULL"
+                    " GROUP BY w.rowid");
+    first.Bind(1, ToJournalText(site)).Bind(2, BatchStateName(state));
     while (first.Step() == SQLITE_ROW) {
         const auto pos = static_cast<size_t>(first.Int(0));
         if (pos < urls.size()) {

@@ -73,8 +73,16 @@ class DisavowJournal final {
     // ('sent'): the finishing time of the first such batch. Other URLs are absent.
     std::unordered_map<std::string, std::string> SubmittedUrls(
         const std::string& site, const std::vector<std::string>& urls);
+    // The same for batches whose request went out and got no answer ('unknown'), unless a
+    // retry settled them: the platform may or may not have their links.
+    std::unordered_map<std::string, std::string> UnknownUrls(const std::string& site,
+                                                             const std::vector<std::string>& urls);
 
   private:
+    std::unordered_map<std::string, std::string> UrlsInState(const std::string& site,
+                                                             const std::vector<std::string>& urls,
+                                                             BatchState state);
+
     JournalDb& db_;
 };
 

@@ -33,8 +33,6 @@ struct LinkTableState {
     // Our own flags: a run is adding rows (page phase) / a run is in progress at all.
     std::atomic<bool> PagePhase{false};
     std::atomic<bool> QueryRunning{false};
-    // Reject runs started and not yet ended by their message (UI thread writes it).
-    std::atomic<int> RejectRuns{0};
     // The direction of each column's last sort (true: ascending), by column; all start false.
     std::array<bool, kLinkColumns> SortAscending{};
 };

@@ -20,6 +20,12 @@
 
 namespace brevink::test {
 
+// The bytes of the file at `path` ("" when it cannot be read).
+inline std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 template <class Widget>
 Widget* Control(QWidget* window, const char* name) {
     return window->findChild<Widget*>(QString::fromUtf8(name));
@@ -32,10 +38,7 @@ class TempSettings {
     const std::string& path() const { return path_; }
     std::string dir() const { return dir_.path().toStdString(); }
 
-    std::string Content() const {
-        std::ifstream in(path_, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Content() const { return ReadFileBytes(path_); }
     void Write(const std::string& content) const {
         std::ofstream(path_, std::ios::binary) << content;
     }

@@ -57,11 +57,18 @@ TEST_F(DisavowControllerTest, ReturnOnTheConfirmationSendsTheTickedLinksInExactB
     Control<QLineEdit>(window.get(), "编辑框_帐号")->setText(QStringLiteral("someone-else"));
     const struct {
         int ticked;
+        int rows;  // not more than twice the ticked: no big disavow, Return confirms
         const char* question;
         std::vector<size_t> batchSizes;
     } cases[] = {
-        {1, "将提交 1 条外链（1 批）到 www.example-a.com 的拒绝外链，确定吗？", {1}},
-        {1001, "将提交 1001 条外链（2 批）到 www.example-a.com 的拒绝外链，确定吗？", {1000, 1}},
+        {.ticked = 1,
+         .rows = 3,
+         .question = "将提交 1 条外链（1 批）到 www.example-a.com 的拒绝外链，确定吗？",
+         .batchSizes = {1}},
+        {.ticked = 1001,
+         .rows = 2003,
+         .question = "将提交 1001 条外链（2 批）到 www.example-a.com 的拒绝外链，确定吗？",
+         .batchSizes = {1000, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ticked);
@@ -71,12 +78,15 @@ TEST_F(DisavowControllerTest, ReturnOnTheConfirmationSendsTheTickedLinksInExactB
         for (int row = 1; row <= c.ticked; ++row) {
             ticked.push_back(row);  // row 0 and the last row stay unticked
         }
-        const std::vector<std::string> urls = FillTicked(c.ticked + 2, ticked);
+        // Links of their own per case: none was sent before.
+        const std::vector<std::string> urls =
+            FillTicked(c.rows, ticked, "http://r" + std::to_string(c.ticked) + ".example/");
         Trigger("拒绝勾选外链");
         EXPECT_EQ(AwaitConfirmation(), c.question);
         EXPECT_TRUE(Start()->isEnabled());
         EXPECT_EQ(sandbox->Count("reject"), 0);
-        Confirm();
+        QTest::keyClick(Confirmation(), Qt::Key_Return);
+        QCoreApplication::processEvents();
         EXPECT_EQ(Confirmation(), nullptr);
         EXPECT_FALSE(Start()->isEnabled());
         ASSERT_TRUE(WaitFor([this] { return !Notices().empty(); }));

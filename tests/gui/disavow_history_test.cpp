@@ -2,6 +2,10 @@
 // refuses batch 2 of 3 leaves sent/failed/sent, listed newest first; only failed and pending
 // batches can be sent again, not while a run is active, after the same confirmation, as new
 // batches naming the old ones; only the links the platform took are marked submitted.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include "gui/disavow_history_window.h"
@@ -112,11 +116,53 @@ TEST_F(DisavowHistoryTest, ARefusedBatchIsListedFailedAndItsRetrySendsOneNewBatc
     EXPECT_EQ(Listed(history, kBatch), (std::vector<std::string>{"4", "3", "2", "1"}));
     EXPECT_EQ(Listed(history, kRetryOf)[0], "2");
     EXPECT_EQ(Listed(history, kState),
-              (std::vector<std::string>{"已提交", "已提交", "已由重试 #4 解决", "已提交"}));
+              (std::vector<std::string>{"已提交", "已提交", "失败，已重试 (#4)", "已提交"}));
     Select(history, {2});
     EXPECT_FALSE(Retry(history)->isEnabled());
+    EXPECT_FALSE(test::Control<QAction>(history, "重新提交")->isEnabled());
     ASSERT_TRUE(WaitFor([this] { return Grey(1000); }));
     EXPECT_TRUE(Grey(1999));
+    // The retried batch is not counted among the open failures; links are counted too.
+    EXPECT_EQ(test::Control<QLabel>(history, "标签_提交记录")->text(),
+              QStringLiteral("共 4 批（4000 条外链），失败 0 批（0 条），结果未知 0 批（0 条），"
+                             "待发送 0 批（0 条），已重试 1 批"));
+
+    // The current batch's links under the table, as they went out.
+    List(history)->setCurrentItem(List(history)->topLevelItem(2));
+    auto* shown = test::Control<QPlainTextEdit>(history, "文本_批次外链");
+    ASSERT_TRUE(WaitFor([&] { return !shown->toPlainText().isEmpty(); }));
+    QStringList expected;
+    for (const std::string& url : first[1]) {
+        expected.append(toQt(url));
+    }
+    EXPECT_EQ(shown->toPlainText(), expected.join('\n'));
+    // Exported as a UTF-8 list, one URL a line.
+    const QString file = QString::fromStdString(Path("batch2.txt"));
+    emit history->exportRequested(2, file);
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("已导出批次 2")); }))
+        << Status().toStdString();
+    EXPECT_EQ(test::ReadFileBytes(Path("batch2.txt")), UrlListFile(expected).toStdString());
+
+    // Filters: by state, then by a site no batch has.
+    auto* state = test::Control<QComboBox>(history, "组合框_状态筛选");
+    const auto shownIds = [&] {
+        std::vector<std::string> ids;
+        for (int row = 0; row < List(history)->topLevelItemCount(); ++row) {
+            if (!List(history)->topLevelItem(row)->isHidden()) {
+                ids.push_back(List(history)->topLevelItem(row)->text(kBatch).toStdString());
+            }
+        }
+        return ids;
+    };
+    state->setCurrentText(QStringLiteral("已重试"));
+    EXPECT_EQ(shownIds(), std::vector<std::string>{"2"});
+    state->setCurrentText(QStringLiteral("失败"));
+    EXPECT_TRUE(shownIds().empty());
+    state->setCurrentText(QStringLiteral("全部状态"));
+    auto* site = test::Control<QComboBox>(history, "组合框_网站筛选");
+    EXPECT_EQ(site->count(), 2);  // 全部网站 and the one site
+    site->setCurrentText(QString::fromUtf8(kSite));
+    EXPECT_EQ(shownIds().size(), 4u);
 }
 
 // Batches a crash left behind: the one in flight 'unknown', the next never sent ('pending').
@@ -166,9 +212,9 @@ TEST_F(DisavowHistoryTest, UnknownAndPendingBatchesAreNamedAndTheirRetryHonoursT
                       " IFNULL(resolved_by, '-') FROM batch ORDER BY id"),
               "unknown - 4|pending - 3|sent 2 -|sent 1 -");
     ASSERT_TRUE(WaitFor([&] { return List(history)->topLevelItemCount() == 4; }));
-    EXPECT_EQ(
-        Listed(history, kState),
-        (std::vector<std::string>{"已提交", "已提交", "已由重试 #3 解决", "已由重试 #4 解决"}));
+    EXPECT_EQ(Listed(history, kState),
+              (std::vector<std::string>{"已提交", "已提交", "待发送，已重试 (#3)",
+                                        "结果未知，已重试 (#4)"}));
 }
 
 TEST_F(DisavowHistoryTest, WithoutASessionARetryIsRefusedOnTheStatusLine) {

@@ -37,13 +37,22 @@ class DisavowWindowTest : public MainWindowTest {
         }
         return ConfirmationText();
     }
-    // Return on the open confirmation, as the user confirms it.
+    // A click on 确定 of the open confirmation (Return would answer 取消 for a big disavow).
     void Confirm() {
         AwaitConfirmation();
         QMessageBox* box = Confirmation();
         ASSERT_NE(box, nullptr);
-        QTest::keyClick(box, Qt::Key_Return);
+        ButtonOf(box, "确定")->click();
         QCoreApplication::processEvents();
+    }
+    static QAbstractButton* ButtonOf(QMessageBox* box, const char* caption) {
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QString::fromUtf8(caption)) {
+                return button;
+            }
+        }
+        ADD_FAILURE() << "no button " << caption;
+        return nullptr;
     }
 
     // Waits for the run's message and closes it; its text (GBK).

@@ -240,8 +240,9 @@ TEST_F(LoginControllerTest, EnterInTheCaptchaBoxWithoutAPromptOnlySetsTheFlag) {
 // session is left (no cookie text, no sites, the logged-out caption), the status line says
 // why, and no request from the second attempt on carries the first account's session.
 TEST_F(LoginControllerTest, AFailedLoginAfterASuccessLeavesNoSessionAndSaysWhy) {
-    enum class Failure { WrongPassword, WrongCaptcha, AccountServiceStopped };
+    enum class Failure { UnknownAccount, WrongPassword, WrongCaptcha, AccountServiceStopped };
     const std::pair<const char*, Failure> cases[] = {
+        {"unknown account", Failure::UnknownAccount},
         {"wrong password", Failure::WrongPassword},
         {"wrong captcha", Failure::WrongCaptcha},
         {"account service stopped", Failure::AccountServiceStopped}};
@@ -259,9 +260,13 @@ TEST_F(LoginControllerTest, AFailedLoginAfterASuccessLeavesNoSessionAndSaysWhy) 
         const long long siteRequests = sandbox_->Count("sites");
 
         switch (failure) {
+            case Failure::UnknownAccount:
+                LogIn(QStringLiteral("nobody-here"), QStringLiteral("secret"));
+                EXPECT_EQ(Status(), QStringLiteral("登录失败：帐号不存在（错误号 2）"));
+                break;
             case Failure::WrongPassword:
                 LogIn(QStringLiteral("测试帐号"), QStringLiteral("wrong"));
-                EXPECT_EQ(Status(), QStringLiteral("登录失败：帐号或密码不对（错误号 7）"));
+                EXPECT_EQ(Status(), QStringLiteral("登录失败：密码不对（错误号 7）"));
                 break;
             case Failure::WrongCaptcha:
                 TypeAccount(QStringLiteral("captcha"), QStringLiteral("secret"));
@@ -273,9 +278,9 @@ TEST_F(LoginControllerTest, AFailedLoginAfterASuccessLeavesNoSessionAndSaysWhy) 
             case Failure::AccountServiceStopped:
                 ASSERT_TRUE(sandbox_->SetService("account", false));
                 LogIn(QStringLiteral("测试帐号"), QStringLiteral("secret"));
-                EXPECT_TRUE(
-                    Status().startsWith(QStringLiteral("登录失败：帐号服务没有回应（no reply")))
-                    << Status().toStdString();
+                // The engine's reason in Chinese.
+                EXPECT_EQ(Status(),
+                          QStringLiteral("登录失败：帐号服务没有回应（没有回应：连接被拒绝）"));
                 break;
         }
         ExpectLoggedOut();

@@ -72,10 +72,11 @@ class MainWindowTest : public ::testing::Test {
         globals.table.RanksDone = runDone;
     }
     // "http://r.example/0" ... : `count` rows, those at `ticked` ticked; their URLs.
-    std::vector<std::string> FillTicked(int count, const std::vector<int>& ticked) {
+    std::vector<std::string> FillTicked(int count, const std::vector<int>& ticked,
+                                        const std::string& prefix = "http://r.example/") {
         std::vector<RowSpec> rows;
         for (int i = 0; i < count; ++i) {
-            rows.emplace_back("http://r.example/" + std::to_string(i));
+            rows.emplace_back(prefix + std::to_string(i));
         }
         std::vector<std::string> urls;
         for (const int row : ticked) {

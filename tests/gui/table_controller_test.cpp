@@ -321,8 +321,9 @@ class RejectGuiTest : public TableControllerTest {
     bool WaitForNotice() {
         return WaitFor([this] { return !Notices().empty(); });
     }
-    // "拒绝勾选外链", confirmed with Return as the user confirms it.
-    // The question comes once the keep-list has been read (off the UI thread).
+    // "拒绝勾选外链", confirmed with a click on 确定 (Return answers 取消 for a big disavow).
+    // The question comes once the keep-list and the journal have been read (off the UI
+    // thread).
     void Reject() {
         Trigger("拒绝勾选外链");
         QMessageBox* question = nullptr;
@@ -335,7 +336,11 @@ class RejectGuiTest : public TableControllerTest {
             return question != nullptr;
         });
         ASSERT_NE(question, nullptr);
-        QTest::keyClick(question, Qt::Key_Return);
+        for (QAbstractButton* button : question->buttons()) {
+            if (button->text() == QStringLiteral("确定")) {
+                button->click();
+            }
+        }
         QCoreApplication::processEvents();
     }
 };
@@ -383,6 +388,8 @@ TEST_F(RejectGuiTest, ARunDuringAQueryLeavesTheStartButtonToTheQuery) {
     EXPECT_FALSE(Start()->isEnabled());
     globals.table.QueryRunning = false;
     Start()->setEnabled(true);  // as the query run's end does
+    links().Clear();
+    FillTicked(3, {1});  // a link not sent before: the run goes out
     Reject();
     EXPECT_FALSE(Start()->isEnabled());
     ASSERT_TRUE(WaitForNotice());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/reject_batch.h"
+#include "runs/reject_run.h"
 #include "support/sandbox_suite.h"
 #include "web/codepage.h"
 
@@ -22,9 +23,8 @@ TEST_F(RejectTest, OneBatchArrivesAsSent) {
     const std::string cookie = Sandbox().SessionCookie();
     const std::vector<std::string> urls = {"http://a.example.com/x y", "http://b.example.com/~z",
                                            Gb18030(u8"http://c.example.com/中文")};
-    const std::vector<std::string> bodies = BuildRejectBodies(urls);
-    ASSERT_EQ(bodies.size(), 1u);
-    const RejectReply reply = SendRejectBatch(Services(), "www.example-a.com", bodies[0], cookie);
+    const std::string body = BuildRejectBody(urls);
+    const RejectReply reply = SendRejectBatch(Services(), "www.example-a.com", body, cookie);
     EXPECT_TRUE(reply.accepted);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.reason, "");
@@ -35,7 +35,7 @@ TEST_F(RejectTest, OneBatchArrivesAsSent) {
     EXPECT_EQ(r.target,
               "/inbound/addrejectbatch?site=http%3A%2F%2Fwww.example-a.com%2F&d=www.example-a.com");
     EXPECT_EQ(r.key, "www.example-a.com");
-    EXPECT_EQ(r.body, bodies[0]);
+    EXPECT_EQ(r.body, body);
     EXPECT_EQ(r.urls, urls);
     EXPECT_EQ(r.Note("logged-in"), "1");
     EXPECT_EQ(r.Note("odd-entries"), "0");
@@ -51,8 +51,11 @@ TEST_F(RejectTest, ARunOfBatchesDeliversEveryUrlOnce) {
         SCOPED_TRACE(n);
         ASSERT_TRUE(Sandbox().Reset());
         const std::vector<std::string> urls = Urls(n);
-        for (const std::string& body : BuildRejectBodies(urls)) {
-            EXPECT_TRUE(SendRejectBatch(Services(), "www.example-a.com", body, cookie).accepted);
+        std::vector<NewBatch> plan;
+        PlanBatches("www.example-a.com", urls, 0, plan);
+        for (const NewBatch& batch : plan) {
+            EXPECT_TRUE(SendRejectBatch(Services(), batch.site, BuildRejectBody(batch.urls), cookie)
+                            .accepted);
         }
         const auto records = Sandbox().Requests("reject");
         ASSERT_EQ(records.size(), (n + 999) / 1000);
@@ -67,7 +70,7 @@ TEST_F(RejectTest, ARunOfBatchesDeliversEveryUrlOnce) {
 }
 
 TEST_F(RejectTest, EveryFailureIsJudgedWithItsReason) {
-    const std::string body = BuildRejectBodies(Urls(2))[0];
+    const std::string body = BuildRejectBody(Urls(2));
     // A session the platform does not know: HTTP 200 with its JSON "not logged in".
     const RejectReply notLoggedIn = SendRejectBatch(Services(), "www.example-a.com", body, "");
     EXPECT_FALSE(notLoggedIn.accepted);
@@ -93,7 +96,7 @@ TEST_F(RejectTest, AStopEndsTheExchange) {
     std::stop_source stop;
     stop.request_stop();
     const RejectReply reply =
-        SendRejectBatch(Services(), "www.example-a.com", BuildRejectBodies(Urls(1))[0],
+        SendRejectBatch(Services(), "www.example-a.com", BuildRejectBody(Urls(1)),
                         Sandbox().SessionCookie(), stop.get_token());
     EXPECT_FALSE(reply.accepted);
     EXPECT_EQ(reply.status, 0);

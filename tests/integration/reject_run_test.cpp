@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+#include "gui/qt_text.h"
+#include "gui/reject_message_text.h"
 #include "store/keep_list.h"
 #include "support/expect_request.h"
 #include "support/journal_folder.h"
@@ -28,6 +30,11 @@ using test::Send;
 constexpr const char* kSite = "www.example-a.com";
 constexpr const char* kTarget =
     "/inbound/addrejectbatch?site=http%3A%2F%2Fwww.example-a.com%2F&d=www.example-a.com";
+
+// The closing message as the window shows it, in the core's code page.
+std::string Message(const RejectOutcome& outcome) {
+    return fromQt(RejectMessageText(outcome));
+}
 
 std::string CompletionMessage() {
     return Gb18030(u8"所有链站已拒绝完成，可登录百度站长平台查看效果。（一般生效时间为15~30天）");
@@ -97,7 +104,7 @@ TEST_P(RejectRunCountTest, EveryLinkGoesOutOnceInBatchesOfAThousand) {
     EXPECT_TRUE(outcome.Succeeded());
     EXPECT_EQ(outcome.links, n);
     EXPECT_EQ(outcome.batches, batches);
-    EXPECT_EQ(RejectMessage(outcome), CompletionMessage());
+    EXPECT_EQ(Message(outcome), CompletionMessage());
 
     const std::vector<test::SandboxRecord> records = Sandbox().Requests("reject");
     const std::vector<JournalBatch> journaled = Journaled();
@@ -144,7 +151,7 @@ TEST_F(RejectRunTest, RefusalsSendNothingAndJournalNothing) {
         session.cookies = c.cookies;
         const RejectOutcome outcome = SubmitRejects(c.urls, c.site, session, database_, {});
         EXPECT_FALSE(outcome.Succeeded());
-        EXPECT_EQ(RejectMessage(outcome), Gb18030(c.message));
+        EXPECT_EQ(Message(outcome), Gb18030(c.message));
     }
     EXPECT_EQ(Sandbox().Count("reject"), 0);
     EXPECT_TRUE(journal_->Batches().empty());
@@ -156,9 +163,9 @@ TEST_F(RejectRunTest, APlatformThatSaysNotLoggedInFailsEveryBatch) {
     const RejectOutcome outcome = Submit(Urls(1500));
     EXPECT_EQ(outcome.failedBatches, 2u);
     EXPECT_EQ(
-        RejectMessage(outcome),
+        Message(outcome),
         Gb18030(u8"提交完成：成功 0 条（0 批），失败 1500 条（2 批）。第 1 批：平台拒绝了这一批"
-                u8"（status 302：not logged in）"));
+                u8"（状态码 302：未登录或登录已失效）"));
     for (const JournalBatch& j : Journaled()) {
         EXPECT_EQ(j.state, BatchState::Failed);
         EXPECT_EQ(j.httpStatus, 200);
@@ -177,7 +184,7 @@ TEST_F(RejectRunTest, AStopBeforeTheFirstBatchSendsNothingAndSaysSo) {
     ASSERT_EQ(journaled.size(), 2u);
     for (const JournalBatch& j : journaled) {
         EXPECT_EQ(j.state, BatchState::Failed);
-        EXPECT_EQ(j.reason, Gb18030(u8"未发送（提交已停止）"));
+        EXPECT_EQ(j.reason, Gb18030(u8"用户停止"));
     }
 }
 
@@ -191,31 +198,29 @@ TEST_F(RejectRunTest, AJournalThatCannotBeWrittenSendsNothingAndSaysWhy) {
     EXPECT_EQ(outcome.failedLinks, 1500u);
     EXPECT_EQ(Sandbox().Count("reject"), 0);
     EXPECT_TRUE(journal_->Batches().empty());
-    const std::string message = RejectMessage(outcome);
+    const std::string message = Message(outcome);
     EXPECT_EQ(message.rfind(
                   Gb18030(u8"提交记录无法写入，没有发送任何外链：提交记录 ") + folder_.DbPath(), 0),
               0u)
         << message;
-    EXPECT_NE(message.find("database is locked"), std::string::npos) << message;
+    EXPECT_NE(message.find(Gb18030(u8"数据库被其他程序锁定")), std::string::npos) << message;
 }
 
-// The main window's run until it opens the journal: the same batches, stopped by a flag.
-TEST_F(RejectRunTest, WithoutAJournalTheFailuresAreCountedAsWell) {
-    const std::atomic<bool> noStop{false};
-    Endpoints dead = Services();
-    dead.platformHost = kDeadHost;
-    const RejectOutcome outcome = SubmitRejects(Urls(1001), dead, kSite, SessionCookie(), noStop);
+// Nothing listens where the platform should be: every batch fails as not sent, and the
+// message names the first one's reason.
+TEST_F(RejectRunTest, AnUnreachablePlatformFailsEveryBatch) {
+    session_.endpoints.platformHost = kDeadHost;
+    const RejectOutcome outcome = Submit(Urls(1001));
     EXPECT_EQ(outcome.failedLinks, 1001u);
     EXPECT_EQ(outcome.failedBatches, 2u);
-    EXPECT_TRUE(outcome.journalIds.empty());
-    const std::string message = RejectMessage(outcome);
+    EXPECT_EQ(outcome.unknownBatches, 0u);
+    const std::string message = Message(outcome);
     const std::string start =
         Gb18030(u8"提交完成：成功 0 条（0 批），失败 1001 条（2 批）。第 1 批：没有收到平台的回应");
     EXPECT_EQ(message.rfind(start, 0), 0u) << message;
-
-    const std::atomic<bool> stop{true};
-    EXPECT_TRUE(SubmitRejects(Urls(5), Services(), kSite, SessionCookie(), stop).stopped);
-    EXPECT_EQ(Sandbox().Count("reject"), 0);
+    for (const JournalBatch& j : Journaled()) {
+        EXPECT_EQ(j.state, BatchState::Failed);
+    }
 }
 
 // A platform on a raw recording server: batch 2 of 3 is refused or its connection dropped;
@@ -224,7 +229,8 @@ struct FaultCase {
     const char* name;
     test::Reply second;    // the answer to the second request
     int status;            // the journal's http_status of batch 2
-    std::u8string reason;  // its reason
+    std::u8string reason;  // its reason as journaled
+    std::u8string shown;   // and as the message shows it (the English parts in Chinese)
     BatchState state;      // its state: failed when refused, unknown when no answer came
 };
 
@@ -266,8 +272,6 @@ class RejectRunFaultTest : public ::testing::TestWithParam<FaultCase> {
     RejectSession session_;
 };
 
-constexpr const char* kDeadHostPort = "127.0.0.1:1";  // nothing listens there
-
 test::Reply Json(const std::string& body) {
     return {Send(HttpReply("200 OK", {"Content-Type: application/json; charset=utf-8"}, body))};
 }
@@ -290,9 +294,8 @@ TEST_P(RejectRunFaultTest, TheRunGoesOnAndTheJournalShowsSentFailedSent) {
     }
     const std::u8string unknown =
         c.state == BatchState::Unknown ? u8"，其中 1 批已发出但没有收到回应，结果未知" : u8"";
-    EXPECT_EQ(RejectMessage(outcome),
-              Gb18030(u8"提交完成：成功 1500 条（2 批），失败 1000 条（1 批）") + Gb18030(unknown) +
-                  Gb18030(u8"。第 2 批：") + Gb18030(c.reason));
+    EXPECT_EQ(Message(outcome), Gb18030(u8"提交完成：成功 1500 条（2 批），失败 1000 条（1 批）") +
+                                    Gb18030(unknown) + Gb18030(u8"。第 2 批：") + Gb18030(c.shown));
 
     std::vector<JournalBatch> journaled = journal_->Batches();
     ASSERT_EQ(journaled.size(), 3u);
@@ -308,7 +311,7 @@ TEST_P(RejectRunFaultTest, TheRunGoesOnAndTheJournalShowsSentFailedSent) {
     server_.Answer([&](const test::RecordedRequest&) { return Json(R"({"status":0})"); });
     const RejectOutcome retry = RetryRejects({journaled[1].id}, session_, database_, {});
     EXPECT_TRUE(retry.Succeeded());
-    EXPECT_EQ(RejectMessage(retry), CompletionMessage());
+    EXPECT_EQ(Message(retry), CompletionMessage());
     ASSERT_EQ(server_.Requests().size(), 4u);
     EXPECT_EQ(server_.Requests()[3].body, requests[1].body);
     ASSERT_EQ(retry.journalIds.size(), 1u);
@@ -330,16 +333,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"Refused",
                                 Json(R"({"status":302,"msg":"not logged in","data":{}})"), 200,
                                 u8"平台拒绝了这一批（status 302：not logged in）",
+                                u8"平台拒绝了这一批（状态码 302：未登录或登录已失效）",
                                 BatchState::Failed},
                       FaultCase{"ServerError",
                                 {Send(HttpReply("500 Internal Server Error"))},
                                 500,
+                                u8"平台回应 HTTP 500",
                                 u8"平台回应 HTTP 500",
                                 BatchState::Failed},
                       FaultCase{"ConnectionDropped",
                                 {},
                                 0,
                                 u8"没有收到平台的回应（no reply: Empty reply from server）",
+                                u8"没有收到平台的回应（没有回应：服务器没有返回任何内容）",
                                 BatchState::Unknown}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -366,12 +372,12 @@ TEST_F(RejectRunFaultTest, AStopDuringARequestLeavesThatBatchUnknown) {
     EXPECT_EQ(journaled[2].reason, Gb18030(u8"提交已停止，平台是否收到不明"));
     EXPECT_EQ(journaled[1].state, BatchState::Failed);
     EXPECT_EQ(journaled[0].state, BatchState::Failed);
-    EXPECT_EQ(journaled[0].reason, Gb18030(u8"未发送（提交已停止）"));
+    EXPECT_EQ(journaled[0].reason, Gb18030(u8"用户停止"));
 }
 
 // A refused connection: nothing went out, so every batch is failed (not unknown).
 TEST_F(RejectRunFaultTest, ARefusedConnectionIsAFailureNotAnUnknown) {
-    session_.endpoints.platformHost = kDeadHostPort;
+    session_.endpoints.platformHost = kDeadHost;
     const RejectOutcome outcome = SubmitRejects(Urls(1500), kSite, session_, database_, {});
     EXPECT_EQ(outcome.failedBatches, 2u);
     EXPECT_EQ(outcome.unknownBatches, 0u);
@@ -409,7 +415,7 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     EXPECT_EQ(run.links, 3u);
     ASSERT_EQ(server_.Requests().size(), 1u);
     EXPECT_EQ(server_.Requests()[0].body, ExpectedBody(sendable, 0, 3));
-    EXPECT_EQ(RejectMessage(run), CompletionMessage() + Gb18030(u8"\n已跳过保留名单中的 8 条"));
+    EXPECT_EQ(Message(run), CompletionMessage() + Gb18030(u8"\n已跳过保留名单中的 8 条"));
 
     // A batch journaled with every link (as an older version sent it), failed; b.example is
     // kept since then.
@@ -423,7 +429,7 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     EXPECT_EQ(retry.kept, 9u);
     ASSERT_EQ(server_.Requests().size(), 2u);
     EXPECT_EQ(server_.Requests()[1].body, ExpectedBody(sendable, 0, 2));
-    EXPECT_EQ(RejectMessage(retry), CompletionMessage() + Gb18030(u8"\n已跳过保留名单中的 9 条"));
+    EXPECT_EQ(Message(retry), CompletionMessage() + Gb18030(u8"\n已跳过保留名单中的 9 条"));
     const std::optional<JournalBatch> again = journal_->Batch(retry.journalIds.at(0));
     ASSERT_TRUE(again);
     EXPECT_EQ(journal_->BatchLinks(again->id),
@@ -435,7 +441,7 @@ TEST_F(RejectRunFaultTest, KeptHostsAndDomainsAreLeftOutOfARunAndOfARetry) {
     const RejectOutcome none = SubmitRejects({"http://kept.example/x", "http://www.kept2.example/"},
                                              kSite, session_, database_, {});
     EXPECT_EQ(none.refusal, RejectRefusal::NothingLeft);
-    EXPECT_EQ(RejectMessage(none), Gb18030(u8"没有可提交的外链\n已跳过保留名单中的 2 条"));
+    EXPECT_EQ(Message(none), Gb18030(u8"没有可提交的外链\n已跳过保留名单中的 2 条"));
     EXPECT_EQ(server_.Requests().size(), 2u);
     EXPECT_EQ(journal_->Batches().size(), batches);
 }
@@ -455,7 +461,7 @@ TEST_F(RejectRunFaultTest, AKeepListThatCannotBeReadSendsAndJournalsNothing) {
     for (const RejectOutcome* outcome : {&run, &retry}) {
         EXPECT_FALSE(outcome->Succeeded());
         EXPECT_TRUE(outcome->journalIds.empty());
-        const std::string message = RejectMessage(*outcome);
+        const std::string message = Message(*outcome);
         EXPECT_EQ(message.rfind(Gb18030(u8"保留名单无法读取，没有发送任何外链："), 0), 0u)
             << message;
         EXPECT_NE(message.find("no such table: keep"), std::string::npos) << message;

@@ -1,8 +1,10 @@
-// The disavow bodies (encoded entries joined by "&", at most 1000 a body, none empty) and the
+// The disavow bodies (encoded entries joined by "&", at most 1000 a body, none empty) as the
+// run plans them, and the
 // judgement of the platform's answers.
 #include <gtest/gtest.h>
 
 #include "platform/reject_batch.h"
+#include "runs/reject_run.h"
 #include "web/codepage.h"
 #include "web/text.h"
 
@@ -21,12 +23,23 @@ std::vector<std::string> Urls(size_t n) {
     return urls;
 }
 
+// The bodies the run sends for N URLs: its batch plan, each batch's body built on its own.
+std::vector<std::string> BodiesOf(const std::vector<std::string>& urls) {
+    std::vector<NewBatch> plan;
+    PlanBatches("www.example-a.com", urls, 0, plan);
+    std::vector<std::string> bodies;
+    for (const NewBatch& batch : plan) {
+        bodies.push_back(BuildRejectBody(batch.urls));
+    }
+    return bodies;
+}
+
 class RejectBodiesTest : public ::testing::TestWithParam<size_t> {};
 
 // ceil(N / 1000) bodies; each is its entries in order joined by single "&"; full bodies first.
 TEST_P(RejectBodiesTest, SplitsIntoBodiesOfAtMostAThousandNoneEmpty) {
     const size_t n = GetParam();
-    const std::vector<std::string> bodies = BuildRejectBodies(Urls(n));
+    const std::vector<std::string> bodies = BodiesOf(Urls(n));
     ASSERT_EQ(bodies.size(), (n + 999) / 1000);
     size_t next = 0;
     for (size_t b = 0; b < bodies.size(); ++b) {
@@ -43,9 +56,26 @@ TEST_P(RejectBodiesTest, SplitsIntoBodiesOfAtMostAThousandNoneEmpty) {
 INSTANTIATE_TEST_SUITE_P(Counts, RejectBodiesTest,
                          ::testing::Values(0, 1, 3, 999, 1000, 1001, 2000, 2500, 100000));
 
+// A plan appends: a retry's batches name the batch they repeat and their own site.
+TEST(PlanBatches, AppendsBatchesThatNameTheirSiteAndOriginal) {
+    const std::vector<std::string> first = Urls(1001);
+    const std::vector<std::string> second = Urls(2);
+    std::vector<NewBatch> plan;
+    PlanBatches("a.com", first, 0, plan);
+    PlanBatches("b.com", second, 42, plan);
+    ASSERT_EQ(plan.size(), 3u);
+    EXPECT_EQ(plan[0].site, "a.com");
+    EXPECT_EQ(plan[0].retryOf, 0);
+    EXPECT_EQ(plan[1].urls.size(), 1u);
+    EXPECT_EQ(plan[1].urls[0], first[1000]);
+    EXPECT_EQ(plan[2].site, "b.com");
+    EXPECT_EQ(plan[2].retryOf, 42);
+    EXPECT_EQ(plan[2].urls.data(), second.data());  // a view of the caller's URLs, no copy
+}
+
 TEST(RejectBodies, EncodesBlankTildeAndChinese) {
     const std::vector<std::string> bodies =
-        BuildRejectBodies({"http://a.com/x y", "http://b.com/~z", Gb18030(u8"http://c.com/中")});
+        BodiesOf({"http://a.com/x y", "http://b.com/~z", Gb18030(u8"http://c.com/中")});
     const std::string zhong = UrlEncode(Gb18030(u8"中"));
     ASSERT_EQ(zhong.size(), 6u);
     EXPECT_EQ(bodies, (std::vector<std::string>{"urls%5B%5D=http%3A%2F%2Fa.com%2Fx+y+url&"
