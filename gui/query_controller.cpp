@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <utility>
 
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "gui/window_settings.h"
 #include "runs/query_run.h"
+#include "store/journal_db.h"
 
 namespace brevink {
 namespace {
@@ -126,8 +128,20 @@ QueryRunInputs QueryController::MakeInputs() {
     };
     lastStatus_ = {};
     lastPagePhase_ = true;
-    inputs.progress = [this, site = inputs.site](const QueryProgress& progress) {
+    pagesReported_ = false;
+    const QueryStart start{globals_.AccountName, inputs.site, JournalNow()};
+    inputs.progress = [this, site = inputs.site, start](const QueryProgress& progress) {
         PostStatus(progress);
+        if (!progress.pagePhase && !std::exchange(pagesReported_, true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, start, progress] {
+                    if (pagesListener_) {
+                        pagesListener_(start, progress);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
         if (progress.finished && !progress.failed) {
             QMetaObject::invokeMethod(
                 this,

@@ -22,6 +22,13 @@ struct LinkTableState;
 // Owns the link model (installed on 超级列表框1) and the query thread of one main window; the
 // start button starts a run, whose progress goes to the status line. The destructor stops and
 // joins the run before the model goes.
+// Who asked for which site, and when (GBK; the time as ISO 8601 UTC).
+struct QueryStart {
+    std::string account;
+    std::string site;
+    std::string startedAt;
+};
+
 class QueryController final : public QObject {
   public:
     // `window` is the one whose controls' settings are saved at each start. The window, its
@@ -37,6 +44,12 @@ class QueryController final : public QObject {
     // count came and the earlier rows stayed), with the site it queried (GBK).
     void SetEndListener(std::function<void(const std::string&)> listener) {
         endListener_ = std::move(listener);
+    }
+
+    // Called on the UI thread when a run's page phase has ended (every row of the run is in
+    // the table, or the run failed or was stopped first), with the run's start.
+    void SetPagesListener(std::function<void(const QueryStart&, const QueryProgress&)> listener) {
+        pagesListener_ = std::move(listener);
     }
 
     // Stops a run in progress and joins its thread and workers. A fetch in progress ends at
@@ -59,9 +72,11 @@ class QueryController final : public QObject {
     std::atomic<bool> ranks_{false};
     std::chrono::steady_clock::time_point lastStatus_{};  // the query thread's
     bool lastPagePhase_ = true;                           // the query thread's
+    bool pagesReported_ = false;                          // the query thread's
     bool stopping_ = false;
     std::jthread thread_;
-    std::function<void(const std::string&)> endListener_;  // UI thread
+    std::function<void(const std::string&)> endListener_;                         // UI thread
+    std::function<void(const QueryStart&, const QueryProgress&)> pagesListener_;  // UI thread
 };
 
 // The one rule of the start button: enabled when neither a query nor a reject run is active.

@@ -107,6 +107,7 @@ void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs&
     if (FetchCount(state, inputs, progress, stop)) {
         FetchAllPages(state, inputs, progress, stop);
     }
+    progress.stopped = stop.stop_requested();
     state.PagePhase.store(false);
     progress.pagePhase = false;
     Report(inputs, progress);

@@ -25,6 +25,8 @@ struct QueryProgress {
     bool failed = false;
     // A page that did not arrive (its number; 0: none): the pages after it were not asked for.
     int failedPage = 0;
+    // A stop request came before the page phase was over: pages may be missing.
+    bool stopped = false;
     std::string reason;  // why, in the internal code page
 };
 
