@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QLabel>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -14,90 +13,6 @@
 #include "web/codepage.h"
 
 namespace brevink {
-
-// A complete query's recording: what was copied from the table, and what the history said.
-struct Recording {
-    QueryStart start;
-    int links = 0;
-    uint64_t generation = 0;
-    bool recorded = false;
-    std::string why;  // GBK, when not recorded
-    RecordedQuery result;
-};
-
-namespace {
-
-// Rows read under the table's lock at a time: the UI thread waits at most that long for a
-// cell while the recording copies the rows.
-constexpr uint32_t kRowsPerRead = 8192;
-
-// Every record's URL and anchor by id (ids never move; a sort between two reads changes
-// nothing), as the journal keeps texts, in the generation of the first read; false when the
-// table was emptied meanwhile. The texts are converted outside the lock.
-bool CopyLinks(const LinkTable& table, uint64_t& generation, SeenLinks& links) {
-    std::vector<std::string> urls;
-    std::vector<std::string> anchors;
-    for (uint32_t first = 0;; first += kRowsPerRead) {
-        bool same = true;
-        urls.clear();
-        anchors.clear();
-        const bool more = table.Read([&](const LinkTable& rows) {
-            if (first == 0) {
-                generation = rows.GenerationRead();
-                links.urls.reserve(rows.Size());
-                links.anchors.reserve(rows.Size());
-            }
-            same = rows.GenerationRead() == generation;
-            const auto end =
-                static_cast<uint32_t>(std::min<size_t>(rows.Size(), first + kRowsPerRead));
-            for (uint32_t id = first; same && id < end; ++id) {
-                const LinkRow row = rows.RowById(id);
-                urls.emplace_back(row.url);
-                anchors.emplace_back(row.anchor);
-            }
-            return end < rows.Size();
-        });
-        if (!same) {
-            return false;
-        }
-        for (size_t i = 0; i < urls.size(); ++i) {
-            links.urls.push_back(ToJournalText(urls[i]));
-            links.anchors.push_back(ToJournalText(anchors[i]));
-        }
-        if (!more) {
-            return true;
-        }
-    }
-}
-
-// On the recording's thread: the copy, the history written on the database thread (this
-// thread waits for it), the new rows marked.
-std::shared_ptr<Recording> Record(LinkTable& table, Database& database, const QueryStart& start,
-                                  int links) {
-    auto recording = std::make_shared<Recording>();
-    recording->start = start;
-    recording->links = links;
-    SeenLinks seen;
-    if (!CopyLinks(table, recording->generation, seen)) {
-        recording->why = Gb18030(u8"查询结果已被新的查询替换");
-        return recording;
-    }
-    std::optional<RecordedQuery> result;
-    const bool ran = database.Run(
-        [&](JournalDb& db) {
-            result = LinkHistory(db).RecordComplete(start.account, start.site, start.startedAt,
-                                                    seen, &recording->why);
-        },
-        &recording->why);
-    recording->recorded = ran && result.has_value();
-    if (recording->recorded) {
-        recording->result = std::move(*result);
-        table.SetMarkOfIds(recording->result.newRows, kMarkNew, true, recording->generation);
-    }
-    return recording;
-}
-
-}  // namespace
 
 HistoryController::HistoryController(QWidget* window, Globals& globals,
                                      const MainWindowControls& controls, LinkModel& model,
@@ -165,14 +80,14 @@ void HistoryController::StartRecording(const QueryStart& start, int links) {
         recorder_.join();  // it has posted its result and is ending
     }
     recorder_ = std::jthread([this, start, links] {
-        std::shared_ptr<Recording> recording =
-            Record(globals_.table.LinkRecords, database_, start, links);
+        auto recording = std::make_shared<HistoryRecording>(
+            RecordLinkHistory(globals_.table.LinkRecords, database_, start, links));
         QMetaObject::invokeMethod(
             this, [this, recording] { OnRecorded(recording); }, Qt::QueuedConnection);
     });
 }
 
-void HistoryController::OnRecorded(const std::shared_ptr<Recording>& recording) {
+void HistoryController::OnRecorded(const std::shared_ptr<HistoryRecording>& recording) {
     busy_ = false;
     if (stopping_) {
         return;
@@ -202,7 +117,7 @@ void HistoryController::OnQueryEnded() {
 
 // The query's own line ("查询完成：N 条外链", then the lookups) with the history's counts.
 void HistoryController::ShowOutcome() {
-    const Recording& recording = *outcome_;
+    const HistoryRecording& recording = *outcome_;
     const QString done = QStringLiteral("查询完成：%1 条外链").arg(recording.links);
     const QString now = controls_.status->text();
     const QString rest = now.startsWith(done) ? now.mid(done.size()) : QString();

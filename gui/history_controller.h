@@ -20,6 +20,7 @@
 #include "gui/globals.h"
 #include "gui/main_window_controls.h"
 #include "gui/query_controller.h"
+#include "runs/history_recording.h"
 #include "store/database.h"
 #include "store/link_history.h"
 
@@ -29,7 +30,6 @@ namespace brevink {
 
 class HistoryWindowController;
 class LinkModel;
-struct Recording;
 
 class HistoryController final : public QObject {
   public:
@@ -50,7 +50,7 @@ class HistoryController final : public QObject {
 
   private:
     void StartRecording(const QueryStart& start, int links);
-    void OnRecorded(const std::shared_ptr<Recording>& recording);
+    void OnRecorded(const std::shared_ptr<HistoryRecording>& recording);
     void ShowOutcome();
     void TickNew();
     void ShowOnlyNew(bool on);
@@ -61,10 +61,10 @@ class HistoryController final : public QObject {
     const MainWindowControls& controls_;
     LinkModel& model_;
     Database& database_;
-    HistoryWindowController* windows_;    // a child
-    QString newTip_;                      // "首次发现于 <date>" of the rows marked now
-    std::shared_ptr<Recording> outcome_;  // of the last complete query, once recorded
-    bool ended_ = false;                  // that query has ended
+    HistoryWindowController* windows_;           // a child
+    QString newTip_;                             // "首次发现于 <date>" of the rows marked now
+    std::shared_ptr<HistoryRecording> outcome_;  // of the last complete query, once recorded
+    bool ended_ = false;                         // that query has ended
     bool busy_ = false;
     bool stopping_ = false;
     std::optional<std::pair<QueryStart, int>> again_;  // a recording asked for while busy

@@ -9,6 +9,7 @@
 
 #include "gui/globals.h"
 #include "gui/main_window_controls.h"
+#include "runs/history_recording.h"
 #include "runs/query_run.h"
 
 class QPushButton;
@@ -22,13 +23,6 @@ struct LinkTableState;
 // Owns the link model (installed on 超级列表框1) and the query thread of one main window; the
 // start button starts a run, whose progress goes to the status line. The destructor stops and
 // joins the run before the model goes.
-// Who asked for which site, and when (GBK; the time as ISO 8601 UTC).
-struct QueryStart {
-    std::string account;
-    std::string site;
-    std::string startedAt;
-};
-
 class QueryController final : public QObject {
   public:
     // `window` is the one whose controls' settings are saved at each start. The window, its
