@@ -53,20 +53,23 @@ std::vector<uint32_t> ByUrl(const std::vector<std::string>& urls) {
     return order;
 }
 
-// Every distinct URL upserted: first seen by `queryId` when new, last seen by it in any case.
-// False on a write error.
+// Every distinct URL written: first seen by `queryId` when new, last seen by it in any case. An
+// UPDATE that finds the row, else an INSERT: half the time of one upsert that returns the row's
+// first query. False on a write error.
 bool UpsertLinks(JournalDb& db, const std::string& account, const std::string& site,
                  int64_t queryId, const SeenLinks& links, RecordedQuery& recorded) {
-    Statement upsert(db,
-                     "INSERT INTO link_seen(account, site, url, anchor, first_seen_query,"
-                     " last_seen_query) VALUES(?1, ?2, ?3, ?4, ?5, ?5)"
-                     " ON CONFLICT(account, site, url) DO UPDATE SET"
-                     " anchor = excluded.anchor, last_seen_query = excluded.last_seen_query"
-                     " RETURNING first_seen_query");
-    if (!upsert.Ok()) {
+    Statement seen(db,
+                   "UPDATE link_seen SET anchor = ?4, last_seen_query = ?5"
+                   " WHERE account = ?1 AND site = ?2 AND url = ?3");
+    Statement added(db,
+                    "INSERT INTO link_seen(account, site, url, anchor, first_seen_query,"
+                    " last_seen_query) VALUES(?1, ?2, ?3, ?4, ?5, ?5)");
+    if (!seen.Ok() || !added.Ok()) {
         return false;
     }
-    upsert.Bind(1, account).Bind(2, site).Bind(5, queryId);
+    for (Statement* statement : {&seen, &added}) {
+        statement->Bind(1, account).Bind(2, site).Bind(5, queryId);
+    }
     const std::vector<uint32_t> order = ByUrl(links.urls);
     for (size_t i = 0; i < order.size();) {
         const std::string& url = links.urls[order[i]];
@@ -75,18 +78,15 @@ bool UpsertLinks(JournalDb& db, const std::string& account, const std::string& s
             ++end;
         }
         const uint32_t row = order[i];
-        upsert.Bind(3, url).Bind(4, row < links.anchors.size() ? links.anchors[row] : "");
-        if (upsert.Step() != SQLITE_ROW) {
-            upsert.Reset();
+        const std::string_view anchor =
+            row < links.anchors.size() ? std::string_view(links.anchors[row]) : "";
+        if (!seen.Bind(3, url).Bind(4, anchor).Run()) {
             return false;
         }
-        const bool isNew = upsert.Int(0) == queryId;
-        if (upsert.Step() != SQLITE_DONE) {
-            upsert.Reset();
-            return false;
-        }
-        upsert.Reset();
-        if (isNew) {
+        if (sqlite3_changes(db.Handle()) == 0) {
+            if (!added.Bind(3, url).Bind(4, anchor).Run()) {
+                return false;
+            }
             ++recorded.newCount;
             for (size_t k = i; k < end; ++k) {
                 recorded.newRows.push_back(order[k]);
