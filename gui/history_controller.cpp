@@ -53,6 +53,8 @@ void HistoryController::OnPagesDone(const QueryStart& start, const QueryProgress
         return;
     }
     windows_->SetSite(start.account, start.site);
+    outcome_.reset();  // an earlier query's counts are not this one's
+    ended_ = false;
     const bool complete = !progress.failed && progress.failedPage == 0 && !progress.stopped;
     if (!complete) {
         // Its rows are not the site's links: the history keeps the attempt and nothing else.
@@ -65,8 +67,6 @@ void HistoryController::OnPagesDone(const QueryStart& start, const QueryProgress
         });
         return;
     }
-    outcome_.reset();
-    ended_ = false;
     if (busy_) {
         again_.emplace(start, progress.links);
         return;

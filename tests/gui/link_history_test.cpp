@@ -182,16 +182,23 @@ TEST_F(LinkHistoryTest, NewAndLostLinksOfASecondQueryAndThePicture) {
 TEST_F(LinkHistoryTest, AFailedQueryLeavesNothingLost) {
     SiteHas(Spam(1, 150));
     Query(1);
+    SiteHas(Spam(1, 149));
+    Query(2);
+    ASSERT_TRUE(WaitFor([&] {
+        return Status().startsWith(QStringLiteral("查询完成：149 条外链，新增 0 条，消失 1 条"));
+    })) << Status().toStdString();
+
+    // Page 2 fails: its status line stays (the last query's counts are not shown for it).
     SiteHas(Spam(1, 120));
     ASSERT_TRUE(sandbox->SetFault("detail=http-500&page=2"));
-    Query(2);
+    Query(3);
     EXPECT_TRUE(Status().startsWith(QStringLiteral("查询未完成"))) << Status().toStdString();
-    EXPECT_EQ(Db().Column("SELECT state FROM query ORDER BY id"), "complete|failed");
-    EXPECT_EQ(Db().Column("SELECT count(*) FROM link_seen WHERE last_seen_query != 1"), "0");
+    EXPECT_EQ(Db().Column("SELECT state FROM query ORDER BY id"), "complete|complete|failed");
+    EXPECT_EQ(Db().Column("SELECT count(*) FROM link_seen WHERE last_seen_query = 3"), "0");
     EXPECT_EQ(NewShown(), Ones(100, 0));
 
     SiteHas(Spam(1, 150) + Spam(151, 152));
-    Query(3);
+    Query(4);
     ASSERT_TRUE(WaitFor([&] { return NewShown() == Ones(150, 2); }));
     EXPECT_TRUE(WaitFor([&] {
         return Status().startsWith(QStringLiteral("查询完成：152 条外链，新增 2 条，消失 0 条"));
