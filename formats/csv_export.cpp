@@ -88,4 +88,39 @@ std::string ExportCsv(const LinkTable& table) {
     return file;
 }
 
+namespace {
+
+void AppendCsvLine(const std::vector<std::string>& cells, std::string& file) {
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) {
+            line += ',';
+        }
+        AppendCell(cells[i], line);
+    }
+    line += "\r\n";
+    AppendGb18030ToUtf8Lenient(line, file);
+}
+
+}  // namespace
+
+std::string TextRowsCsv(const std::vector<std::string>& header,
+                        const std::vector<std::vector<std::string>>& rows) {
+    std::string file = "\xEF\xBB\xBF";
+    AppendCsvLine(header, file);
+    for (const std::vector<std::string>& row : rows) {
+        AppendCsvLine(row, file);
+    }
+    return file;
+}
+
+std::string UrlListFile(const std::vector<std::string>& urls) {
+    std::string file;
+    for (const std::string& url : urls) {
+        AppendGb18030ToUtf8Lenient(url, file);
+        file += '\n';
+    }
+    return file;
+}
+
 }  // namespace brevink

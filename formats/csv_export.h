@@ -3,6 +3,7 @@
 // read it as UTF-8), RFC 4180 quoting, CR LF line ends, a header row, rows in display order.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "table/link_table.h"
 
@@ -21,5 +22,14 @@ std::string CsvCell(std::string_view text);
 // included; "1" or "0" for the tick; the host as UrlHost gives it, empty for a URL the parser
 // refuses).
 std::string ExportCsv(const LinkTable& table);
+
+// A CSV file of text cells (internal code page) under a header row, by the same rules: byte-order
+// mark, CsvCell for each cell, CR LF line ends.
+std::string TextRowsCsv(const std::vector<std::string>& header,
+                        const std::vector<std::vector<std::string>>& rows);
+
+// A list of URLs (internal code page) as a UTF-8 file, one a line (LF), as the tick-list import
+// reads it.
+std::string UrlListFile(const std::vector<std::string>& urls);
 
 }  // namespace brevink

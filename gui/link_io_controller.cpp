@@ -91,6 +91,7 @@ void LinkIoController::ConnectMenu() {
     // That command writes its own report; the count goes after it.
     connect(menu.untickSubmitted, &QAction::triggered, &counts_,
             [this] { counts_.ChangedAfterStatus(); });
+    connect(menu.tickNew, &QAction::triggered, &counts_, [this] { counts_.ChangedAfterStatus(); });
     connect(menu.exportKept, &QAction::triggered, &keep_, [this] { keep_.ExportList(); });
     connect(menu.importKept, &QAction::triggered, &keep_, [this] { keep_.ImportList(); });
 }

@@ -37,6 +37,12 @@ LinkMenu BuildLinkMenu(QWidget* parent) {
     entries.untickSubmitted = Entry(menu, "取消勾选已提交的");
     entries.exportKept = Entry(menu, "导出保留名单…");
     entries.importKept = Entry(menu, "导入保留名单…");
+
+    menu->addSeparator();
+    entries.tickNew = Entry(menu, "勾选新外链");
+    entries.showOnlyNew = Entry(menu, "只显示新外链");
+    entries.showOnlyNew->setCheckable(true);
+    entries.linkHistory = Entry(menu, "外链历史…");
     return entries;
 }
 

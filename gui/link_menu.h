@@ -26,6 +26,10 @@ struct LinkMenu {
     QAction* untickSubmitted = nullptr;  // "取消勾选已提交的"
     QAction* exportKept = nullptr;       // "导出保留名单…"
     QAction* importKept = nullptr;       // "导入保留名单…"
+    // Behind one more separator, the link history:
+    QAction* tickNew = nullptr;      // "勾选新外链"
+    QAction* showOnlyNew = nullptr;  // "只显示新外链" (checkable)
+    QAction* linkHistory = nullptr;  // "外链历史…"
 };
 
 // Makes the menu as a child of `parent`.

@@ -45,6 +45,17 @@ QVariant KeptData(const LinkRow& row, int role) {
     return QStringLiteral("域名在保留名单中：拒绝外链时不会提交");
 }
 
+// The colour and the tooltip of a row first seen by this query.
+QVariant NewData(const LinkRow& row, int role, const std::function<QString(uint32_t)>& tip) {
+    if ((row.marks & kMarkNew) == 0) {
+        return {};
+    }
+    if (role == Qt::ForegroundRole) {
+        return QBrush(QColor(0xC0, 0x4A, 0x00));
+    }
+    return tip ? QVariant(tip(row.id)) : QVariant();
+}
+
 }  // namespace
 
 LinkModel::LinkModel(LinkTable& table, QObject* parent)
@@ -185,7 +196,11 @@ QVariant LinkModel::data(const QModelIndex& index, int role) const {
         }
         if (role != Qt::DisplayRole) {
             const QVariant submitted = SubmittedData(row, role, submittedTip_);
-            return submitted.isValid() ? submitted : KeptData(row, role);
+            if (submitted.isValid()) {
+                return submitted;
+            }
+            const QVariant kept = KeptData(row, role);
+            return kept.isValid() ? kept : NewData(row, role, newTip_);
         }
         return toQt(column->cellText(row, position));
     });

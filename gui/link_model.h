@@ -54,6 +54,10 @@ class LinkModel final : public QAbstractTableModel {
         submittedTip_ = std::move(tip);
     }
 
+    // Rows marked kMarkNew show in their own colour, with the tooltip `tip` gives (the same
+    // rules as for the submitted tip).
+    void SetNewTip(std::function<QString(uint32_t id)> tip) { newTip_ = std::move(tip); }
+
     // QAbstractTableModel (UI thread).
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -80,6 +84,7 @@ class LinkModel final : public QAbstractTableModel {
     QTimer flushTimer_;
     QElapsedTimer sinceFlush_;
     std::function<QString(uint32_t)> submittedTip_;
+    std::function<QString(uint32_t)> newTip_;
 };
 
 }  // namespace brevink

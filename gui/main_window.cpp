@@ -11,6 +11,7 @@
 
 #include "gui/close_on_signal.h"
 #include "gui/disavow_controller.h"
+#include "gui/history_controller.h"
 #include "gui/link_io_controller.h"
 #include "gui/login_controller.h"
 #include "gui/qt_text.h"
@@ -93,9 +94,17 @@ void MainWindow::MakeControllers() {
     LinkModel& model = query_->model();
     table_ = std::make_unique<TableController>(this, globals_, controls_, model);
     disavow_ = std::make_unique<DisavowController>(this, globals_, controls_, model, *database_);
+    history_ = std::make_unique<HistoryController>(this, globals_, controls_, model, *database_);
     linkIo_ = std::make_unique<LinkIoController>(this, globals_, controls_, model, *database_);
+    query_->SetPagesListener(
+        [history = history_.get()](const QueryStart& start, const QueryProgress& progress) {
+            history->OnPagesDone(start, progress);
+        });
     query_->SetEndListener(
-        [disavow = disavow_.get()](const std::string& site) { disavow->OnQueryEnded(site); });
+        [disavow = disavow_.get(), history = history_.get()](const std::string& site) {
+            disavow->OnQueryEnded(site);
+            history->OnQueryEnded();
+        });
 }
 
 LinkModel& MainWindow::linkModel() {
@@ -105,6 +114,7 @@ LinkModel& MainWindow::linkModel() {
 void MainWindow::StopRuns() {
     disavow_->Stop();
     query_->Stop();
+    history_->Stop();
     database_->Stop();
 }
 

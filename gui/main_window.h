@@ -16,6 +16,7 @@ namespace brevink {
 
 class Database;
 class DisavowController;
+class HistoryController;
 class LinkIoController;
 class LinkModel;
 class LoginController;
@@ -96,6 +97,7 @@ class MainWindow final : public QWidget {
     std::unique_ptr<QueryController> query_;  // owns the link model
     std::unique_ptr<TableController> table_;
     std::unique_ptr<DisavowController> disavow_;
+    std::unique_ptr<HistoryController> history_;
     std::unique_ptr<LinkIoController> linkIo_;
     WindowState remembered_;                         // as the settings file held it at start
     QRect targetOuter_;                              // the outer rectangle ShowAtHome aims at

@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <utility>
 
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
 #include "gui/window_settings.h"
 #include "runs/query_run.h"
+#include "store/journal_db.h"
 
 namespace brevink {
 namespace {
@@ -122,7 +124,19 @@ QueryRunInputs QueryController::MakeInputs() {
     inputs.ranksTicked = [this] { return ranks_.load(); };
     lastStatus_ = {};
     lastPagePhase_ = true;
-    inputs.progress = [this, site = inputs.site](const QueryProgress& progress) {
+    pagesReported_ = false;
+    const QueryStart start{globals_.AccountName, inputs.site, JournalNow()};
+    inputs.progress = [this, site = inputs.site, start](const QueryProgress& progress) {
+        if (!progress.PagePhase() && !std::exchange(pagesReported_, true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, start, progress] {
+                    if (pagesListener_) {
+                        pagesListener_(start, progress);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
         OnRunReport(progress, site);
     };
     return inputs;

@@ -9,6 +9,7 @@
 
 #include "gui/globals.h"
 #include "gui/main_window_controls.h"
+#include "runs/history_recording.h"
 #include "runs/query_run.h"
 
 class QPushButton;
@@ -39,6 +40,12 @@ class QueryController final : public QObject {
         endListener_ = std::move(listener);
     }
 
+    // Called on the UI thread when a run's page phase has ended (every row of the run is in
+    // the table, or the run failed or was stopped first), with the run's start.
+    void SetPagesListener(std::function<void(const QueryStart&, const QueryProgress&)> listener) {
+        pagesListener_ = std::move(listener);
+    }
+
     // Stops a run in progress and joins its thread and workers. A fetch in progress ends at
     // once (the run's stop token aborts it).
     void Stop();
@@ -60,9 +67,11 @@ class QueryController final : public QObject {
     std::atomic<bool> ranks_{false};
     std::chrono::steady_clock::time_point lastStatus_{};  // the query thread's
     bool lastPagePhase_ = true;                           // the query thread's
+    bool pagesReported_ = false;                          // the query thread's
     bool stopping_ = false;
     std::jthread thread_;
-    std::function<void(const std::string&)> endListener_;  // UI thread
+    std::function<void(const std::string&)> endListener_;                         // UI thread
+    std::function<void(const QueryStart&, const QueryProgress&)> pagesListener_;  // UI thread
 };
 
 // The one rule of the start button: enabled when neither a query nor a reject run is active.

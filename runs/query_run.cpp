@@ -106,6 +106,7 @@ void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs&
     if (FetchCount(state, inputs, progress, stop)) {
         FetchAllPages(state, inputs, progress, stop);
     }
+    progress.stopped = stop.stop_requested();
     state.PagePhase.store(false);
     progress.stage = QueryStage::Lookups;
     Report(inputs, progress);

@@ -33,8 +33,10 @@ struct QueryProgress {
     bool failed = false;
     // A page that did not arrive (its number; 0: none): the pages after it were not asked for.
     int failedPage = 0;
-    std::string reason;    // why, in the internal code page
-    bool stopped = false;  // a stop request came before the end: the work may be cut short
+    std::string reason;  // why, in the internal code page
+    // A stop request came before this report; in the first report after the page phase: pages
+    // may be missing.
+    bool stopped = false;
 
     bool PagePhase() const { return stage == QueryStage::Started || stage == QueryStage::Pages; }
 };

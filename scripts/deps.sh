@@ -2,7 +2,7 @@
 # Installs what Brevink needs to build, test and show its windows (Debian 12, as root).
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
-          qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
+          qt6-base-dev qt6-charts-dev libqt6opengl6-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl
           libsimdjson-dev libsqlite3-dev sqlite3 libidn2-dev libpsl-dev publicsuffix
           libgtest-dev clang clang-format
           xvfb xauth imagemagick fonts-wqy-microhei

@@ -60,6 +60,16 @@ constexpr const char* kSchemaSteps[] = {
     "INSERT INTO keep_v2(host, kind, added_at) SELECT host, 'host', added_at FROM keep;"
     "DROP TABLE keep;"
     "ALTER TABLE keep_v2 RENAME TO keep;",
+    // 3: the query history. link_seen has no rowid: its key is the only index, so a link costs
+    // one entry in the file whatever the number of queries that saw it.
+    "CREATE TABLE query(id INTEGER PRIMARY KEY, account TEXT NOT NULL, site TEXT NOT NULL,"
+    " started_at TEXT, finished_at TEXT,"
+    " state TEXT CHECK(state IN ('complete','failed','stopped')), link_count INTEGER,"
+    " new_count INTEGER, lost_count INTEGER);"
+    "CREATE INDEX query_site ON query(account, site);"
+    "CREATE TABLE link_seen(account TEXT NOT NULL, site TEXT NOT NULL, url TEXT NOT NULL,"
+    " anchor TEXT, first_seen_query INTEGER NOT NULL, last_seen_query INTEGER NOT NULL,"
+    " PRIMARY KEY(account, site, url)) WITHOUT ROWID;",
 };
 static_assert(std::size(kSchemaSteps) == kJournalSchemaVersion);
 

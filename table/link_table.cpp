@@ -212,6 +212,21 @@ void LinkTable::SetMark(const std::vector<size_t>& positions, LinkMark mark, boo
     }
 }
 
+void LinkTable::SetMarkOfIds(const std::vector<uint32_t>& ids, LinkMark mark, bool on,
+                             uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) {
+        return;
+    }
+    for (const uint32_t id : ids) {
+        if (id < records_) {
+            uint8_t& marks = RecordOf(id).marks;
+            marks = static_cast<uint8_t>(on ? marks | mark : marks & ~mark);
+            MarkChanged(PositionOf(id));
+        }
+    }
+}
+
 bool LinkTable::ApplyOrder(std::vector<uint32_t> order, uint64_t generation) {
     std::lock_guard lock(mutex_);
     if (generation != generation_ || order.size() != order_.size() || !IsPermutation(order)) {

@@ -25,6 +25,7 @@ enum LinkMark : uint8_t {
     kMarkChecked = 1,    // the row's box is ticked
     kMarkSubmitted = 2,  // sent to the disavow before
     kMarkKept = 4,       // its host is on the keep-list
+    kMarkNew = 8,        // first seen by this query (an earlier complete query did not see it)
 };
 
 // One row as a reader sees it; the views are valid while the reader runs (inside Read).
@@ -90,6 +91,10 @@ class LinkTable final {
     void SetMark(size_t position, LinkMark mark, bool on);
     // `mark` of the rows at `positions` in the generation given (none when it has changed since).
     void SetMark(const std::vector<size_t>& positions, LinkMark mark, bool on, uint64_t generation);
+    // `mark` of the records with these ids (wherever the display order has put them), in the
+    // generation given (none when it has changed since).
+    void SetMarkOfIds(const std::vector<uint32_t>& ids, LinkMark mark, bool on,
+                      uint64_t generation);
     // A new display order: a permutation of the ids, for the generation given. False (and
     // nothing changed) when the table changed size or generation since it was computed.
     bool ApplyOrder(std::vector<uint32_t> order, uint64_t generation);

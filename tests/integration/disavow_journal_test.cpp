@@ -282,7 +282,7 @@ TEST(JournalMigration, AVersionOneFileKeepsEveryRowAndGainsTheNewColumns) {
     std::unique_ptr<JournalDb> db = folder.Open();
     ASSERT_TRUE(db);
     test::RawDb raw(folder.DbPath());
-    EXPECT_EQ(raw.Column("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw.Column("PRAGMA user_version"), std::to_string(kJournalSchemaVersion));
     EXPECT_EQ(raw.Column("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(raw.Column("PRAGMA foreign_key_check"), "");
     // Every row as it was, but the batch version 1 left pending: it may have been in flight.

@@ -147,5 +147,25 @@ TEST(CsvExport, AnEmptyTableGivesTheHeaderOnly) {
               std::string("\xEF\xBB\xBF") + S(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"));
 }
 
+// A table of plain text cells (the lost links of a query) by the same rules, and a URL list.
+TEST(CsvExport, TextRowsAndUrlListsComeBackAsTheyWere) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"http://a.example/1", Gb18030(u8"锚, \"引号\"\r\n行"), ""},
+        {"http://b.example/=2", "=SUM(A1)", Gb18030(u8"已提交 2026-12-12 20:34:08")},
+    };
+    const std::string file = TextRowsCsv({"URL", Gb18030(u8"锚文本"), "x"}, rows);
+    ASSERT_TRUE(file.starts_with("\xEF\xBB\xBF"));
+    const std::vector<Record> records = ReadCsv(file.substr(3));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0], (Record{"URL", S(u8"锚文本"), "x"}));
+    EXPECT_EQ(records[1], (Record{"http://a.example/1", S(u8"锚, \"引号\"\r\n行"), ""}));
+    EXPECT_EQ(records[2],
+              (Record{"http://b.example/=2", "'=SUM(A1)", S(u8"已提交 2026-12-12 20:34:08")}));
+
+    EXPECT_EQ(UrlListFile({"http://a.example/", Gb18030(u8"http://中文.example/页")}),
+              "http://a.example/\n" + S(u8"http://中文.example/页") + "\n");
+    EXPECT_EQ(UrlListFile({}), "");
+}
+
 }  // namespace
 }  // namespace brevink

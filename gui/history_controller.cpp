@@ -1,0 +1,195 @@
+#include "gui/history_controller.h"
+
+#include <QAction>
+#include <QLabel>
+#include <utility>
+#include <vector>
+
+#include "gui/disavow_history_window.h"
+#include "gui/history_window_controller.h"
+#include "gui/link_list_view.h"
+#include "gui/link_model.h"
+#include "gui/qt_text.h"
+#include "web/codepage.h"
+
+namespace brevink {
+
+HistoryController::HistoryController(QWidget* window, Globals& globals,
+                                     const MainWindowControls& controls, LinkModel& model,
+                                     Database& database)
+    : window_(window),
+      globals_(globals),
+      controls_(controls),
+      model_(model),
+      database_(database),
+      windows_(new HistoryWindowController(window, globals, controls, database, this)) {
+    model_.SetNewTip([this](uint32_t) { return newTip_; });
+    const LinkMenu& menu = controls_.links.menu;
+    connect(menu.tickNew, &QAction::triggered, this, [this] { TickNew(); });
+    connect(menu.showOnlyNew, &QAction::toggled, this, [this](bool on) { ShowOnlyNew(on); });
+    connect(menu.linkHistory, &QAction::triggered, windows_, [this] { windows_->Open(); });
+    // A new query's rows: the view has forgotten which rows it hid.
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        QAction* only = controls_.links.menu.showOnlyNew;
+        const QSignalBlocker quiet(only);
+        only->setChecked(false);
+    });
+}
+
+HistoryController::~HistoryController() {
+    Stop();
+    model_.SetNewTip({});
+}
+
+void HistoryController::Stop() {
+    stopping_ = true;
+    if (recorder_.joinable()) {
+        recorder_.join();
+    }
+}
+
+void HistoryController::OnPagesDone(const QueryStart& start, const QueryProgress& progress) {
+    if (stopping_) {
+        return;
+    }
+    windows_->SetSite(start.account, start.site);
+    outcome_.reset();  // an earlier query's counts are not this one's
+    ended_ = false;
+    const bool complete = !progress.failed && progress.failedPage == 0 && !progress.stopped;
+    if (!complete) {
+        // Its rows are not the site's links: the history keeps the attempt and nothing else.
+        const QueryState state = progress.stopped ? QueryState::Stopped : QueryState::Failed;
+        database_.Post([start, state, links = progress.links](JournalDb* db, const std::string&) {
+            if (db != nullptr) {
+                LinkHistory(*db).RecordIncomplete(start.account, start.site, start.startedAt, state,
+                                                  links);
+            }
+        });
+        return;
+    }
+    if (busy_) {
+        again_.emplace(start, progress.links);
+        return;
+    }
+    StartRecording(start, progress.links);
+}
+
+void HistoryController::StartRecording(const QueryStart& start, int links) {
+    busy_ = true;
+    if (recorder_.joinable()) {
+        recorder_.join();  // it has posted its result and is ending
+    }
+    recorder_ = std::jthread([this, start, links] {
+        auto recording = std::make_shared<HistoryRecording>(
+            RecordLinkHistory(globals_.table.LinkRecords, database_, start, links));
+        QMetaObject::invokeMethod(
+            this, [this, recording] { OnRecorded(recording); }, Qt::QueuedConnection);
+    });
+}
+
+void HistoryController::OnRecorded(const std::shared_ptr<HistoryRecording>& recording) {
+    busy_ = false;
+    if (stopping_) {
+        return;
+    }
+    if (again_) {
+        const auto [start, links] = std::exchange(again_, std::nullopt).value();
+        StartRecording(start, links);
+        return;  // this one's rows are gone already
+    }
+    outcome_ = recording;
+    if (recording->recorded) {
+        newTip_ = QStringLiteral("首次发现于 ") + JournalTimeText(recording->start.startedAt);
+        model_.FlushToView();
+        windows_->Refresh();
+    }
+    if (ended_) {
+        ShowOutcome();
+    }
+}
+
+void HistoryController::OnQueryEnded() {
+    ended_ = true;
+    if (outcome_) {
+        ShowOutcome();
+    }
+}
+
+// The query's own line ("查询完成：N 条外链", then the lookups) with the history's counts.
+void HistoryController::ShowOutcome() {
+    const HistoryRecording& recording = *outcome_;
+    const QString done = QStringLiteral("查询完成：%1 条外链").arg(recording.links);
+    const QString now = controls_.status->text();
+    const QString rest = now.startsWith(done) ? now.mid(done.size()) : QString();
+    if (!recording.recorded) {
+        SetStatus(done + QStringLiteral("；外链历史未记录：") + toQt(recording.why) + rest);
+        return;
+    }
+    const RecordedQuery& result = recording.result;
+    if (result.previousAt.empty()) {
+        return;  // the site's first: nothing to compare with
+    }
+    SetStatus(QStringLiteral("查询完成：%1 条外链，新增 %2 条，消失 %3 条（与 %4 相比）")
+                  .arg(recording.links)
+                  .arg(result.newCount)
+                  .arg(result.lostCount)
+                  .arg(JournalTimeText(result.previousAt)) +
+              rest);
+}
+
+// The shown rows marked new, in the generation the view shows.
+static std::vector<size_t> NewPositions(const LinkTable& table, uint64_t generation, size_t shown) {
+    std::vector<size_t> positions;
+    table.Read([&](const LinkTable& rows) {
+        if (rows.GenerationRead() != generation) {
+            return;
+        }
+        for (size_t position = 0; position < shown && position < rows.Size(); ++position) {
+            if ((rows.Row(position).marks & kMarkNew) != 0) {
+                positions.push_back(position);
+            }
+        }
+    });
+    return positions;
+}
+
+void HistoryController::TickNew() {
+    const uint64_t generation = model_.ShownGeneration();
+    const std::vector<size_t> positions = NewPositions(globals_.table.LinkRecords, generation,
+                                                       static_cast<size_t>(model_.rowCount()));
+    if (positions.empty()) {
+        SetStatus(QStringLiteral("没有新外链"));
+        return;
+    }
+    globals_.table.LinkRecords.Tick(TickOp::Check, &positions, generation);
+    model_.FlushToView();
+    SetStatus(QStringLiteral("已勾选新外链 %1 条").arg(positions.size()));
+}
+
+void HistoryController::ShowOnlyNew(bool on) {
+    model_.FlushToView();
+    LinkListView* view = controls_.links.list;
+    const int shown = model_.rowCount();
+    if (!on) {
+        for (int row = 0; row < shown; ++row) {
+            view->setRowHidden(row, false);
+        }
+        SetStatus(QStringLiteral("显示全部外链 %1 条").arg(shown));
+        return;
+    }
+    const std::vector<size_t> positions = NewPositions(
+        globals_.table.LinkRecords, model_.ShownGeneration(), static_cast<size_t>(shown));
+    size_t next = 0;
+    for (int row = 0; row < shown; ++row) {
+        const bool isNew = next < positions.size() && positions[next] == static_cast<size_t>(row);
+        next += isNew ? 1 : 0;
+        view->setRowHidden(row, !isNew);
+    }
+    SetStatus(QStringLiteral("只显示新外链：%1 条").arg(positions.size()));
+}
+
+void HistoryController::SetStatus(const QString& text) {
+    controls_.status->setText(text);
+}
+
+}  // namespace brevink

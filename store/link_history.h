@@ -1,0 +1,81 @@
+#pragma once
+// The query history in brevink.db: one row per query of a site (when, how it ended, how many
+// links, how many new and lost), and one row per link ever seen for an account's site with the
+// first and the last complete query that reported it. Only a complete query (every page read)
+// touches the links: an incomplete one must never make links look lost. The links of a query
+// are recorded in one transaction, so a crash leaves the history as it was before.
+// Used on the thread that owns the connection (the Database's).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/journal_db.h"
+
+namespace brevink {
+
+// Complete: every page was read. Failed: a count or a page did not arrive. Stopped: the user
+// ended the query before its last page.
+enum class QueryState { Complete, Failed, Stopped };
+
+const char* QueryStateName(QueryState state);  // "complete", "failed", "stopped"
+
+struct HistoryQuery {
+    int64_t id = 0;
+    std::string startedAt;   // ISO 8601 UTC
+    std::string finishedAt;  // ISO 8601 UTC
+    QueryState state = QueryState::Complete;
+    int64_t linkCount = 0;
+    int64_t newCount = 0;
+    int64_t lostCount = 0;
+};
+
+// The rows of a complete query as the journal keeps texts (ToJournalText): `urls[i]` with its
+// anchor `anchors[i]` (anchors may be shorter: the rest have none).
+struct SeenLinks {
+    std::vector<std::string> urls;
+    std::vector<std::string> anchors;
+};
+
+struct RecordedQuery {
+    int64_t id = 0;
+    int64_t newCount = 0;   // distinct URLs no earlier complete query reported
+    int64_t lostCount = 0;  // URLs the previous complete query reported and this one did not
+    // When the previous complete query of the site ended; empty when there was none.
+    std::string previousAt;
+    // Indexes into SeenLinks::urls of the rows first seen by this query, ascending; only when
+    // an earlier complete query exists (on the first one every row would be new).
+    std::vector<uint32_t> newRows;
+};
+
+// A link the previous complete query reported and the chosen one did not, as last seen (GBK).
+struct LostLink {
+    std::string url;
+    std::string anchor;
+};
+
+class LinkHistory final {
+  public:
+    explicit LinkHistory(JournalDb& db) : db_(db) {}
+
+    // Records a complete query of `site` for `account` (both GBK): its row, and for every URL
+    // its first and last query. Nothing changes (and `why` says why, GBK) when it cannot.
+    std::optional<RecordedQuery> RecordComplete(const std::string& account, const std::string& site,
+                                                const std::string& startedAt,
+                                                const SeenLinks& links, std::string* why = nullptr);
+    // Records a query that did not read every page: its row only, the links untouched.
+    std::optional<int64_t> RecordIncomplete(const std::string& account, const std::string& site,
+                                            const std::string& startedAt, QueryState state,
+                                            int64_t linkCount, std::string* why = nullptr);
+
+    // The queries of `site` for `account`, oldest first.
+    std::vector<HistoryQuery> Queries(const std::string& account, const std::string& site);
+    // The links lost by complete query `queryId`: those whose last query is the complete query
+    // of the same site before it. None for an incomplete or the first query.
+    std::vector<LostLink> LostLinks(int64_t queryId);
+
+  private:
+    JournalDb& db_;
+};
+
+}  // namespace brevink
