@@ -85,6 +85,7 @@ void LinkIoController::ConnectMenu() {
     }
     connect(menu.exportLinks, &QAction::triggered, this, [this] { OpenExport(); });
     connect(menu.importTicks, &QAction::triggered, this, [this] { OpenImport(); });
+    connect(menu.copy, &QAction::triggered, &keys_, [this] { keys_.CopySelected(); });
     connect(menu.tickSameHost, &QAction::triggered, this, [this] { TickSameHost(); });
     connect(menu.keepHosts, &QAction::triggered, &keep_, [this] { keep_.KeepSelected(true); });
     connect(menu.unkeepHosts, &QAction::triggered, &keep_, [this] { keep_.KeepSelected(false); });

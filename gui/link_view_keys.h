@@ -1,7 +1,7 @@
 #pragma once
 // Keys and header of the link list (超级列表框1):
-// - Space ticks the selected rows that are not ticked and clears those that are (the current
-//   row when none is selected), as one change of the table;
+// - Space ticks every selected row when any of them is not ticked and clears them all
+//   otherwise (the current row when none is selected), as one change of the table;
 // - Ctrl+A selects every row;
 // - Ctrl+C copies the selected rows as tab-separated lines of the five columns;
 // - the sorted column shows the arrow of its direction; a filter or a new query takes it away.
@@ -25,13 +25,16 @@ class LinkViewKeys final : public QObject {
     LinkViewKeys(LinkListView* view, LinkModel* model, QLabel* status,
                  std::function<void()> ticksChanged);
 
+    // The selected rows as tab-separated lines of the five columns on the clipboard (also the
+    // menu's "复制").
+    void CopySelected();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ToggleSelected();
     void SelectAll();
-    void CopySelected();
 
     LinkListView* view_;
     LinkModel* model_;

@@ -71,9 +71,10 @@ MainWindow::MainWindow(Globals& globals, QWidget* parent) : QWidget(parent), glo
     setFont(windowFont);
     setStyleSheet(QString::fromLatin1(kGroupBoxStyle));
     BuildControls();
+    homeClient_ = HomeOuterSize();
     login_ = std::make_unique<LoginController>(globals_, controls_.login);
     setMinimumSize(MainWindowMinimumSize(homeClient_));
-    resize(kWindowWidth, kWindowHeight);
+    resize(homeClient_);
     LoadWindowSettings(this, globals_.settingsPath);
     remembered_ = ReadWindowState(globals_.settingsPath);
     RememberSiteChoices();
@@ -138,7 +139,7 @@ void MainWindow::ShowAtHome() {
 void MainWindow::FitOuterSize() {
     const QSize frame = frameGeometry().size() - geometry().size();
     frameFitted_ = !frame.isNull();
-    homeClient_ = QSize(kWindowWidth, kWindowHeight) - frame;
+    homeClient_ = HomeOuterSize() - frame;
     setMinimumSize(MainWindowMinimumSize(homeClient_));
     if (!isMaximized()) {
         resize(targetOuter_.size() - frame);

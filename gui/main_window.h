@@ -53,10 +53,13 @@ class MainWindow final : public QWidget {
     void StopRuns();
 
     // Shows the window where the last run left it (geometry, maximised state, column widths of
-    // the link list), else with its frame at (50, 50) and an outer size of 872 x 614; without a
+    // the link list), else with its frame at (50, 50) and an outer size of 872 x 614 with the
+    // menu bar's height added (the controls keep their places below the bar); without a
     // frame (bare X server, offscreen) the client area takes the whole size. Either way the
     // window is moved and cut to fit the screen's free area.
     void ShowAtHome();
+    // The default outer size: the controls' 872 x 614 and the menu bar above them.
+    QSize HomeOuterSize() const { return {kWindowWidth, kWindowHeight + menuHeight_}; }
 
     // Saves the controls' settings and the window state (both also saved when the window is
     // closed). False when the file could not be written, with the system's reason in `failure`
@@ -98,6 +101,7 @@ class MainWindow final : public QWidget {
     std::unique_ptr<DisavowController> disavow_;
     std::unique_ptr<LinkIoController> linkIo_;
     WindowState remembered_;                         // as the settings file held it at start
+    int menuHeight_ = 0;                             // the menu bar's; the controls sit below
     QRect targetOuter_;                              // the outer rectangle ShowAtHome aims at
     QSize homeClient_{kWindowWidth, kWindowHeight};  // the client area at the default size
     bool frameFitted_ = false;

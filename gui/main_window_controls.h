@@ -4,6 +4,7 @@
 // file and for tests, not for wiring.)
 #include "gui/link_menu.h"
 #include "gui/login_controller.h"
+#include "gui/main_menu_bar.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,6 +34,7 @@ struct MainWindowControls {
     QGroupBox* adGroup = nullptr;    // 分组框4
     QTextBrowser* adView = nullptr;  // 超文本浏览框1
     QLabel* status = nullptr;        // 标签_状态
+    MainMenuBar menuBar;             // 菜单栏, over the controls
 };
 
 }  // namespace brevink

@@ -46,8 +46,8 @@ void MainWindow::RememberSiteChoices() {
 // layout lets the client area lose.
 QRect MainWindow::OuterRectToShow() const {
     const QRect outer =
-        remembered_.geometry.value_or(QRect(kWindowLeft, kWindowTop, kWindowWidth, kWindowHeight));
-    const QSize minimum = MainWindowMinimumSize(QSize(kWindowWidth, kWindowHeight));
+        remembered_.geometry.value_or(QRect(QPoint(kWindowLeft, kWindowTop), HomeOuterSize()));
+    const QSize minimum = MainWindowMinimumSize(HomeOuterSize());
     return FitIntoScreen(outer, minimum, AvailableAreaFor(outer));
 }
 

@@ -50,7 +50,7 @@ TEST(MainWindow, ShownAtItsHomeWithHiddenExportButtonAndMaskedPassword) {
     WindowFixture fixture(settings.path());
     MainWindow* window = fixture.window.get();
     window->ShowAtHome();
-    EXPECT_EQ(window->frameGeometry(), QRect(50, 50, 872, 614));
+    EXPECT_EQ(window->frameGeometry(), QRect(QPoint(50, 50), window->HomeOuterSize()));
     EXPECT_TRUE(Control<QWidget>(window, "按钮_登录")->isVisible());
     EXPECT_FALSE(Control<QWidget>(window, "按钮1")->isVisible());
     EXPECT_EQ(fixture.Edit("编辑框_密码")->echoMode(), QLineEdit::Password);
@@ -98,12 +98,12 @@ TEST(MainWindow, PopupMenuEntriesInOrder) {
         }
     }
     // The seven entries users know keep their order and separators; the later ones come after
-    // one more separator.
-    EXPECT_EQ(
-        entries.join('|'),
-        QStringLiteral("高级过滤|-|勾选选中|反选选中|-|全部勾选|全部取消|全部反选|-|"
-                       "拒绝勾选外链|-|导出…|导入勾选列表…|勾选同域名的外链|加入保留名单|"
-                       "移出保留名单|提交记录…|取消勾选已提交的|导出保留名单…|导入保留名单…"));
+    // them in groups: files, ticks by host with the journal, the keep-list.
+    EXPECT_EQ(entries.join('|'),
+              QStringLiteral("高级过滤|-|勾选选中|反选选中|-|全部勾选|全部取消|全部反选|-|"
+                             "拒绝勾选外链|-|导出…|导入勾选列表…|复制|-|勾选同域名的外链|"
+                             "取消勾选已提交的|提交记录…|-|加入保留名单|移出保留名单|"
+                             "导出保留名单…|导入保留名单…"));
     EXPECT_FALSE(menu->isVisible());
 }
 

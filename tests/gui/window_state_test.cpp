@@ -56,6 +56,20 @@ struct ProgramRun {
     std::unique_ptr<MainWindow> window;
 };
 
+// The frame at home: at (50, 50), 872 x 614 with the menu bar's height added.
+QRect Home(const MainWindow& window) {
+    return {QPoint(50, 50), window.HomeOuterSize()};
+}
+
+std::string GeometryText(const QRect& frame) {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .toStdString();
+}
+
 std::string StateKey(const TempSettings& settings, const char* key) {
     return ReadProfileString(settings.path(), kWindowStateSection, key, "<none>");
 }
@@ -64,7 +78,7 @@ TEST(WindowState, GeometryColumnsAndSiteComeBackAfterARestart) {
     TempSettings settings;
     {
         ProgramRun first(settings.path());
-        EXPECT_EQ(first.window->frameGeometry(), QRect(50, 50, 872, 614)) << "no state yet";
+        EXPECT_EQ(first.window->frameGeometry(), Home(*first.window)) << "no state yet";
         first.window->move(120, 90);
         first.window->resize(1000, 700);
         first.Header()->resizeSection(1, 333);
@@ -92,8 +106,10 @@ TEST(WindowState, GeometryColumnsAndSiteComeBackAfterARestart) {
 TEST(WindowState, ClosingSavesEveryControlAndTheStateWithoutTouchingOtherSections) {
     TempSettings settings;
     settings.Write("[Endpoints]\r\nRankHost=127.0.0.1:7000\r\n");
+    QRect home;
     {
         ProgramRun run(settings.path());
+        home = Home(*run.window);
         Control<QLineEdit>(run.window.get(), "编辑框_帐号")->setText(QStringLiteral("站长"));
         Control<QLineEdit>(run.window.get(), "编辑框_密码")->setText(QStringLiteral("pw"));
         QSignalSpy closed(run.window.get(), &MainWindow::closed);
@@ -102,7 +118,7 @@ TEST(WindowState, ClosingSavesEveryControlAndTheStateWithoutTouchingOtherSection
     }
     EXPECT_EQ(ReadProfileString(settings.path(), "Brevink", "Edit1003", ""), Gb18030(u8"站长"));
     EXPECT_EQ(ReadProfileString(settings.path(), "Brevink", "Edit1005", ""), "pw");
-    EXPECT_EQ(StateKey(settings, "Geometry"), "50,50,872,614");
+    EXPECT_EQ(StateKey(settings, "Geometry"), GeometryText(home));
     EXPECT_EQ(StateKey(settings, "Site"), "") << "no list, no site chosen";
     EXPECT_EQ(ReadProfileString(settings.path(), "Endpoints", "RankHost", ""), "127.0.0.1:7000");
     EXPECT_EQ(settings.Content().rfind("[Endpoints]\r\nRankHost=127.0.0.1:7000\r\n", 0), 0u);
@@ -110,19 +126,21 @@ TEST(WindowState, ClosingSavesEveryControlAndTheStateWithoutTouchingOtherSection
 
 TEST(WindowState, AMaximisedWindowOpensMaximisedOverItsNormalGeometry) {
     TempSettings settings;
+    QRect normal;
     {
         ProgramRun first(settings.path());
         first.window->move(200, 150);
+        normal = QRect(QPoint(200, 150), first.window->HomeOuterSize());
         first.window->showMaximized();
         QTRY_VERIFY(first.window->isMaximized());
         first.window->close();
     }
     EXPECT_EQ(StateKey(settings, "Maximized"), "Y");
-    EXPECT_EQ(StateKey(settings, "Geometry"), "200,150,872,614") << "the normal geometry";
+    EXPECT_EQ(StateKey(settings, "Geometry"), GeometryText(normal)) << "the normal geometry";
     ProgramRun second(settings.path());
     EXPECT_TRUE(second.window->isMaximized());
     second.window->showNormal();
-    QTRY_COMPARE(second.window->frameGeometry(), QRect(200, 150, 872, 614));
+    QTRY_COMPARE(second.window->frameGeometry(), normal);
 }
 
 // A file written by hand, another screen or a damaged line: the window still opens on the
@@ -133,6 +151,7 @@ TEST(WindowState, RememberedValuesAreFittedToTheScreenOrIgnoredWhenDamaged) {
         std::string lines;
         QRect frame;
         std::vector<int> columns;
+        int barRows = 0;  // 1: the expected frame's height has the menu bar's height added
     };
     const std::vector<int> defaults{80, 150, 100, 185, 65};
     const Case cases[] = {
@@ -141,22 +160,25 @@ TEST(WindowState, RememberedValuesAreFittedToTheScreenOrIgnoredWhenDamaged) {
          {1020, 500, 900, 700},
          defaults},
         {"larger than the screen", "Geometry=-40,-30,2500,1500\r\n", {0, 0, 1920, 1200}, defaults},
-        {"smaller than the minimum", "Geometry=10,10,100,100\r\n", {10, 10, 808, 335}, defaults},
+        {"smaller than the minimum", "Geometry=10,10,100,100\r\n", {10, 10, 808, 335}, defaults, 1},
         {"not four numbers",
          "Geometry=10,10,900\r\nColumns=1,2,x\r\n",
          {50, 50, 872, 614},
-         defaults},
+         defaults,
+         1},
         {"fewer widths than columns, a tiny one held at the header's minimum",
          "Columns=300,1\r\n",
          {50, 50, 872, 614},
-         {300, -1, 100, 185, 65}},
+         {300, -1, 100, 185, 65},
+         1},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         TempSettings settings;
         settings.Write("[WindowState]\r\n" + item.lines);
         ProgramRun run(settings.path());
-        EXPECT_EQ(run.window->frameGeometry(), item.frame);
+        const int bar = run.window->HomeOuterSize().height() - 614;
+        EXPECT_EQ(run.window->frameGeometry(), item.frame.adjusted(0, 0, 0, bar * item.barRows));
         std::vector<int> expected = item.columns;
         for (int& width : expected) {
             width = width < 0 ? run.Header()->minimumSectionSize() : width;
