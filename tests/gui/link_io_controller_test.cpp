@@ -414,22 +414,31 @@ TEST_F(LinkIoTest, TheCountFollowsEveryChangeOfTicks) {
     StatusBecomes(QStringLiteral("已勾选 2 / 3"));
 }
 
-TEST_F(LinkIoTest, SpaceTogglesTheSelectedRowsAsOneChange) {
+// The file manager's convention: a selection with any row unticked is ticked whole, one that
+// is all ticked is cleared whole; the count line follows.
+TEST_F(LinkIoTest, SpaceTicksAMixedSelectionWholeAsOneChangeAndClearsAFullOne) {
     Fill({RowSpec("a.example", "", "", -1, true), RowSpec("b.example"), RowSpec("c.example"),
           RowSpec("d.example")});
     List()->setFocus();
     Select({0, 2});
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QTest::keyClick(List(), Qt::Key_Space);
-    EXPECT_EQ(TicksShown(), (Ticks{0, 0, 1, 0}));
+    EXPECT_EQ(TicksShown(), (Ticks{1, 0, 1, 0})) << "mixed: both ticked";
     EXPECT_EQ(changed.count(), 1);
+    StatusBecomes(QStringLiteral("已勾选 2 / 4"));
     QTest::keyClick(List(), Qt::Key_Space);
-    EXPECT_EQ(TicksShown(), (Ticks{1, 0, 0, 0}));
+    EXPECT_EQ(TicksShown(), (Ticks{0, 0, 0, 0})) << "all ticked: both cleared";
+    StatusBecomes(QStringLiteral("已勾选 0 / 4"));
+    Select({1, 2});
+    QTest::keyClick(List(), Qt::Key_Space);
+    EXPECT_EQ(TicksShown(), (Ticks{0, 1, 1, 0})) << "none ticked: both ticked";
 
     // No selection: the current row.
     List()->selectionModel()->setCurrentIndex(model->index(3, 0), QItemSelectionModel::Clear);
     QTest::keyClick(List(), Qt::Key_Space);
-    EXPECT_EQ(TicksShown(), (Ticks{1, 0, 0, 1}));
+    EXPECT_EQ(TicksShown(), (Ticks{0, 1, 1, 1}));
+    QTest::keyClick(List(), Qt::Key_Space);
+    EXPECT_EQ(TicksShown(), (Ticks{0, 1, 1, 0}));
 }
 
 TEST_F(LinkIoTest, CtrlASelectsAllRowsAndCtrlCCopiesThemAsTabSeparatedColumns) {
