@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/export_rows.h"
 #include "table/link_table.h"
 
 namespace brevink {
@@ -20,6 +21,6 @@ std::string CsvCell(std::string_view text);
 // The whole file: byte-order mark, header, one record per row (the stored texts, line breaks
 // included; "1" or "0" for the tick; the host as UrlHost gives it, empty for a URL the parser
 // refuses).
-std::string ExportCsv(const LinkTable& table);
+std::string ExportCsv(const LinkTable& table, ExportRows rows = ExportRows::All);
 
 }  // namespace brevink

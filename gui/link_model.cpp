@@ -55,6 +55,14 @@ QVariant KeptData(const LinkRow& row, int role) {
     return QStringLiteral("域名在保留名单中：拒绝外链时不会提交");
 }
 
+// A cell's tooltip: its full text (the list may cut it), then what the row's colour means.
+QVariant CellTip(const QString& text, const QString& note) {
+    if (note.isEmpty()) {
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    return text.isEmpty() ? note : text + QLatin1Char('\n') + note;
+}
+
 }  // namespace
 
 LinkModel::LinkModel(LinkTable& table, QObject* parent)
@@ -189,11 +197,15 @@ QVariant LinkModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::CheckStateRole) {
             return row.checked() ? Qt::Checked : Qt::Unchecked;
         }
-        if (role != Qt::DisplayRole) {
-            const QVariant submitted = SubmittedData(row, role, submittedTip_);
-            return submitted.isValid() ? submitted : KeptData(row, role);
+        if (role == Qt::DisplayRole) {
+            return CellText(row, position, index.column());
         }
-        return CellText(row, position, index.column());
+        const QVariant submitted = SubmittedData(row, role, submittedTip_);
+        const QVariant marked = submitted.isValid() ? submitted : KeptData(row, role);
+        if (role != Qt::ToolTipRole) {
+            return marked;
+        }
+        return CellTip(CellText(row, position, index.column()), marked.toString());
     });
 }
 

@@ -43,7 +43,8 @@ class LinkViewKeys final : public QObject {
 };
 
 // After a click on the header of `column` was handled with the result `click`: the arrow of the
-// sorted column in its direction (state.SortAscending), or the arrow as it was before the click
+// sorted column in its direction (state.SortAscending; the style draws it as the platform
+// does), no arrow after the arrival order came back, or the arrow as it was before the click
 // (the header flips it on every click) when the click did not sort.
 void ShowSortIndicator(QHeaderView* header, const LinkTableState& state, int column,
                        HeaderClick click);

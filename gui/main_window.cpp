@@ -11,6 +11,7 @@
 
 #include "gui/close_on_signal.h"
 #include "gui/disavow_controller.h"
+#include "gui/link_column_fit.h"
 #include "gui/link_io_controller.h"
 #include "gui/login_controller.h"
 #include "gui/qt_text.h"
@@ -91,6 +92,7 @@ void MainWindow::MakeControllers() {
     database_ = std::make_unique<Database>(JournalPathBeside(globals_.settingsPath));
     query_ = std::make_unique<QueryController>(this, globals_, controls_);
     SizeLinkColumns();
+    columnFit_ = new LinkColumnFit(controls_.links.list);
     LinkModel& model = query_->model();
     table_ = std::make_unique<TableController>(this, globals_, controls_, model);
     disavow_ = std::make_unique<DisavowController>(this, globals_, controls_, model, *database_);
@@ -124,6 +126,7 @@ void MainWindow::ShowMakerPage(QTextBrowser* view) {
 void MainWindow::ShowAtHome() {
     RestoreColumnWidths();
     targetOuter_ = OuterRectToShow();
+    cutToFit_ = targetOuter_ != WantedOuterRect();
     move(targetOuter_.topLeft());
     resize(targetOuter_.size().expandedTo(minimumSize()));
     show();

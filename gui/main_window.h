@@ -16,6 +16,7 @@ namespace brevink {
 
 class Database;
 class DisavowController;
+class LinkColumnFit;
 class LinkIoController;
 class LinkModel;
 class LoginController;
@@ -87,7 +88,8 @@ class MainWindow final : public QWidget {
     void RestoreColumnWidths();
     void RememberSiteChoices();
     WindowState CurrentState() const;
-    QRect OuterRectToShow() const;
+    QRect WantedOuterRect() const;  // as remembered, else the default place and size
+    QRect OuterRectToShow() const;  // that rectangle moved and cut to fit the screen
 
     Globals& globals_;
     MainWindowControls controls_;
@@ -100,9 +102,11 @@ class MainWindow final : public QWidget {
     std::unique_ptr<TableController> table_;
     std::unique_ptr<DisavowController> disavow_;
     std::unique_ptr<LinkIoController> linkIo_;
-    WindowState remembered_;                         // as the settings file held it at start
-    int menuHeight_ = 0;                             // the menu bar's; the controls sit below
-    QRect targetOuter_;                              // the outer rectangle ShowAtHome aims at
+    LinkColumnFit* columnFit_ = nullptr;  // a child of the link list
+    WindowState remembered_;              // as the settings file held it at start
+    int menuHeight_ = 0;                  // the menu bar's; the controls sit below
+    QRect targetOuter_;                   // the outer rectangle ShowAtHome aims at
+    bool cutToFit_ = false;  // targetOuter_ is not the wanted one: the screen is too small
     QSize homeClient_{kWindowWidth, kWindowHeight};  // the client area at the default size
     bool frameFitted_ = false;
     QPointer<QMessageBox> settingsQuestion_;  // open while the user is asked about the settings

@@ -153,7 +153,23 @@ TEST_F(MenuBarTest, HelpShowsTheGuideAndTheAboutBoxTheVersionAndLicence) {
     EXPECT_TRUE(guide->isVisible());
     auto* text = guide->findChild<QTextBrowser*>();
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("拒绝勾选外链")));
+    // Every command of the bar is described, in the Chinese part and in the English one.
+    const QString guideText = text->toPlainText();
+    const qsizetype english = guideText.indexOf(QStringLiteral("How to use Brevink"));
+    ASSERT_GT(english, 0);
+    std::set<QAction*> commands;
+    for (QAction* top : Bar()->actions()) {
+        Collect(top->menu(), commands);
+    }
+    for (QAction* command : commands) {
+        QString name = command->text();
+        name.remove(QStringLiteral("…"));
+        if (name == QStringLiteral("使用说明") || name == QStringLiteral("关于 Brevink")) {
+            continue;
+        }
+        EXPECT_LT(guideText.indexOf(name), english) << name.toStdString() << " (Chinese part)";
+        EXPECT_GT(guideText.lastIndexOf(name), english) << name.toStdString() << " (English part)";
+    }
 
     BarEntry("帮助", "关于 Brevink")->trigger();
     auto* about = Control<QMessageBox>(window.get(), "消息框_关于");

@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include "gui/link_list_view.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -73,7 +74,10 @@ TEST(MainWindow, LinkListShowsItsFiveColumnsAndLeavesSortingAndMenuToUs) {
     for (int column = 0; column < 5; ++column) {
         EXPECT_EQ(view->model()->headerData(column, Qt::Horizontal).toString(),
                   QString::fromUtf8(columns[column].first));
-        EXPECT_EQ(view->header()->sectionSize(column), columns[column].second) << column;
+        // The URL column takes what the others leave in the list (and at least its 150).
+        const int width =
+            column == 1 ? std::max(150, view->viewport()->width() - 430) : columns[column].second;
+        EXPECT_EQ(view->header()->sectionSize(column), width) << column;
     }
     // A report list: no grid, no row header, whole rows selected, one fixed row height.
     EXPECT_FALSE(view->showGrid());

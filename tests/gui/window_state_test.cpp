@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include "gui/link_list_view.h"
 
@@ -43,6 +44,14 @@ struct ProgramRun {
             widths.push_back(Header()->sectionSize(column));
         }
         return widths;
+    }
+    // The URL column's width when it takes what the other columns leave in the list.
+    int UrlColumnFitted() {
+        int others = 0;
+        for (int column = 0; column < Header()->count(); ++column) {
+            others += column == 1 ? 0 : Header()->sectionSize(column);
+        }
+        return Control<LinkListView>(window.get(), "超级列表框1")->viewport()->width() - others;
     }
     // The user picks the item with this text.
     void ChooseSite(const QString& site) {
@@ -153,7 +162,8 @@ TEST(WindowState, RememberedValuesAreFittedToTheScreenOrIgnoredWhenDamaged) {
         std::vector<int> columns;
         int barRows = 0;  // 1: the expected frame's height has the menu bar's height added
     };
-    const std::vector<int> defaults{80, 150, 100, 185, 65};
+    constexpr int kFitted = -2;  // the URL column takes what the other columns leave
+    const std::vector<int> defaults{80, kFitted, 100, 185, 65};
     const Case cases[] = {
         {"beyond the right and lower edges",
          "Geometry=1800,1100,900,700\r\n",
@@ -181,9 +191,75 @@ TEST(WindowState, RememberedValuesAreFittedToTheScreenOrIgnoredWhenDamaged) {
         EXPECT_EQ(run.window->frameGeometry(), item.frame.adjusted(0, 0, 0, bar * item.barRows));
         std::vector<int> expected = item.columns;
         for (int& width : expected) {
-            width = width < 0 ? run.Header()->minimumSectionSize() : width;
+            width = width == -1 ? run.Header()->minimumSectionSize() : width;
+        }
+        if (expected[1] == kFitted) {
+            expected[1] = run.UrlColumnFitted();
+            EXPECT_GE(expected[1], 150);
         }
         EXPECT_EQ(run.ColumnWidths(), expected);
+    }
+}
+
+// A wider window shows longer URLs: the URL column takes what the other columns leave, and its
+// width is not kept; once the user sets a width, the widths are the user's, kept and restored.
+TEST(WindowState, TheUrlColumnTakesTheExtraWidthUntilTheUserSetsAWidth) {
+    TempSettings settings;
+    {
+        ProgramRun first(settings.path());
+        const int atHome = first.ColumnWidths()[1];
+        EXPECT_EQ(atHome, first.UrlColumnFitted());
+        first.window->resize(first.window->size() + QSize(600, 0));
+        EXPECT_EQ(first.ColumnWidths()[1], first.UrlColumnFitted());
+        EXPECT_EQ(first.ColumnWidths()[1], atHome + 400) << "two thirds of the width to the list";
+        first.window->close();
+    }
+    EXPECT_EQ(StateKey(settings, "Columns"), "") << "no width of the user's to keep";
+    std::vector<int> chosen;
+    {
+        ProgramRun second(settings.path());
+        EXPECT_EQ(second.ColumnWidths()[1], second.UrlColumnFitted());
+        second.Header()->resizeSection(2, 140);  // as a drag on the header does
+        chosen = second.ColumnWidths();
+        second.window->resize(second.window->size() - QSize(300, 0));
+        EXPECT_EQ(second.ColumnWidths(), chosen) << "the user's widths stay";
+        second.window->close();
+    }
+    EXPECT_EQ(StateKey(settings, "Columns"), "80," + std::to_string(chosen[1]) + ",140,185,65");
+    ProgramRun third(settings.path());
+    EXPECT_EQ(third.ColumnWidths(), chosen);
+    third.window->resize(third.window->size() + QSize(300, 0));
+    EXPECT_EQ(third.ColumnWidths(), chosen);
+}
+
+// A place or size cut to fit this screen is not the user's choice: it is saved only once the
+// user has moved or resized the window.
+TEST(WindowState, APlaceCutToFitTheScreenIsNotSavedUnlessTheUserMovesOrResizes) {
+    const std::string wanted = "Geometry=1800,1100,900,1500\r\n";
+    const struct {
+        const char* name;
+        std::function<void(MainWindow&)> user;
+        std::string saved;
+    } cases[] = {
+        {.name = "left as it was", .user = [](MainWindow&) {}, .saved = "1800,1100,900,1500"},
+        {.name = "moved by the user",
+         .user = [](MainWindow& window) { window.move(100, 0); },
+         .saved = "100,0,900,1200"},
+        {.name = "resized by the user",
+         .user = [](MainWindow& window) { window.resize(window.size() - QSize(0, 200)); },
+         .saved = "1020,0,900,1000"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        TempSettings settings;
+        settings.Write("[WindowState]\r\n" + wanted);
+        {
+            ProgramRun run(settings.path());
+            ASSERT_EQ(run.window->frameGeometry(), QRect(1020, 0, 900, 1200)) << "cut to fit";
+            item.user(*run.window);
+            run.window->close();
+        }
+        EXPECT_EQ(StateKey(settings, "Geometry"), item.saved);
     }
 }
 
