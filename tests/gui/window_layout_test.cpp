@@ -13,6 +13,8 @@
 
 #include "gui/main_window.h"
 #include "gui/screen_support.h"
+#include "gui/window_state.h"
+#include "web/profile_file.h"
 
 namespace brevink {
 namespace {
@@ -227,6 +229,12 @@ TEST(ScaledScreen, TheWindowFitsA1280x800ScreenAt150Percent) {
     EXPECT_LE((frame.y() + frame.height()) * 1.5, 800);
     EXPECT_GE(Control<QWidget>(&window, "超级列表框1")->height(), 150);
     ExpectNoOverlap(&window);
+    // The cut place is this screen's, not the user's: the next start on a normal screen opens
+    // at the default place and size.
+    window.close();
+    EXPECT_EQ(ReadProfileString(settings.path(), kWindowStateSection, "Geometry", "<none>"),
+              "<none>");
+    EXPECT_EQ(ReadProfileString(settings.path(), kWindowStateSection, "Maximized", ""), "N");
 }
 
 TEST(ScaledScreen, RunsInAProcessOfItsOwn) {
