@@ -8,6 +8,7 @@
 #include "gui/close_on_signal.h"
 #include "gui/globals.h"
 #include "gui/main_window.h"
+#include "gui/qt_translations.h"
 #include "table/heap_tuning.h"
 #include "web/settings_location.h"
 
@@ -121,6 +122,7 @@ std::string SettingsPathOf(const CommandLine& line) {
 
 int RunWindow(int argc, char** argv, const CommandLine& line) {
     QApplication app(argc, argv);
+    LoadQtTranslations(app);  // Qt's own buttons and dialogs in Chinese as well
     InitProgramResources();
     QGuiApplication::setDesktopFileName(
         QStringLiteral("example.brevink.Brevink"));  // its menu entry

@@ -64,7 +64,7 @@ std::string CsvCell(std::string_view text) {
     return out;
 }
 
-std::string ExportCsv(const LinkTable& table) {
+std::string ExportCsv(const LinkTable& table, ExportRows chosen) {
     std::string file = "\xEF\xBB\xBF";
     AppendGb18030ToUtf8Lenient(Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"), file);
     table.Read([&](const LinkTable& rows) {
@@ -72,6 +72,9 @@ std::string ExportCsv(const LinkTable& table) {
         std::string line;  // in the internal code page
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
+            if (!IsExported(row, chosen)) {
+                continue;
+            }
             line = std::to_string(position + 1);
             for (const std::string_view cell : {row.url, row.anchor, row.title}) {
                 line += ',';

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/export_rows.h"
 #include "table/link_table.h"
 
 namespace brevink {
@@ -21,7 +22,7 @@ std::string CsvCell(std::string_view text);
 // The whole file: byte-order mark, header, one record per row (the stored texts, line breaks
 // included; "1" or "0" for the tick; the host as UrlHost gives it, empty for a URL the parser
 // refuses).
-std::string ExportCsv(const LinkTable& table);
+std::string ExportCsv(const LinkTable& table, ExportRows rows = ExportRows::All);
 
 // A CSV file of text cells (internal code page) under a header row, by the same rules: byte-order
 // mark, CsvCell for each cell, CR LF line ends.

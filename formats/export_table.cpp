@@ -4,12 +4,15 @@
 
 namespace brevink {
 
-std::string ExportText(const LinkTable& table) {
+std::string ExportText(const LinkTable& table, ExportRows chosen) {
     static const std::string kSeparator = "----";
     std::string text;
     table.Read([&](const LinkTable& rows) {
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
+            if (!IsExported(row, chosen)) {
+                continue;
+            }
             for (const LinkColumnSpec& column : LinkColumnTable()) {
                 if (column.original) {
                     text += column.cellText(row, position);

@@ -3,6 +3,7 @@
 // shows them, into a text file.
 #include <string>
 
+#include "formats/export_rows.h"
 #include "table/link_table.h"
 #include "web/file_replace.h"
 
@@ -11,7 +12,7 @@ namespace brevink {
 // One line per row, top to bottom: each cell's text as the list shows it (control characters
 // as spaces) followed by "----" (also after the last cell), the line ended by "\r\n". No header, no
 // byte-order mark, no check states.
-std::string ExportText(const LinkTable& table);
+std::string ExportText(const LinkTable& table, ExportRows rows = ExportRows::All);
 
 // Replaces the file at `path` with ExportText: written to a temporary file beside it and
 // renamed over it, so a failed write leaves the previous file whole. Not written: the reason.

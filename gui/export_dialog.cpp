@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <algorithm>
 
 namespace brevink {
@@ -41,6 +42,9 @@ ExportDialog::ExportDialog(QWidget* parent, const QString& path) : QDialog(paren
     for (const FormatInfo& format : kFormats) {
         format_->addItem(QString::fromUtf8(format.caption));
     }
+    allRows_ = Named(new QRadioButton(QStringLiteral("全部行"), this), "单选框_全部行");
+    tickedRows_ = Named(new QRadioButton(QStringLiteral("勾选的行"), this), "单选框_勾选的行");
+    allRows_->setChecked(true);
     wholeHosts_ =
         Named(new QCheckBox(QStringLiteral("整个域名的外链都已勾选时，写成一行 domain:域名"), this),
               "选择框_整域名");
@@ -54,14 +58,19 @@ ExportDialog::ExportDialog(QWidget* parent, const QString& path) : QDialog(paren
     pathRow->addWidget(path_, 1);
     pathRow->addWidget(browse);
     auto* form = new QFormLayout(this);
+    auto* rowsRow = new QHBoxLayout;
+    rowsRow->addWidget(allRows_);
+    rowsRow->addWidget(tickedRows_);
+    rowsRow->addStretch(1);
     form->addRow(QStringLiteral("格式："), format_);
+    form->addRow(QStringLiteral("行："), rowsRow);
     form->addRow(QString(), wholeHosts_);
     form->addRow(QStringLiteral("文件："), pathRow);
     form->addRow(buttons);
     resize(520, sizeHint().height());
 
     format_->setCurrentIndex(path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? 0 : 1);
-    wholeHosts_->setEnabled(Format() == ExportFormat::Disavow);
+    OnFormat();
     connect(format_, &QComboBox::currentIndexChanged, this, [this] { OnFormat(); });
     connect(browse, &QPushButton::clicked, this, [this] { Browse(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -76,6 +85,11 @@ ExportFormat ExportDialog::Format() const {
     return static_cast<ExportFormat>(format_->currentIndex());
 }
 
+ExportRows ExportDialog::Rows() const {
+    return Format() == ExportFormat::Disavow || tickedRows_->isChecked() ? ExportRows::Ticked
+                                                                         : ExportRows::All;
+}
+
 bool ExportDialog::WholeHosts() const {
     return Format() == ExportFormat::Disavow && wholeHosts_->isChecked();
 }
@@ -85,7 +99,10 @@ QString ExportDialog::Path() const {
 }
 
 void ExportDialog::OnFormat() {
-    wholeHosts_->setEnabled(Format() == ExportFormat::Disavow);
+    const bool disavow = Format() == ExportFormat::Disavow;
+    wholeHosts_->setEnabled(disavow);
+    allRows_->setEnabled(!disavow);  // a disavow file names the ticked links only
+    tickedRows_->setEnabled(!disavow);
     const QString suffix = QString::fromUtf8(kFormats[format_->currentIndex()].suffix);
     const QFileInfo file(Path());
     if (!Path().isEmpty() && file.suffix().compare(suffix, Qt::CaseInsensitive) != 0) {

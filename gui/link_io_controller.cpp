@@ -19,6 +19,7 @@
 #include "gui/qt_text.h"
 #include "gui/question_box.h"
 #include "table/host_marks.h"
+#include "table/tick_commands.h"
 #include "web/file_replace.h"
 
 namespace brevink {
@@ -70,7 +71,8 @@ LinkIoController::LinkIoController(QWidget* window, Globals& globals,
       model_(model),
       counts_(controls.status, links()),
       keep_(window, controls.status, database, model),
-      keys_(controls.links.list, &model, controls.status, [this] { counts_.Changed(); }) {
+      keys_(controls.links.list, &model, controls.status, [this] { counts_.Changed(); }),
+      lastFolder_(QFileInfo(QString::fromStdString(globals.settingsPath)).absolutePath()) {
     connect(&model_, &LinkModel::checkBoxChangedByUser, &counts_, [this] { counts_.Changed(); });
     ConnectMenu();
 }
@@ -85,6 +87,7 @@ void LinkIoController::ConnectMenu() {
     }
     connect(menu.exportLinks, &QAction::triggered, this, [this] { OpenExport(); });
     connect(menu.importTicks, &QAction::triggered, this, [this] { OpenImport(); });
+    connect(menu.copy, &QAction::triggered, &keys_, [this] { keys_.CopySelected(); });
     connect(menu.tickSameHost, &QAction::triggered, this, [this] { TickSameHost(); });
     connect(menu.keepHosts, &QAction::triggered, &keep_, [this] { keep_.KeepSelected(true); });
     connect(menu.unkeepHosts, &QAction::triggered, &keep_, [this] { keep_.KeepSelected(false); });
@@ -106,26 +109,31 @@ void LinkIoController::OpenExport() {
     name = name.isEmpty() ? QStringLiteral("外链.csv") : name + QStringLiteral("_外链.csv");
     auto* dialog = new ExportDialog(window_, QDir(lastFolder_).filePath(name));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this,
-            [this, dialog] { Export(dialog->Format(), dialog->WholeHosts(), dialog->Path()); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        Export(dialog->Format(), dialog->Rows(), dialog->WholeHosts(), dialog->Path());
+    });
     dialog->open();
 }
 
 // An existing file is replaced only when the user says so; the disavow file is checked
 // against the format's limits before anything is written.
-void LinkIoController::Export(ExportFormat format, bool wholeHosts, const QString& path) {
+void LinkIoController::Export(ExportFormat format, ExportRows rows, bool wholeHosts,
+                              const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
     if (RefuseDatabaseFile(path, controls_.status)) {
         return;
     }
-    AskBeforeReplacing(window_, this, path, [this, format, wholeHosts, path] {
+    AskBeforeReplacing(window_, this, path, [this, format, rows, wholeHosts, path] {
         if (format == ExportFormat::Disavow) {
             ExportDisavow(wholeHosts, path);
             return;
         }
-        const size_t rows = links().RowCount();
-        WriteExport(path, format == ExportFormat::Csv ? ExportCsv(links()) : ExportText(links()),
-                    QStringLiteral("已导出 %1 行到 %2").arg(rows).arg(path));
+        const size_t count =
+            rows == ExportRows::All ? links().RowCount() : CountTicks(links()).ticked;
+        WriteExport(
+            path,
+            format == ExportFormat::Csv ? ExportCsv(links(), rows) : ExportText(links(), rows),
+            QStringLiteral("已导出 %1 行到 %2").arg(count).arg(path));
     });
 }
 

@@ -50,7 +50,7 @@ class LinkIoController final : public QObject {
 
     // ---- export ----
     void OpenExport();
-    void Export(ExportFormat format, bool wholeHosts, const QString& path);
+    void Export(ExportFormat format, ExportRows rows, bool wholeHosts, const QString& path);
     DisavowFile BuildDisavow(bool wholeHosts, const KeepRules& kept);
     // The disavow file under the keep-list as it is now; none when the list cannot be read.
     void ExportDisavow(bool wholeHosts, const QString& path);
@@ -72,7 +72,7 @@ class LinkIoController final : public QObject {
     TickCountLine counts_;
     KeepListController keep_;
     LinkViewKeys keys_;
-    QString lastFolder_ = QDir::homePath();
+    QString lastFolder_;  // of the last file exported or imported; first beside the settings
     QPointer<FileJob> importJob_;  // a tick list being read, until its ticks are set
 };
 

@@ -5,6 +5,7 @@ namespace brevink {
 LinkListView::LinkListView(QWidget* parent) : QTableView(parent) {
     setShowGrid(false);
     setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);  // a long URL keeps its host and its end
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);

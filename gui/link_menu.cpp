@@ -30,11 +30,14 @@ LinkMenu BuildLinkMenu(QWidget* parent) {
     menu->addSeparator();
     entries.exportLinks = Entry(menu, "导出…");
     entries.importTicks = Entry(menu, "导入勾选列表…");
+    entries.copy = Entry(menu, "复制");
+    menu->addSeparator();
     entries.tickSameHost = Entry(menu, "勾选同域名的外链");
+    entries.untickSubmitted = Entry(menu, "取消勾选已提交的");
+    entries.history = Entry(menu, "提交记录…");
+    menu->addSeparator();
     entries.keepHosts = Entry(menu, "加入保留名单");
     entries.unkeepHosts = Entry(menu, "移出保留名单");
-    entries.history = Entry(menu, "提交记录…");
-    entries.untickSubmitted = Entry(menu, "取消勾选已提交的");
     entries.exportKept = Entry(menu, "导出保留名单…");
     entries.importKept = Entry(menu, "导入保留名单…");
 

@@ -1,6 +1,8 @@
 #pragma once
 // The link list's popup menu (菜单_超列右键菜单): its first seven entries with their three
-// separators, in the order users know, then one separator and the entries added since. Every
+// separators, in the order users know, then the entries added since, in groups between
+// separators (files, ticks by host, the journal, the keep-list). The menu bar shows the same
+// actions. Every
 // entry has its caption as object name (tests find them so); the program holds them typed.
 #include <QAction>
 #include <QMenu>
@@ -18,6 +20,7 @@ struct LinkMenu {
     QAction* reject = nullptr;          // "拒绝勾选外链"
     // After the first seven:
     QAction* exportLinks = nullptr;      // "导出…"
+    QAction* copy = nullptr;             // "复制": the selected rows as tab-separated lines
     QAction* importTicks = nullptr;      // "导入勾选列表…"
     QAction* tickSameHost = nullptr;     // "勾选同域名的外链"
     QAction* keepHosts = nullptr;        // "加入保留名单"

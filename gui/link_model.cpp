@@ -56,6 +56,14 @@ QVariant NewData(const LinkRow& row, int role, const std::function<QString(uint3
     return tip ? QVariant(tip(row.id)) : QVariant();
 }
 
+// A cell's tooltip: its full text (the list may cut it), then what the row's colour means.
+QVariant CellTip(const QString& text, const QString& note) {
+    if (note.isEmpty()) {
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    return text.isEmpty() ? note : text + QLatin1Char('\n') + note;
+}
+
 }  // namespace
 
 LinkModel::LinkModel(LinkTable& table, QObject* parent)
@@ -194,15 +202,19 @@ QVariant LinkModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::CheckStateRole) {
             return row.checked() ? Qt::Checked : Qt::Unchecked;
         }
-        if (role != Qt::DisplayRole) {
-            const QVariant submitted = SubmittedData(row, role, submittedTip_);
-            if (submitted.isValid()) {
-                return submitted;
-            }
-            const QVariant kept = KeptData(row, role);
-            return kept.isValid() ? kept : NewData(row, role, newTip_);
+        const QString text = toQt(column->cellText(row, position));
+        if (role == Qt::DisplayRole) {
+            return text;
         }
-        return toQt(column->cellText(row, position));
+        const QVariant submitted = SubmittedData(row, role, submittedTip_);
+        QVariant marked = submitted.isValid() ? submitted : KeptData(row, role);
+        if (!marked.isValid()) {
+            marked = NewData(row, role, newTip_);
+        }
+        if (role != Qt::ToolTipRole) {
+            return marked;
+        }
+        return CellTip(text, marked.toString());
     });
 }
 

@@ -69,7 +69,7 @@ void LinkViewKeys::ToggleSelected() {
     if (rows.empty()) {
         return;
     }
-    InvertSelected(model_->table(), rows, model_->ShownGeneration());
+    ToggleSelectedTogether(model_->table(), rows, model_->ShownGeneration());
     model_->FlushToView();
     ticksChanged_();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Keys and header of the link list (超级列表框1):
-// - Space ticks the selected rows that are not ticked and clears those that are (the current
-//   row when none is selected), as one change of the table;
+// - Space ticks every selected row when any of them is not ticked and clears them all
+//   otherwise (the current row when none is selected), as one change of the table;
 // - Ctrl+A selects every row;
 // - Ctrl+C copies the selected rows as tab-separated lines of the five columns;
 // - the sorted column shows the arrow of its direction; a filter or a new query takes it away.
@@ -25,13 +25,16 @@ class LinkViewKeys final : public QObject {
     LinkViewKeys(LinkListView* view, LinkModel* model, QLabel* status,
                  std::function<void()> ticksChanged);
 
+    // The selected rows as tab-separated lines of the five columns on the clipboard (also the
+    // menu's "复制").
+    void CopySelected();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ToggleSelected();
     void SelectAll();
-    void CopySelected();
 
     LinkListView* view_;
     LinkModel* model_;
@@ -40,7 +43,8 @@ class LinkViewKeys final : public QObject {
 };
 
 // After a click on the header of `column` was handled with the result `click`: the arrow of the
-// sorted column in its direction (state.SortAscending), or the arrow as it was before the click
+// sorted column in its direction (state.SortAscending; the style draws it as the platform
+// does), no arrow after the arrival order came back, or the arrow as it was before the click
 // (the header flips it on every click) when the click did not sort.
 void ShowSortIndicator(QHeaderView* header, const LinkTableState& state, int column,
                        HeaderClick click);

@@ -12,6 +12,7 @@
 #include "gui/close_on_signal.h"
 #include "gui/disavow_controller.h"
 #include "gui/history_controller.h"
+#include "gui/link_column_fit.h"
 #include "gui/link_io_controller.h"
 #include "gui/login_controller.h"
 #include "gui/qt_text.h"
@@ -72,9 +73,10 @@ MainWindow::MainWindow(Globals& globals, QWidget* parent) : QWidget(parent), glo
     setFont(windowFont);
     setStyleSheet(QString::fromLatin1(kGroupBoxStyle));
     BuildControls();
+    homeClient_ = HomeOuterSize();
     login_ = std::make_unique<LoginController>(globals_, controls_.login);
     setMinimumSize(MainWindowMinimumSize(homeClient_));
-    resize(kWindowWidth, kWindowHeight);
+    resize(homeClient_);
     LoadWindowSettings(this, globals_.settingsPath);
     remembered_ = ReadWindowState(globals_.settingsPath);
     RememberSiteChoices();
@@ -91,6 +93,7 @@ void MainWindow::MakeControllers() {
     database_ = std::make_unique<Database>(JournalPathBeside(globals_.settingsPath));
     query_ = std::make_unique<QueryController>(this, globals_, controls_);
     SizeLinkColumns();
+    columnFit_ = new LinkColumnFit(controls_.links.list);
     LinkModel& model = query_->model();
     table_ = std::make_unique<TableController>(this, globals_, controls_, model);
     disavow_ = std::make_unique<DisavowController>(this, globals_, controls_, model, *database_);
@@ -133,6 +136,7 @@ void MainWindow::ShowMakerPage(QTextBrowser* view) {
 void MainWindow::ShowAtHome() {
     RestoreColumnWidths();
     targetOuter_ = OuterRectToShow();
+    cutToFit_ = targetOuter_ != WantedOuterRect();
     move(targetOuter_.topLeft());
     resize(targetOuter_.size().expandedTo(minimumSize()));
     show();
@@ -148,7 +152,7 @@ void MainWindow::ShowAtHome() {
 void MainWindow::FitOuterSize() {
     const QSize frame = frameGeometry().size() - geometry().size();
     frameFitted_ = !frame.isNull();
-    homeClient_ = QSize(kWindowWidth, kWindowHeight) - frame;
+    homeClient_ = HomeOuterSize() - frame;
     setMinimumSize(MainWindowMinimumSize(homeClient_));
     if (!isMaximized()) {
         resize(targetOuter_.size() - frame);

@@ -17,6 +17,7 @@ namespace brevink {
 class Database;
 class DisavowController;
 class HistoryController;
+class LinkColumnFit;
 class LinkIoController;
 class LinkModel;
 class LoginController;
@@ -54,10 +55,13 @@ class MainWindow final : public QWidget {
     void StopRuns();
 
     // Shows the window where the last run left it (geometry, maximised state, column widths of
-    // the link list), else with its frame at (50, 50) and an outer size of 872 x 614; without a
+    // the link list), else with its frame at (50, 50) and an outer size of 872 x 614 with the
+    // menu bar's height added (the controls keep their places below the bar); without a
     // frame (bare X server, offscreen) the client area takes the whole size. Either way the
     // window is moved and cut to fit the screen's free area.
     void ShowAtHome();
+    // The default outer size: the controls' 872 x 614 and the menu bar above them.
+    QSize HomeOuterSize() const { return {kWindowWidth, kWindowHeight + menuHeight_}; }
 
     // Saves the controls' settings and the window state (both also saved when the window is
     // closed). False when the file could not be written, with the system's reason in `failure`
@@ -85,7 +89,8 @@ class MainWindow final : public QWidget {
     void RestoreColumnWidths();
     void RememberSiteChoices();
     WindowState CurrentState() const;
-    QRect OuterRectToShow() const;
+    QRect WantedOuterRect() const;  // as remembered, else the default place and size
+    QRect OuterRectToShow() const;  // that rectangle moved and cut to fit the screen
 
     Globals& globals_;
     MainWindowControls controls_;
@@ -99,8 +104,11 @@ class MainWindow final : public QWidget {
     std::unique_ptr<DisavowController> disavow_;
     std::unique_ptr<HistoryController> history_;
     std::unique_ptr<LinkIoController> linkIo_;
-    WindowState remembered_;                         // as the settings file held it at start
-    QRect targetOuter_;                              // the outer rectangle ShowAtHome aims at
+    LinkColumnFit* columnFit_ = nullptr;  // a child of the link list
+    WindowState remembered_;              // as the settings file held it at start
+    int menuHeight_ = 0;                  // the menu bar's; the controls sit below
+    QRect targetOuter_;                   // the outer rectangle ShowAtHome aims at
+    bool cutToFit_ = false;  // targetOuter_ is not the wanted one: the screen is too small
     QSize homeClient_{kWindowWidth, kWindowHeight};  // the client area at the default size
     bool frameFitted_ = false;
     QPointer<QMessageBox> settingsQuestion_;  // open while the user is asked about the settings

@@ -4,6 +4,7 @@
 // file and for tests, not for wiring.)
 #include "gui/link_menu.h"
 #include "gui/login_controller.h"
+#include "gui/main_menu_bar.h"
 
 class QAction;
 class QCheckBox;
@@ -35,6 +36,7 @@ struct MainWindowControls {
     QTextBrowser* adView = nullptr;  // 超文本浏览框1
     QLabel* status = nullptr;        // 标签_状态
     QAction* stopDisavow = nullptr;  // "停止": ends a disavow run after its batch in flight
+    MainMenuBar menuBar;             // 菜单栏, over the controls
 };
 
 }  // namespace brevink

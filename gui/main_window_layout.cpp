@@ -12,6 +12,7 @@
 
 #include "gui/link_list_view.h"
 #include "gui/link_menu.h"
+#include "gui/main_menu_bar.h"
 #include "gui/main_window.h"
 #include "gui/stop_action.h"
 #include "gui/window_settings.h"
@@ -118,6 +119,9 @@ void MainWindow::BuildControls() {
     login.status = controls_.status;
     links.menu = BuildLinkMenu(this);
     controls_.stopDisavow = BuildStopAction(this, links.menu.menu);
+    controls_.menuBar = BuildMainMenuBar(this, links.menu);
+    controls_.menuBar.submit->insertAction(links.menu.history, controls_.stopDisavow);
+    menuHeight_ = controls_.menuBar.bar->sizeHint().height();
 }
 
 // After the link model is on the list (a new model gives the header new sections).
@@ -136,11 +140,16 @@ void MainWindow::PlaceControls() {
     const QSize grow = (size() - homeClient_).expandedTo(kLeastGrowth);
     const int listGrow = std::max(grow.width(), 0) * 2 / 3;
     const int adGrow = grow.width() - listGrow;
-    const int statusTop = kStatus.y() + grow.height();
-    controls_.login.loginGroup->setGeometry(kLoginBox.adjusted(0, 0, listGrow, 0));
-    controls_.links.group->setGeometry(kLinkBox.adjusted(0, 0, listGrow, grow.height()));
+    const int statusTop = menuHeight_ + kStatus.y() + grow.height();
+    const QPoint below(0, menuHeight_);  // the window's controls stand below the menu bar
+    controls_.menuBar.bar->setGeometry(0, 0, width(), menuHeight_);
+    controls_.login.loginGroup->setGeometry(
+        kLoginBox.adjusted(0, 0, listGrow, 0).translated(below));
+    controls_.links.group->setGeometry(
+        kLinkBox.adjusted(0, 0, listGrow, grow.height()).translated(below));
     controls_.links.list->setGeometry(kLinkList.adjusted(0, 0, listGrow, grow.height()));
-    controls_.adGroup->setGeometry(kAdBox.adjusted(listGrow, 0, listGrow + adGrow, grow.height()));
+    controls_.adGroup->setGeometry(
+        kAdBox.adjusted(listGrow, 0, listGrow + adGrow, grow.height()).translated(below));
     controls_.adView->setGeometry(kAdView.adjusted(0, 0, adGrow, grow.height()));
     // The status line takes what the client area leaves below the group boxes.
     const int statusHeight =

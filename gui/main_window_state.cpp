@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <algorithm>
+#include "gui/link_column_fit.h"
+#include "gui/link_list_view.h"
 
 #include "gui/link_list_view.h"
 #include "gui/main_window.h"
@@ -44,12 +46,15 @@ void MainWindow::RememberSiteChoices() {
             [combo] { SetRememberedSite(combo, combo->currentText()); });
 }
 
+QRect MainWindow::WantedOuterRect() const {
+    return remembered_.geometry.value_or(QRect(QPoint(kWindowLeft, kWindowTop), HomeOuterSize()));
+}
+
 // The frame is not known yet: the smallest outer size is the default outer size less what the
 // layout lets the client area lose.
 QRect MainWindow::OuterRectToShow() const {
-    const QRect outer =
-        remembered_.geometry.value_or(QRect(kWindowLeft, kWindowTop, kWindowWidth, kWindowHeight));
-    const QSize minimum = MainWindowMinimumSize(QSize(kWindowWidth, kWindowHeight));
+    const QRect outer = WantedOuterRect();
+    const QSize minimum = MainWindowMinimumSize(HomeOuterSize());
     return FitIntoScreen(outer, minimum, AvailableAreaFor(outer));
 }
 
@@ -69,6 +74,14 @@ WindowState MainWindow::CurrentState() const {
     const QMargins frame(client.left() - outer.left(), client.top() - outer.top(),
                          outer.right() - client.right(), outer.bottom() - client.bottom());
     state.geometry = (state.maximized ? normalGeometry() : client) + frame;
+    if (cutToFit_ && state.geometry == targetOuter_) {
+        // Cut to fit a smaller screen (or a larger scale) and left so by the user: the place and
+        // size wanted stay for the next start on a screen that has room for them.
+        state.geometry = remembered_.geometry;
+    }
+    if (!columnFit_->UserWidths()) {
+        return state;  // the widths follow the window until the user sets one
+    }
     const QHeaderView* header = controls_.links.list->header();
     state.columnWidths.clear();
     for (const LinkColumnSpec& column : LinkColumnTable()) {

@@ -14,6 +14,7 @@ QAction* BuildStopAction(QWidget* window, QMenu* menu) {
     stop->setToolTip(QStringLiteral("当前这一批提交完后停止，其余的不再发送"));
     stop->setEnabled(false);
     window->addAction(stop);
+    menu->addSeparator();
     menu->addAction(stop);
     return stop;
 }

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 
 #include "formats/export_table.h"
@@ -72,9 +73,13 @@ void TableController::OpenRowLink() {
     if (rows.empty()) {
         return;
     }
-    const QUrl url = RowLinkAddress(toQt(links().Cell(rows.front(), kUrlColumn)));
-    if (url.isValid()) {
-        QDesktopServices::openUrl(url);
+    const QString text = toQt(links().Cell(rows.front(), kUrlColumn));
+    const QUrl url = RowLinkAddress(text);
+    if (!url.isValid()) {
+        controls_.status->setText(QStringLiteral("无法打开：%1 不是网址").arg(text));
+    } else if (!QDesktopServices::openUrl(url)) {
+        controls_.status->setText(
+            QStringLiteral("无法打开 %1：没有找到可以打开网址的浏览器").arg(url.toString()));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QVariant>
 
 #include <cstdint>
@@ -23,8 +24,8 @@ void AppendDescendants(const QObject* parent, std::vector<QWidget*>& list) {
     for (QObject* child : parent->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
         // Top-level windows parented here (popup menus, a second window) have settings of
-        // their own, or none; they are not controls of this window.
-        if (widget == nullptr || widget->isWindow()) {
+        // their own, or none; they are not controls of this window, and neither is the menu bar.
+        if (widget == nullptr || widget->isWindow() || qobject_cast<QMenuBar*>(widget) != nullptr) {
             continue;
         }
         list.push_back(widget);

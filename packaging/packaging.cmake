@@ -6,11 +6,24 @@ set(BREVINK_APP_ID example.brevink.Brevink)
 set(BREVINK_ICON_SIZES 16 24 32 48 64 128 256)
 set(packaging ${CMAKE_SOURCE_DIR}/packaging)
 
+# The AppStream file and the changelog carry the project's version and release date.
+set(BREVINK_METAINFO ${CMAKE_BINARY_DIR}/packaging/${BREVINK_APP_ID}.metainfo.xml)
+configure_file(${packaging}/${BREVINK_APP_ID}.metainfo.xml.in ${BREVINK_METAINFO} @ONLY)
+execute_process(COMMAND date -R -u -d "${BREVINK_RELEASE_DATE} 12:00:00"
+                OUTPUT_VARIABLE BREVINK_RELEASE_DATE_RFC OUTPUT_STRIP_TRAILING_WHITESPACE)
+configure_file(${packaging}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+# Debian's documentation files: the changelog compressed for good (no name or time inside).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+                   COMMAND gzip -9nf -k ${CMAKE_BINARY_DIR}/packaging/changelog
+                   DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog VERBATIM)
+add_custom_target(brevink_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+
 install(TARGETS brevink RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging}/${BREVINK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${packaging}/${BREVINK_APP_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${BREVINK_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${packaging}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brevink)
 install(FILES ${packaging}/icons/brevink.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size ${BREVINK_ICON_SIZES})
@@ -40,6 +53,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://brevink.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own dialogs and buttons in Chinese (merged with the computed dependencies).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 # The Chinese captions need a CJK font; any will do.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei")
 set(CPACK_STRIP_FILES ON)
@@ -47,7 +62,8 @@ include(CPack)
 
 # The desktop entry and the AppStream file as the desktop's own tools read them.
 add_test(NAME desktop_files
-         COMMAND bash ${packaging}/validate_desktop_files.sh ${packaging} ${BREVINK_APP_ID})
+         COMMAND bash ${packaging}/validate_desktop_files.sh ${packaging} ${BREVINK_APP_ID}
+                 ${BREVINK_METAINFO} ${PROJECT_VERSION})
 set_tests_properties(desktop_files PROPERTIES LABELS integration)
 # Builds the package, unpacks it into a temporary root and starts the program from there. A
 # sanitizer build makes no package anyone would ship.

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The desktop entry and the AppStream metadata as the desktop's own validators read them, and
 # the desktop entry's required keys.
-#   validate_desktop_files.sh PACKAGING_DIR APP_ID
+#   validate_desktop_files.sh PACKAGING_DIR APP_ID METAINFO VERSION
+# (METAINFO: the AppStream file as the build made it, its release the project's VERSION.)
 set -euo pipefail
 dir=$1
 id=$2
+metainfo=$3
+version=$4
 desktop="$dir/$id.desktop"
-metainfo="$dir/$id.metainfo.xml"
 status=0
 
 desktop-file-validate "$desktop" || status=1
@@ -21,6 +23,10 @@ for line in 'Name=Brevink' 'Name\[zh_CN\]=.+' 'Comment=.+' 'Icon=brevink' 'Exec=
 done
 if ! grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"; then
     echo "$metainfo: does not launch $id.desktop" >&2
+    status=1
+fi
+if ! grep -Eq "<release version=\"$version\" date=\"[0-9]{4}-[0-9]{2}-[0-9]{2}\"/>" "$metainfo"; then
+    echo "$metainfo: its newest release is not $version" >&2
     status=1
 fi
 # A PNG's width and height are the 4-byte big-endian numbers at bytes 16 and 20.

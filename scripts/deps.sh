@@ -6,7 +6,8 @@ packages=(build-essential cmake ninja-build pkg-config
           libsimdjson-dev libsqlite3-dev sqlite3 libidn2-dev libpsl-dev publicsuffix
           libgtest-dev clang clang-format
           xvfb xauth imagemagick fonts-wqy-microhei
-          dpkg-dev desktop-file-utils appstream librsvg2-bin)
+          dpkg-dev desktop-file-utils appstream librsvg2-bin
+          qt6-translations-l10n)
 # One query for all of them: this runs before every start of scripts/run.sh.
 installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null |
               sed -n 's/:install ok installed$//p' | tr '\n' ' ' || true) "

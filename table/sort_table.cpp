@@ -104,9 +104,25 @@ std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascen
     return sorted;
 }
 
+std::vector<uint32_t> ArrivalOrder(const LinkTable& table, uint64_t& generation) {
+    std::vector<uint32_t> ids;
+    table.Read([&](const LinkTable& rows) {
+        generation = rows.GenerationRead();
+        ids.resize(rows.Size());
+    });
+    std::iota(ids.begin(), ids.end(), uint32_t{0});
+    return ids;
+}
+
 HeaderClick OnHeaderClicked(LinkTableState& state, int column, const OrderApplier& apply) {
     if (!CanReorderTable(state)) {
         return HeaderClick::Refused;
+    }
+    if (column == kIdColumn) {
+        uint64_t generation = 0;
+        std::vector<uint32_t> order = ArrivalOrder(state.LinkRecords, generation);
+        apply(std::move(order), generation);
+        return HeaderClick::Restored;
     }
     const LinkColumnSpec* spec = LinkColumnAt(column);
     if (spec == nullptr || spec->sortKey == nullptr) {

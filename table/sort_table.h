@@ -27,16 +27,19 @@ std::vector<size_t> StableOrderByKey(const std::vector<int>& keys);
 // does not sort).
 int SortKeyOf(const LinkRow& row, int column);
 
+// Every row in the order it arrived in (record ids ascending).
+std::vector<uint32_t> ArrivalOrder(const LinkTable& table, uint64_t& generation);
+
 // The display order by the key of `column`. Descending is the exact reverse of the
 // ascending result, ties included.
 std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascending,
                                   uint64_t& generation);
 
-enum class HeaderClick { Refused, Ignored, Sorted };
+enum class HeaderClick { Refused, Ignored, Sorted, Restored };
 
-// A click on the header of `column`: refused while reordering is not allowed, ignored for
-// a column without a sort key (the "ID" column), otherwise the column's direction flips and the
-// table is sorted.
+// A click on the header of `column`: refused while reordering is not allowed; on the "ID"
+// column the rows go back to the order they arrived in (Restored); on a column with a sort key
+// the column's direction flips and the table is sorted; ignored for any other column.
 HeaderClick OnHeaderClicked(LinkTableState& state, int column, const OrderApplier& apply);
 
 }  // namespace brevink

@@ -1,5 +1,7 @@
 #include "table/tick_commands.h"
 
+#include <algorithm>
+
 namespace brevink {
 
 void CheckAll(LinkTable& table, uint64_t generation) {
@@ -20,6 +22,17 @@ void CheckSelected(LinkTable& table, const std::vector<size_t>& rows, uint64_t g
 
 void InvertSelected(LinkTable& table, const std::vector<size_t>& rows, uint64_t generation) {
     table.Tick(TickOp::Invert, &rows, generation);
+}
+
+void ToggleSelectedTogether(LinkTable& table, const std::vector<size_t>& rows,
+                            uint64_t generation) {
+    bool anyUnticked = false;
+    table.Read([&](const LinkTable& shown) {
+        anyUnticked = std::any_of(rows.begin(), rows.end(), [&](size_t row) {
+            return row < shown.Size() && !shown.Row(row).checked();
+        });
+    });
+    table.Tick(anyUnticked ? TickOp::Check : TickOp::Uncheck, &rows, generation);
 }
 
 void OnCheckBoxChanged(LinkTable& table, size_t row, bool ticked, uint64_t generation) {

@@ -16,6 +16,9 @@ void UncheckAll(LinkTable& table, uint64_t generation);
 void InvertAll(LinkTable& table, uint64_t generation);
 void CheckSelected(LinkTable& table, const std::vector<size_t>& rows, uint64_t generation);
 void InvertSelected(LinkTable& table, const std::vector<size_t>& rows, uint64_t generation);
+// The rows ticked together, as a file manager does: all ticked when any of them is not,
+// otherwise all cleared.
+void ToggleSelectedTogether(LinkTable& table, const std::vector<size_t>& rows, uint64_t generation);
 
 // The user ticked (true) or cleared the box of one row.
 void OnCheckBoxChanged(LinkTable& table, size_t row, bool ticked, uint64_t generation);

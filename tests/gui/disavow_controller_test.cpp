@@ -255,15 +255,17 @@ TEST_F(DisavowControllerTest, SubmittedLinksAreMarkedAfterTheNextQueryAndCanBeUn
 
     query();  // new rows: the marks come from the journal again
     ASSERT_TRUE(WaitFor([this] { return Grey(3); }));
+    // The anchor cell's tooltip: its full text, then when the row was submitted.
     const QRegularExpression tip(
-        QStringLiteral("^已于 \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} 提交拒绝$"));
+        QStringLiteral("(^|\n)已于 \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} 提交拒绝$"));
     std::vector<std::string> grey;
     for (int row = 0; row < 250; ++row) {
         if (Grey(row)) {
             grey.push_back(links().Cell(static_cast<size_t>(row), 1));
             EXPECT_TRUE(tip.match(Tip(row)).hasMatch()) << Tip(row).toStdString();
         } else {
-            EXPECT_TRUE(Tip(row).isEmpty()) << row;
+            EXPECT_EQ(Tip(row), model->data(model->index(row, 2), Qt::DisplayRole).toString())
+                << row;
         }
     }
     EXPECT_EQ(grey, sent);

@@ -66,7 +66,8 @@ class LinkHistoryTest : public test::MainWindowTest {
         std::vector<int> marks;
         for (int row = 0; row < model->rowCount(); ++row) {
             const QString tip = model->data(model->index(row, 1), Qt::ToolTipRole).toString();
-            marks.push_back(tip.startsWith(QStringLiteral("首次发现于 ")) ? 1 : 0);
+            // The tooltip is the cell's text, then the note on its own line.
+            marks.push_back(tip.contains(QStringLiteral("\n首次发现于 ")) ? 1 : 0);
         }
         return marks;
     }

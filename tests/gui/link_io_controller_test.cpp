@@ -70,13 +70,15 @@ class LinkIoTest : public test::MainWindowTest {
         dialog->selectFile(QString::fromStdString(path));
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as its button does
     }
-    void ExportThroughDialog(ExportFormat format, const std::string& path,
-                             bool wholeHosts = false) {
+    void ExportThroughDialog(ExportFormat format, const std::string& path, bool wholeHosts = false,
+                             bool tickedOnly = false) {
         Trigger("导出…");
         auto* dialog = Control<ExportDialog>(window.get(), "对话框_导出");
         ASSERT_NE(dialog, nullptr);
         Control<QComboBox>(dialog, "组合框_导出格式")->setCurrentIndex(static_cast<int>(format));
         Control<QCheckBox>(dialog, "选择框_整域名")->setChecked(wholeHosts);
+        Control<QRadioButton>(dialog, tickedOnly ? "单选框_勾选的行" : "单选框_全部行")
+            ->setChecked(true);
         Control<QLineEdit>(dialog, "编辑框_导出路径")->setText(QString::fromStdString(path));
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     }
@@ -103,13 +105,18 @@ class LinkIoTest : public test::MainWindowTest {
         }
         ADD_FAILURE() << "no button " << caption;
     }
-    // Foreground and tooltip of every row's URL cell: 1 where the row shows as kept.
+    // Foreground and tooltip of every row's URL cell: 1 where the row shows as kept. The tooltip
+    // is the cell's full text, with the keep-list's note on kept rows.
     Ticks KeptShown() {
         Ticks kept;
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex cell = model->index(row, 1);
             const bool green = model->data(cell, Qt::ForegroundRole).isValid();
-            EXPECT_EQ(green, !model->data(cell, Qt::ToolTipRole).toString().isEmpty()) << row;
+            const QString tip = model->data(cell, Qt::ToolTipRole).toString();
+            const QString text = model->data(cell, Qt::DisplayRole).toString();
+            EXPECT_EQ(
+                tip, green ? text + QStringLiteral("\n域名在保留名单中：拒绝外链时不会提交") : text)
+                << row;
             kept.push_back(green ? 1 : 0);
         }
         return kept;
@@ -131,6 +138,28 @@ TEST_F(LinkIoTest, TheFirstSevenEntriesKeepTheirPlacesAndTheNewOnesFollow) {
     }
 }
 
+// The dialog offers a file beside the settings file first (where 123.txt goes), then in the
+// folder of the last export; a disavow file always holds the ticked rows.
+TEST_F(LinkIoTest, ExportStartsBesideTheSettingsThenInTheLastFolder) {
+    Fill({RowSpec("http://a.example/1", "", "", -1, true)});
+    auto offered = [this] {
+        Trigger("导出…");
+        auto* dialog = Control<ExportDialog>(window.get(), "对话框_导出");
+        const QString path = Control<QLineEdit>(dialog, "编辑框_导出路径")->text();
+        Control<QComboBox>(dialog, "组合框_导出格式")
+            ->setCurrentIndex(static_cast<int>(ExportFormat::Disavow));
+        EXPECT_FALSE(Control<QRadioButton>(dialog, "单选框_全部行")->isEnabled());
+        EXPECT_EQ(dialog->Rows(), ExportRows::Ticked);
+        dialog->reject();
+        QCoreApplication::processEvents();
+        return QFileInfo(path).absolutePath();
+    };
+    EXPECT_EQ(offered(), QFileInfo(QString::fromStdString(settings.dir())).absoluteFilePath());
+    ASSERT_TRUE(QDir(QString::fromStdString(settings.dir())).mkdir(QStringLiteral("out")));
+    ExportThroughDialog(ExportFormat::Csv, Path("out/a.csv"));
+    EXPECT_EQ(offered(), QFileInfo(QString::fromStdString(Path("out"))).absoluteFilePath());
+}
+
 TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
     Fill({RowSpec("http://a.example/1", Gb18030(u8"中文,锚"), "=title", 3, true),
           RowSpec{.url = "http://a.example/2", .checked = true}, RowSpec("http://b.example/1")});
@@ -143,6 +172,20 @@ TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
     const std::string text = Path("links.txt");
     ExportThroughDialog(ExportFormat::DashText, text);
     EXPECT_EQ(ReadBack(text), ExportText(links()));
+
+    // The ticked rows only, each with its ID in the list.
+    const std::string ticked = Path("ticked.csv");
+    ExportThroughDialog(ExportFormat::Csv, ticked, false, true);
+    const std::string tickedCsv = ReadBack(ticked);
+    EXPECT_EQ(tickedCsv, ExportCsv(links(), ExportRows::Ticked));
+    EXPECT_NE(tickedCsv.find("\r\n2,http://a.example/2,"), std::string::npos);
+    EXPECT_EQ(tickedCsv.find("b.example"), std::string::npos);
+    EXPECT_EQ(Status(), QStringLiteral("已导出 2 行到 ") + QString::fromStdString(ticked));
+    const std::string tickedText = Path("ticked.txt");
+    ExportThroughDialog(ExportFormat::DashText, tickedText, false, true);
+    EXPECT_EQ(ReadBack(tickedText),
+              "1----http://a.example/1----" + Gb18030(u8"中文,锚") +
+                  "----=title----3----\r\n2----http://a.example/2----------------\r\n");
 
     const std::string disavow = Path("disavow.txt");
     ExportThroughDialog(ExportFormat::Disavow, disavow, true);
@@ -414,22 +457,31 @@ TEST_F(LinkIoTest, TheCountFollowsEveryChangeOfTicks) {
     StatusBecomes(QStringLiteral("已勾选 2 / 3"));
 }
 
-TEST_F(LinkIoTest, SpaceTogglesTheSelectedRowsAsOneChange) {
+// The file manager's convention: a selection with any row unticked is ticked whole, one that
+// is all ticked is cleared whole; the count line follows.
+TEST_F(LinkIoTest, SpaceTicksAMixedSelectionWholeAsOneChangeAndClearsAFullOne) {
     Fill({RowSpec{.url = "a.example", .checked = true}, RowSpec("b.example"), RowSpec("c.example"),
           RowSpec("d.example")});
     List()->setFocus();
     Select({0, 2});
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QTest::keyClick(List(), Qt::Key_Space);
-    EXPECT_EQ(TicksShown(), (Ticks{0, 0, 1, 0}));
+    EXPECT_EQ(TicksShown(), (Ticks{1, 0, 1, 0})) << "mixed: both ticked";
     EXPECT_EQ(changed.count(), 1);
+    StatusBecomes(QStringLiteral("已勾选 2 / 4"));
     QTest::keyClick(List(), Qt::Key_Space);
-    EXPECT_EQ(TicksShown(), (Ticks{1, 0, 0, 0}));
+    EXPECT_EQ(TicksShown(), (Ticks{0, 0, 0, 0})) << "all ticked: both cleared";
+    StatusBecomes(QStringLiteral("已勾选 0 / 4"));
+    Select({1, 2});
+    QTest::keyClick(List(), Qt::Key_Space);
+    EXPECT_EQ(TicksShown(), (Ticks{0, 1, 1, 0})) << "none ticked: both ticked";
 
     // No selection: the current row.
     List()->selectionModel()->setCurrentIndex(model->index(3, 0), QItemSelectionModel::Clear);
     QTest::keyClick(List(), Qt::Key_Space);
-    EXPECT_EQ(TicksShown(), (Ticks{1, 0, 0, 1}));
+    EXPECT_EQ(TicksShown(), (Ticks{0, 1, 1, 1}));
+    QTest::keyClick(List(), Qt::Key_Space);
+    EXPECT_EQ(TicksShown(), (Ticks{0, 1, 1, 0}));
 }
 
 TEST_F(LinkIoTest, CtrlASelectsAllRowsAndCtrlCCopiesThemAsTabSeparatedColumns) {
@@ -449,8 +501,17 @@ TEST_F(LinkIoTest, CtrlASelectsAllRowsAndCtrlCCopiesThemAsTabSeparatedColumns) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3\tc.example\tx\ty\t0\n"));
 }
 
-TEST_F(LinkIoTest, TheSortedColumnShowsTheArrowOfItsDirection) {
+// The sorted column shows the arrow of its direction; a click on ID brings the arrival order
+// back and takes the arrow away.
+TEST_F(LinkIoTest, TheSortedColumnShowsTheArrowOfItsDirectionAndIdRestoresTheArrivalOrder) {
     Fill({RowSpec("aaa"), RowSpec("b"), RowSpec("cc")});
+    auto urls = [this] {
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            shown << model->data(model->index(row, 1), Qt::DisplayRole).toString();
+        }
+        return shown.join(' ');
+    };
     QHeaderView* header = List()->header();
     auto click = [&](int column) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
@@ -464,9 +525,13 @@ TEST_F(LinkIoTest, TheSortedColumnShowsTheArrowOfItsDirection) {
     click(1);
     EXPECT_EQ(header->sortIndicatorSection(), 1);
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
-    click(0);  // the ID column does not sort: the arrow stays
-    EXPECT_EQ(header->sortIndicatorSection(), 1);
-    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(urls(), QStringLiteral("aaa cc b"));
+    click(0);
+    EXPECT_EQ(urls(), QStringLiteral("aaa b cc")) << "the order the rows arrived in";
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+    click(0);
+    EXPECT_EQ(urls(), QStringLiteral("aaa b cc"));
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
     click(4);
     EXPECT_EQ(header->sortIndicatorSection(), 4);
 

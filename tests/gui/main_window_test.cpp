@@ -12,6 +12,7 @@
 #include <QTextBrowser>
 #include "gui/link_list_view.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -50,7 +51,7 @@ TEST(MainWindow, ShownAtItsHomeWithHiddenExportButtonAndMaskedPassword) {
     WindowFixture fixture(settings.path());
     MainWindow* window = fixture.window.get();
     window->ShowAtHome();
-    EXPECT_EQ(window->frameGeometry(), QRect(50, 50, 872, 614));
+    EXPECT_EQ(window->frameGeometry(), QRect(QPoint(50, 50), window->HomeOuterSize()));
     EXPECT_TRUE(Control<QWidget>(window, "按钮_登录")->isVisible());
     EXPECT_FALSE(Control<QWidget>(window, "按钮1")->isVisible());
     EXPECT_EQ(fixture.Edit("编辑框_密码")->echoMode(), QLineEdit::Password);
@@ -73,7 +74,10 @@ TEST(MainWindow, LinkListShowsItsFiveColumnsAndLeavesSortingAndMenuToUs) {
     for (int column = 0; column < 5; ++column) {
         EXPECT_EQ(view->model()->headerData(column, Qt::Horizontal).toString(),
                   QString::fromUtf8(columns[column].first));
-        EXPECT_EQ(view->header()->sectionSize(column), columns[column].second) << column;
+        // The URL column takes what the others leave in the list (and at least its 150).
+        const int width =
+            column == 1 ? std::max(150, view->viewport()->width() - 430) : columns[column].second;
+        EXPECT_EQ(view->header()->sectionSize(column), width) << column;
     }
     // A report list: no grid, no row header, whole rows selected, one fixed row height.
     EXPECT_FALSE(view->showGrid());
@@ -98,13 +102,14 @@ TEST(MainWindow, PopupMenuEntriesInOrder) {
         }
     }
     // The seven entries users know keep their order and separators; the later ones come after
-    // one more separator.
+    // them in groups: files, ticks by host with the journal, the keep-list, the link history,
+    // the stop of a disavow run.
     EXPECT_EQ(
         entries.join('|'),
         QStringLiteral("高级过滤|-|勾选选中|反选选中|-|全部勾选|全部取消|全部反选|-|"
-                       "拒绝勾选外链|-|导出…|导入勾选列表…|勾选同域名的外链|加入保留名单|"
-                       "移出保留名单|提交记录…|取消勾选已提交的|导出保留名单…|导入保留名单…|停止|-|"
-                       "勾选新外链|只显示新外链|外链历史…"));
+                       "拒绝勾选外链|-|导出…|导入勾选列表…|复制|-|勾选同域名的外链|"
+                       "取消勾选已提交的|提交记录…|-|加入保留名单|移出保留名单|"
+                       "导出保留名单…|导入保留名单…|-|勾选新外链|只显示新外链|外链历史…|-|停止"));
     EXPECT_FALSE(menu->isVisible());
 }
 

@@ -133,8 +133,11 @@ TEST_F(QueryRunGuiTest, ClickFillsTheListAndShowsTheEndInTheStatusLine) {
     QHeaderView* header = ColumnHeader(view);
     ASSERT_NE(header, nullptr);
     for (int column = 0; column < kLinkColumns; ++column) {
-        EXPECT_EQ(header->sectionSize(column), widths[column]);
+        if (column != 1) {  // the URL column takes what the others leave
+            EXPECT_EQ(header->sectionSize(column), widths[column]);
+        }
     }
+    EXPECT_GE(header->sectionSize(1), widths[1]);
     EXPECT_FALSE(globals.table.TitlesDone || globals.table.RanksDone);
 
     Start()->click();

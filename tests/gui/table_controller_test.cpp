@@ -177,9 +177,11 @@ TEST_F(TableControllerTest, HeaderClicksSortEachColumnBothWays) {
     } clicks[] = {
         {1, {"b", "d", "cc", "aaa"}},  // ascending, ties in their order
         {1, {"aaa", "cc", "d", "b"}},  // descending: the exact reverse
-        {2, {"b", "d", "aaa", "cc"}}, {3, {"d", "aaa", "cc", "b"}},
+        {2, {"b", "d", "aaa", "cc"}},
+        {3, {"d", "aaa", "cc", "b"}},
         {4, {"b", "d", "cc", "aaa"}},  // never looked up below an empty answer (0)
-        {4, {"aaa", "cc", "d", "b"}}, {0, {"aaa", "cc", "d", "b"}},  // the ID column does not sort
+        {4, {"aaa", "cc", "d", "b"}},
+        {0, {"aaa", "b", "cc", "d"}},  // ID: the order the rows arrived in
     };
     for (const auto& click : clicks) {
         SCOPED_TRACE(click.column);
@@ -187,7 +189,7 @@ TEST_F(TableControllerTest, HeaderClicksSortEachColumnBothWays) {
         EXPECT_EQ(Column(1), click.urls);
         EXPECT_EQ(Column(0), Numbered(4));
     }
-    EXPECT_EQ(Column(4), (std::vector<std::string>{"3", "0", "", ""}));
+    EXPECT_EQ(Column(4), (std::vector<std::string>{"3", "", "0", ""}));
     EXPECT_TRUE(Notices().empty());
     EXPECT_TRUE(List()->isVisible());
 }
@@ -227,6 +229,15 @@ TEST_F(TableControllerTest, ADoubleClickOpensTheFirstSelectedRowsLink) {
     ASSERT_EQ(opened.urls.size(), 2);
     EXPECT_EQ(opened.urls[0], QUrl(QStringLiteral("http://www.example.com/a%20b")));
     EXPECT_EQ(opened.urls[1], QUrl(QStringLiteral("https://secure.example/x")));
+}
+
+// A double click on a row whose text is no web address says so on the status line (a test
+// never hands a real address to the desktop: the browser could go online).
+TEST_F(TableControllerTest, ADoubleClickOnATextThatIsNoAddressSaysSo) {
+    FillUrls({"javascript:alert(1)", "www.example.com/a"});
+    Select({0});
+    emit List()->doubleClicked(model->index(0, 1));
+    EXPECT_EQ(Status(), QStringLiteral("无法打开：javascript:alert(1) 不是网址"));
 }
 
 struct AddressCase {

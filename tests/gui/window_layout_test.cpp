@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <memory>
@@ -12,6 +13,8 @@
 
 #include "gui/main_window.h"
 #include "gui/screen_support.h"
+#include "gui/window_state.h"
+#include "web/profile_file.h"
 
 namespace brevink {
 namespace {
@@ -75,13 +78,21 @@ class LayoutTest : public ::testing::Test {
         window = std::make_unique<MainWindow>(globals);
         window->ShowAtHome();
         home = window->size();
+        bar = Control<QMenuBar>(window.get(), "菜单栏")->height();
     }
     QRect PlaceOf(const char* name) { return Control<QWidget>(window.get(), name)->geometry(); }
+    // A place in the window's own coordinates: below the menu bar.
+    QRect BelowBar(QRect place) const { return place.translated(0, bar); }
+    // The default place of a control: the window's own ones below the menu bar.
+    QRect HomePlaceOf(const Placed& placed) const {
+        return placed.container[0] == '\0' ? BelowBar(placed.geometry) : placed.geometry;
+    }
 
     TempSettings settings;
     Globals globals;
     std::unique_ptr<MainWindow> window;
-    QSize home;  // the client area at the default outer size
+    QSize home;   // the client area at the default outer size
+    int bar = 0;  // the menu bar's height
 };
 
 // Visible controls of one container that share pixels, and controls outside their container.
@@ -117,7 +128,9 @@ void ExpectNoOverlap(MainWindow* window) {
 }
 
 TEST_F(LayoutTest, AtTheDefaultSizeEveryControlStandsAtItsPlace) {
-    EXPECT_EQ(window->frameGeometry(), QRect(50, 50, 872, 614));
+    ASSERT_GT(bar, 0);
+    EXPECT_EQ(window->HomeOuterSize(), QSize(872, 614 + bar)) << "grown by the bar's height";
+    EXPECT_EQ(window->frameGeometry(), QRect(QPoint(50, 50), window->HomeOuterSize()));
     for (const Placed& placed : kLayout) {
         SCOPED_TRACE(placed.name);
         auto* widget = Control<QWidget>(window.get(), placed.name);
@@ -126,7 +139,7 @@ TEST_F(LayoutTest, AtTheDefaultSizeEveryControlStandsAtItsPlace) {
         const QWidget* container = widget->parentWidget();
         EXPECT_EQ(container->objectName(), QString::fromUtf8(placed.container));
         EXPECT_EQ(container == window.get(), placed.container[0] == '\0');
-        EXPECT_EQ(widget->geometry(), placed.geometry);
+        EXPECT_EQ(widget->geometry(), HomePlaceOf(placed));
         if (placed.caption != nullptr) {
             EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(placed.caption));
         }
@@ -177,22 +190,23 @@ TEST_F(LayoutTest, ListAndPaneFollowTheWindowSizeAndNoControlOverlapsAnother) {
         SCOPED_TRACE(size.name);
         window->resize(home + size.grow);
         EXPECT_EQ(window->size(), (home + size.grow).expandedTo(window->minimumSize()));
-        EXPECT_EQ(PlaceOf("分组框1"), size.loginBox);
-        EXPECT_EQ(PlaceOf("分组框2"), size.linkBox);
+        EXPECT_EQ(PlaceOf("分组框1"), BelowBar(size.loginBox));
+        EXPECT_EQ(PlaceOf("分组框2"), BelowBar(size.linkBox));
         EXPECT_EQ(PlaceOf("超级列表框1"), size.linkList);
-        EXPECT_EQ(PlaceOf("分组框4"), size.adBox);
+        EXPECT_EQ(PlaceOf("分组框4"), BelowBar(size.adBox));
         EXPECT_EQ(PlaceOf("超文本浏览框1"), size.adView);
-        EXPECT_EQ(PlaceOf("标签_状态"), size.status);
+        EXPECT_EQ(PlaceOf("标签_状态"), BelowBar(size.status));
+        EXPECT_EQ(PlaceOf("菜单栏"), QRect(0, 0, window->width(), bar)) << "the bar spans the top";
         for (const Placed& placed : kLayout) {
             if (stretchy.count(QString::fromUtf8(placed.name)) == 0) {
-                EXPECT_EQ(PlaceOf(placed.name), placed.geometry) << placed.name;
+                EXPECT_EQ(PlaceOf(placed.name), HomePlaceOf(placed)) << placed.name;
             }
         }
         ExpectNoOverlap(window.get());
     }
     window->resize(home);
     for (const Placed& placed : kLayout) {
-        EXPECT_EQ(PlaceOf(placed.name), placed.geometry) << placed.name << " after the resizes";
+        EXPECT_EQ(PlaceOf(placed.name), HomePlaceOf(placed)) << placed.name << " after the resizes";
     }
 }
 
@@ -215,6 +229,12 @@ TEST(ScaledScreen, TheWindowFitsA1280x800ScreenAt150Percent) {
     EXPECT_LE((frame.y() + frame.height()) * 1.5, 800);
     EXPECT_GE(Control<QWidget>(&window, "超级列表框1")->height(), 150);
     ExpectNoOverlap(&window);
+    // The cut place is this screen's, not the user's: the next start on a normal screen opens
+    // at the default place and size.
+    window.close();
+    EXPECT_EQ(ReadProfileString(settings.path(), kWindowStateSection, "Geometry", "<none>"),
+              "<none>");
+    EXPECT_EQ(ReadProfileString(settings.path(), kWindowStateSection, "Maximized", ""), "N");
 }
 
 TEST(ScaledScreen, RunsInAProcessOfItsOwn) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include "gui/link_list_view.h"
 
@@ -44,6 +45,14 @@ struct ProgramRun {
         }
         return widths;
     }
+    // The URL column's width when it takes what the other columns leave in the list.
+    int UrlColumnFitted() {
+        int others = 0;
+        for (int column = 0; column < Header()->count(); ++column) {
+            others += column == 1 ? 0 : Header()->sectionSize(column);
+        }
+        return Control<LinkListView>(window.get(), "超级列表框1")->viewport()->width() - others;
+    }
     // The user picks the item with this text.
     void ChooseSite(const QString& site) {
         const int index = Sites()->findText(site);
@@ -56,6 +65,20 @@ struct ProgramRun {
     std::unique_ptr<MainWindow> window;
 };
 
+// The frame at home: at (50, 50), 872 x 614 with the menu bar's height added.
+QRect Home(const MainWindow& window) {
+    return {QPoint(50, 50), window.HomeOuterSize()};
+}
+
+std::string GeometryText(const QRect& frame) {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height())
+        .toStdString();
+}
+
 std::string StateKey(const TempSettings& settings, const char* key) {
     return ReadProfileString(settings.path(), kWindowStateSection, key, "<none>");
 }
@@ -64,7 +87,7 @@ TEST(WindowState, GeometryColumnsAndSiteComeBackAfterARestart) {
     TempSettings settings;
     {
         ProgramRun first(settings.path());
-        EXPECT_EQ(first.window->frameGeometry(), QRect(50, 50, 872, 614)) << "no state yet";
+        EXPECT_EQ(first.window->frameGeometry(), Home(*first.window)) << "no state yet";
         first.window->move(120, 90);
         first.window->resize(1000, 700);
         first.Header()->resizeSection(1, 333);
@@ -92,8 +115,10 @@ TEST(WindowState, GeometryColumnsAndSiteComeBackAfterARestart) {
 TEST(WindowState, ClosingSavesEveryControlAndTheStateWithoutTouchingOtherSections) {
     TempSettings settings;
     settings.Write("[Endpoints]\r\nRankHost=127.0.0.1:7000\r\n");
+    QRect home;
     {
         ProgramRun run(settings.path());
+        home = Home(*run.window);
         Control<QLineEdit>(run.window.get(), "编辑框_帐号")->setText(QStringLiteral("站长"));
         Control<QLineEdit>(run.window.get(), "编辑框_密码")->setText(QStringLiteral("pw"));
         QSignalSpy closed(run.window.get(), &MainWindow::closed);
@@ -102,7 +127,7 @@ TEST(WindowState, ClosingSavesEveryControlAndTheStateWithoutTouchingOtherSection
     }
     EXPECT_EQ(ReadProfileString(settings.path(), "Brevink", "Edit1003", ""), Gb18030(u8"站长"));
     EXPECT_EQ(ReadProfileString(settings.path(), "Brevink", "Edit1005", ""), "pw");
-    EXPECT_EQ(StateKey(settings, "Geometry"), "50,50,872,614");
+    EXPECT_EQ(StateKey(settings, "Geometry"), GeometryText(home));
     EXPECT_EQ(StateKey(settings, "Site"), "") << "no list, no site chosen";
     EXPECT_EQ(ReadProfileString(settings.path(), "Endpoints", "RankHost", ""), "127.0.0.1:7000");
     EXPECT_EQ(settings.Content().rfind("[Endpoints]\r\nRankHost=127.0.0.1:7000\r\n", 0), 0u);
@@ -110,19 +135,21 @@ TEST(WindowState, ClosingSavesEveryControlAndTheStateWithoutTouchingOtherSection
 
 TEST(WindowState, AMaximisedWindowOpensMaximisedOverItsNormalGeometry) {
     TempSettings settings;
+    QRect normal;
     {
         ProgramRun first(settings.path());
         first.window->move(200, 150);
+        normal = QRect(QPoint(200, 150), first.window->HomeOuterSize());
         first.window->showMaximized();
         QTRY_VERIFY(first.window->isMaximized());
         first.window->close();
     }
     EXPECT_EQ(StateKey(settings, "Maximized"), "Y");
-    EXPECT_EQ(StateKey(settings, "Geometry"), "200,150,872,614") << "the normal geometry";
+    EXPECT_EQ(StateKey(settings, "Geometry"), GeometryText(normal)) << "the normal geometry";
     ProgramRun second(settings.path());
     EXPECT_TRUE(second.window->isMaximized());
     second.window->showNormal();
-    QTRY_COMPARE(second.window->frameGeometry(), QRect(200, 150, 872, 614));
+    QTRY_COMPARE(second.window->frameGeometry(), normal);
 }
 
 // A file written by hand, another screen or a damaged line: the window still opens on the
@@ -133,35 +160,106 @@ TEST(WindowState, RememberedValuesAreFittedToTheScreenOrIgnoredWhenDamaged) {
         std::string lines;
         QRect frame;
         std::vector<int> columns;
+        int barRows = 0;  // 1: the expected frame's height has the menu bar's height added
     };
-    const std::vector<int> defaults{80, 150, 100, 185, 65};
+    constexpr int kFitted = -2;  // the URL column takes what the other columns leave
+    const std::vector<int> defaults{80, kFitted, 100, 185, 65};
     const Case cases[] = {
         {"beyond the right and lower edges",
          "Geometry=1800,1100,900,700\r\n",
          {1020, 500, 900, 700},
          defaults},
         {"larger than the screen", "Geometry=-40,-30,2500,1500\r\n", {0, 0, 1920, 1200}, defaults},
-        {"smaller than the minimum", "Geometry=10,10,100,100\r\n", {10, 10, 808, 335}, defaults},
+        {"smaller than the minimum", "Geometry=10,10,100,100\r\n", {10, 10, 808, 335}, defaults, 1},
         {"not four numbers",
          "Geometry=10,10,900\r\nColumns=1,2,x\r\n",
          {50, 50, 872, 614},
-         defaults},
+         defaults,
+         1},
         {"fewer widths than columns, a tiny one held at the header's minimum",
          "Columns=300,1\r\n",
          {50, 50, 872, 614},
-         {300, -1, 100, 185, 65}},
+         {300, -1, 100, 185, 65},
+         1},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         TempSettings settings;
         settings.Write("[WindowState]\r\n" + item.lines);
         ProgramRun run(settings.path());
-        EXPECT_EQ(run.window->frameGeometry(), item.frame);
+        const int bar = run.window->HomeOuterSize().height() - 614;
+        EXPECT_EQ(run.window->frameGeometry(), item.frame.adjusted(0, 0, 0, bar * item.barRows));
         std::vector<int> expected = item.columns;
         for (int& width : expected) {
-            width = width < 0 ? run.Header()->minimumSectionSize() : width;
+            width = width == -1 ? run.Header()->minimumSectionSize() : width;
+        }
+        if (expected[1] == kFitted) {
+            expected[1] = run.UrlColumnFitted();
+            EXPECT_GE(expected[1], 150);
         }
         EXPECT_EQ(run.ColumnWidths(), expected);
+    }
+}
+
+// A wider window shows longer URLs: the URL column takes what the other columns leave, and its
+// width is not kept; once the user sets a width, the widths are the user's, kept and restored.
+TEST(WindowState, TheUrlColumnTakesTheExtraWidthUntilTheUserSetsAWidth) {
+    TempSettings settings;
+    {
+        ProgramRun first(settings.path());
+        const int atHome = first.ColumnWidths()[1];
+        EXPECT_EQ(atHome, first.UrlColumnFitted());
+        first.window->resize(first.window->size() + QSize(600, 0));
+        EXPECT_EQ(first.ColumnWidths()[1], first.UrlColumnFitted());
+        EXPECT_EQ(first.ColumnWidths()[1], atHome + 400) << "two thirds of the width to the list";
+        first.window->close();
+    }
+    EXPECT_EQ(StateKey(settings, "Columns"), "") << "no width of the user's to keep";
+    std::vector<int> chosen;
+    {
+        ProgramRun second(settings.path());
+        EXPECT_EQ(second.ColumnWidths()[1], second.UrlColumnFitted());
+        second.Header()->resizeSection(2, 140);  // as a drag on the header does
+        chosen = second.ColumnWidths();
+        second.window->resize(second.window->size() - QSize(300, 0));
+        EXPECT_EQ(second.ColumnWidths(), chosen) << "the user's widths stay";
+        second.window->close();
+    }
+    EXPECT_EQ(StateKey(settings, "Columns"), "80," + std::to_string(chosen[1]) + ",140,185,65");
+    ProgramRun third(settings.path());
+    EXPECT_EQ(third.ColumnWidths(), chosen);
+    third.window->resize(third.window->size() + QSize(300, 0));
+    EXPECT_EQ(third.ColumnWidths(), chosen);
+}
+
+// A place or size cut to fit this screen is not the user's choice: it is saved only once the
+// user has moved or resized the window.
+TEST(WindowState, APlaceCutToFitTheScreenIsNotSavedUnlessTheUserMovesOrResizes) {
+    const std::string wanted = "Geometry=1800,1100,900,1500\r\n";
+    const struct {
+        const char* name;
+        std::function<void(MainWindow&)> user;
+        std::string saved;
+    } cases[] = {
+        {.name = "left as it was", .user = [](MainWindow&) {}, .saved = "1800,1100,900,1500"},
+        {.name = "moved by the user",
+         .user = [](MainWindow& window) { window.move(100, 0); },
+         .saved = "100,0,900,1200"},
+        {.name = "resized by the user",
+         .user = [](MainWindow& window) { window.resize(window.size() - QSize(0, 200)); },
+         .saved = "1020,0,900,1000"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        TempSettings settings;
+        settings.Write("[WindowState]\r\n" + wanted);
+        {
+            ProgramRun run(settings.path());
+            ASSERT_EQ(run.window->frameGeometry(), QRect(1020, 0, 900, 1200)) << "cut to fit";
+            item.user(*run.window);
+            run.window->close();
+        }
+        EXPECT_EQ(StateKey(settings, "Geometry"), item.saved);
     }
 }
 

@@ -202,11 +202,23 @@ TEST_F(HeaderClickTest, EachColumnKeepsItsOwnDirection) {
     EXPECT_EQ(state.SortAscending, (Directions{false, false, true, false, false}));
 }
 
-TEST_F(HeaderClickTest, TheIdColumnAndUnknownColumnsDoNothing) {
+// After sorts in both directions, the ID column brings back the order the rows arrived in and
+// leaves every column's direction as it was.
+TEST_F(HeaderClickTest, TheIdColumnRestoresTheArrivalOrder) {
+    Click(1);
+    Click(2);
+    ASSERT_NE(Urls(), (Texts{"aaa", "b", "ccc", "dd", "e"}));
+    const Directions directions = state.SortAscending;
+    EXPECT_EQ(Click(0), HeaderClick::Restored);
+    EXPECT_EQ(Urls(), (Texts{"aaa", "b", "ccc", "dd", "e"}));
+    EXPECT_EQ(state.SortAscending, directions);
+    EXPECT_EQ(Click(0), HeaderClick::Restored) << "a second click changes nothing";
+    EXPECT_EQ(Urls(), (Texts{"aaa", "b", "ccc", "dd", "e"}));
+}
+
+TEST_F(HeaderClickTest, UnknownColumnsDoNothing) {
     int applied = 0;
     const OrderApplier count = [&applied](std::vector<uint32_t>, uint64_t) { ++applied; };
-    EXPECT_EQ(OnHeaderClicked(state, 0, count), HeaderClick::Ignored);
-    EXPECT_EQ(OnHeaderClicked(state, 5, count), HeaderClick::Ignored);
     EXPECT_EQ(OnHeaderClicked(state, -1, count), HeaderClick::Ignored);
     EXPECT_EQ(applied, 0);
     EXPECT_EQ(Urls(), (Texts{"aaa", "b", "ccc", "dd", "e"}));
