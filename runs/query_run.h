@@ -9,7 +9,7 @@
 
 #include "platform/endpoints.h"
 #include "platform/lookups.h"
-#include "runs/lookup_workers.h"
+#include "runs/lookup_loop.h"
 #include "table/link_state.h"
 
 namespace brevink {
@@ -47,8 +47,9 @@ struct QueryRunInputs {
     std::function<bool()> titlesTicked;
     std::function<bool()> ranksTicked;
     std::function<void(const QueryProgress&)> progress;  // optional; called on the run's thread
-    int titleWorkers = kTitleWorkers;
-    int rankWorkers = kRankWorkers;
+    LookupSettings lookupSettings;
+    int titleWorkers = kTitleWorkers;  // title fetches at once
+    int rankWorkers = kRankWorkers;    // rank questions at once
 };
 
 // The body of the query thread. Expects TitlesDone and RanksDone true and PagePhase and
