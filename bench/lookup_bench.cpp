@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
         busiest = std::max(busiest, count);
     }
     const int atOnce = std::clamp(std::min(perHost, 10), 1, kMaxTitlesPerHost);
-    const double floorSeconds = std::max(links * (delayMs / 1000.0) / kTitleWorkers,
-                                         busiest * (delayMs / 1000.0) / atOnce);
+    const double floorSeconds =
+        std::max(links * (delayMs / 1000.0) / kTitleWorkers, busiest * (delayMs / 1000.0) / atOnce);
     std::printf("links %zu, delay %d ms, page hosts %zu\n", state.LinkRecords.RowCount(), delayMs,
                 hosts.size());
     std::printf("page phase         %.2f s\n", pageSeconds);

@@ -157,8 +157,8 @@ int EngineFetch(const std::vector<std::string>& urls) {
 class UrlSource final : public brevink::engine::TransferSource {
   public:
     explicit UrlSource(const std::vector<std::string>& urls) : urls_(urls) {}
-    std::optional<brevink::engine::LoopRequest> Next(brevink::engine::LoopClock::time_point,
-                                                     brevink::engine::LoopClock::time_point&) override {
+    std::optional<brevink::engine::LoopRequest> Next(
+        brevink::engine::LoopClock::time_point, brevink::engine::LoopClock::time_point&) override {
         if (inFlight_ >= parallel || next_ >= urls_.size()) {
             return std::nullopt;
         }
@@ -329,9 +329,9 @@ int main(int argc, char** argv) {
         std::printf(
             "%5d | %16.1f | %17.1f | %9.3f | %15.1f | %10.3f | %11.3f | %13.3f | %10.3f | %11.3f | "
             "%d/%d/%d/%d\n",
-            r, floorCpu.back(), engineCpu.back(), cpuRatio.back(), loopCpu.back(),
-            loopRatio.back(), curl.wall, engine.wall, wallRatio.back(), loop.wall, floor.failures,
-            engine.failures, loop.failures, curl.failures);
+            r, floorCpu.back(), engineCpu.back(), cpuRatio.back(), loopCpu.back(), loopRatio.back(),
+            curl.wall, engine.wall, wallRatio.back(), loop.wall, floor.failures, engine.failures,
+            loop.failures, curl.failures);
         std::fflush(stdout);
     }
     kill(server, SIGTERM);

@@ -40,10 +40,9 @@ LookupSettings ReadLookupSettings(const std::string& settingsPath) {
     LookupSettings settings;
     const std::string count =
         TrimBlanks(ReadProfileString(settingsPath, kLookupsSection, kTitlesPerHostKey, ""));
-    const bool digits = !count.empty() && count.size() <= 9 &&
-                        std::all_of(count.begin(), count.end(), [](char c) {
-                            return c >= '0' && c <= '9';
-                        });
+    const bool digits =
+        !count.empty() && count.size() <= 9 &&
+        std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits) {
         settings.titlesPerHost = std::clamp(std::stoi(count), 1, kMaxTitlesPerHost);
     }

@@ -53,7 +53,8 @@ std::string FetchSiteRank(const Endpoints& endpoints, RankCache& cache, const st
     WebRequestArgs args = RankRequestArgs(endpoints, host);
     args.stop = stop;
     std::string reply;
-    for (int attempt = 0; attempt < kRankAttempts && reply.empty() && !stop.stop_requested(); ++attempt) {
+    for (int attempt = 0; attempt < kRankAttempts && reply.empty() && !stop.stop_requested();
+         ++attempt) {
         reply = BytesToText(WebRequest(args));
     }
     if (stop.stop_requested()) {

@@ -43,7 +43,7 @@ struct TransferRequest {
     Credentials serverLogin;
     bool useCookieStore = false;  // the engine's own cookie store reads and writes cookies
     bool followRedirects = true;
-    std::string caFile;  // extra trusted certificates beside the system store
+    std::string caFile;          // extra trusted certificates beside the system store
     bool caFileChecked = false;  // the caller found caFile readable: not looked at per request
     TransferLimits limits;
     ReplyBounds bounds;    // of every reply's body, redirects included

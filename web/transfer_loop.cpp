@@ -44,8 +44,8 @@ struct Flight {
     TransferRequest request;
     EasyHandle easy;
     HopChain chain;
-    CurlCall call;  // declared after the handle: it lets go of the handle first
-    std::string place;  // the server place held while a hop runs; empty: none
+    CurlCall call;         // declared after the handle: it lets go of the handle first
+    std::string place;     // the server place held while a hop runs; empty: none
     bool running = false;  // on the multi handle; else waiting for a place
 };
 
@@ -106,8 +106,7 @@ class Loop final {
             source.Finished(handed.tag, TransferReply{});
             return;
         }
-        Flight& flight =
-            flights_.emplace_back(source, std::move(handed), std::move(easy), multi_);
+        Flight& flight = flights_.emplace_back(source, std::move(handed), std::move(easy), multi_);
         if (std::optional<TransferReply> refused = flight.chain.Refused()) {
             Deliver(std::prev(flights_.end()), std::move(*refused));
             return;
@@ -161,8 +160,8 @@ class Loop final {
         it->running = false;
         TransferReply reply = it->call.Finish(result);
         ReturnPlace(*it);
-        const bool redirected = reply.outcome == TransferOutcome::Complete && reply.status >= 300 &&
-                                reply.status < 400;
+        const bool redirected =
+            reply.outcome == TransferOutcome::Complete && reply.status >= 300 && reply.status < 400;
         if (it->chain.Follow(reply, redirected ? it->call.RedirectUrl() : std::string())) {
             NextHop(it);
             return;
@@ -184,6 +183,7 @@ class Loop final {
     void Turn(LoopClock::time_point wakeAt) {
         int running = 0;
         curl_multi_perform(multi_, &running);
+        bool landed = false;
         int left = 0;
         while (const CURLMsg* message = curl_multi_info_read(multi_, &left)) {
             if (message->msg != CURLMSG_DONE) {
@@ -193,6 +193,7 @@ class Loop final {
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &flight);
             const CURLcode result = message->data.result;
             Land(Find(flight), result);
+            landed = true;
         }
         const auto now = LoopClock::now();
         for (auto it = flights_.begin(); it != flights_.end();) {
@@ -200,13 +201,15 @@ class Loop final {
             if (it->running) {
                 if (it->call.EndIfDue(now)) {
                     Land(it, CURLE_ABORTED_BY_CALLBACK);
+                    landed = true;
                 } else if (const auto limit = it->call.NextLimit()) {
                     wakeAt = std::min(wakeAt, *limit);
                 }
             }
             it = next;
         }
-        if (options_.stop.stop_requested()) {
+        // A landed request leaves room for the next one: the sources are asked at once.
+        if (landed || options_.stop.stop_requested()) {
             return;
         }
         const auto wait = std::chrono::ceil<milliseconds>(wakeAt - LoopClock::now());

@@ -35,8 +35,8 @@ class TransferSource {
 };
 
 struct LoopOptions {
-    std::stop_token stop;          // ends every transfer at once and the loop
-    std::function<void()> tick;    // optional; called every `tickEvery` while the loop runs
+    std::stop_token stop;        // ends every transfer at once and the loop
+    std::function<void()> tick;  // optional; called every `tickEvery` while the loop runs
     std::chrono::milliseconds tickEvery{250};
 };
 

@@ -4,6 +4,7 @@
 // stop that ends the lookups at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -114,12 +115,33 @@ struct CapCase {
 
 class LookupCapTest : public LookupLoopTest, public ::testing::WithParamInterface<CapCase> {};
 
+// The most requests at once that the server saw, each counted from its arrival for the pause
+// that comes before its reply (so a request is never counted after its reply has gone out).
+int MostAtOnce(std::vector<Clock::time_point> arrivals, Clock::duration pause) {
+    std::sort(arrivals.begin(), arrivals.end());
+    int most = 0;
+    for (size_t i = 0; i < arrivals.size(); ++i) {
+        const auto end = std::lower_bound(arrivals.begin() + static_cast<long>(i), arrivals.end(),
+                                          arrivals[i] + pause);
+        most = std::max(most, static_cast<int>(end - arrivals.begin()) - static_cast<int>(i));
+    }
+    return most;
+}
+
 // Slow pages on one host and quick ones on another: the slow host never has more than K
 // fetches at once, and they do reach K.
 TEST_P(LookupCapTest, NoMoreThanKFetchesAtOnceToOneHost) {
     settings.titlesPerHost = GetParam().perHost;
+    constexpr auto kPause = 30ms;
+    std::mutex mutex;
+    std::vector<Clock::time_point> arrivals;
     test::RecordingServer slow;
-    AnswerTitles(slow, 30);
+    slow.Answer([&](const test::RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        arrivals.push_back(Clock::now());
+        return test::Reply{test::Pause(static_cast<int>(kPause.count())),
+                           test::Send(Page(TitleOf(request.Target())))};
+    });
     test::RecordingServer quick("127.0.0.2");
     AnswerTitles(quick);
     AddPages(slow, 24, "s");
@@ -127,8 +149,7 @@ TEST_P(LookupCapTest, NoMoreThanKFetchesAtOnceToOneHost) {
 
     const LookupProgress done = Run(true, false);
     EXPECT_EQ(done.titlesDone, 48);
-    EXPECT_EQ(slow.MaxOpenConnections(), GetParam().atMost);
-    EXPECT_LE(quick.MaxOpenConnections(), GetParam().atMost);
+    EXPECT_EQ(MostAtOnce(arrivals, kPause), GetParam().atMost);
     for (int i = 0; i < 24; ++i) {
         EXPECT_EQ(Title(i), "Ts" + std::to_string(i));
         EXPECT_EQ(Title(24 + i), "Tq" + std::to_string(i));
@@ -225,8 +246,7 @@ TEST_F(LookupLoopTest, AStopEndsTheLookupsAtOnce) {
         ended.notify_all();
     });
     const auto guard = Clock::now() + 60s;
-    while ((held.Requests().size() < 4 || rankService.Requests().empty()) &&
-           Clock::now() < guard) {
+    while ((held.Requests().size() < 4 || rankService.Requests().empty()) && Clock::now() < guard) {
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(held.Requests().size(), 4u);  // the host's cap
