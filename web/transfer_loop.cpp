@@ -196,18 +196,10 @@ class Loop final {
             landed = true;
         }
         const auto now = LoopClock::now();
-        for (auto it = flights_.begin(); it != flights_.end();) {
-            const auto next = std::next(it);
-            if (it->running) {
-                if (it->call.EndIfDue(now)) {
-                    Land(it, CURLE_ABORTED_BY_CALLBACK);
-                    landed = true;
-                } else if (const auto limit = it->call.NextLimit()) {
-                    wakeAt = std::min(wakeAt, *limit);
-                }
-            }
-            it = next;
+        if (now >= nextLook_) {
+            landed = LookAtLimits(now) || landed;
         }
+        wakeAt = std::min(wakeAt, nextLook_);
         // A landed request leaves room for the next one: the sources are asked at once.
         if (landed || options_.stop.stop_requested()) {
             return;
@@ -215,6 +207,26 @@ class Loop final {
         const auto wait = std::chrono::ceil<milliseconds>(wakeAt - LoopClock::now());
         const auto waitMs = std::clamp(wait, milliseconds(0), kPollCap);
         curl_multi_poll(multi_, nullptr, 0, static_cast<int>(waitMs.count()), nullptr);
+    }
+
+    // Ends the hops over a time limit. The limits are looked at when the earliest one passes,
+    // and at least every kPollCap (a hop's limits begin when it connects), not on every turn.
+    bool LookAtLimits(LoopClock::time_point now) {
+        bool landed = false;
+        nextLook_ = now + kPollCap;
+        for (auto it = flights_.begin(); it != flights_.end();) {
+            const auto next = std::next(it);
+            if (it->running) {
+                if (it->call.EndIfDue(now)) {
+                    Land(it, CURLE_ABORTED_BY_CALLBACK);
+                    landed = true;
+                } else if (const auto limit = it->call.NextLimit()) {
+                    nextLook_ = std::min(nextLook_, *limit);
+                }
+            }
+            it = next;
+        }
+        return landed;
     }
 
     Flights::iterator Find(const Flight* flight) {
@@ -243,6 +255,7 @@ class Loop final {
     CURLM* multi_;
     Flights flights_;
     std::vector<EasyHandle> spare_;
+    LoopClock::time_point nextLook_;  // when the time limits are looked at next
 };
 
 }  // namespace
