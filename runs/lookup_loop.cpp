@@ -134,10 +134,6 @@ class TitleSource final : public engine::TransferSource {
         if (CouldNotConnect(reply)) {
             Refuse(host, reply.failure);
         }
-        if (!host.refusedWhy.empty()) {
-            Write(task.id, host.refusedWhy);
-            return;
-        }
         const std::optional<std::chrono::seconds> wait = RetryAfter(reply);
         if (wait) {
             host.notBefore = LoopClock::now() + *wait;
@@ -146,11 +142,13 @@ class TitleSource final : public engine::TransferSource {
         std::string headers;
         args.responseHeaders = &headers;
         const std::string body = WebReplyOf(args, std::move(reply));
-        if ((wait || body.empty()) && task.attempts < kTitleAttempts) {
+        const bool refused = !host.refusedWhy.empty();
+        if ((wait || body.empty()) && task.attempts < kTitleAttempts && !refused) {
             Queue(host, std::move(task), true);
             return;
         }
-        Write(task.id, TitleOfPage(body, headers));
+        // A page that came before its host was found unreachable keeps its title.
+        Write(task.id, body.empty() && refused ? host.refusedWhy : TitleOfPage(body, headers));
     }
 
     bool Exhausted() const override { return inFlight_ == 0 && buffered_ == 0 && tableEmpty_; }
