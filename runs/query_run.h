@@ -20,7 +20,7 @@ enum class QueryStage {
     Started,  // nothing asked for yet
     Pages,    // the count or a page has arrived
     Lookups,  // no more pages: the page phase is over, the lookups (if any) run
-    Ended,    // QueryRunning is already down; the run's workers have ended
+    Ended,    // QueryRunning is already down; the run's lookups have ended
 };
 
 struct QueryProgress {
@@ -55,8 +55,8 @@ struct QueryRunInputs {
 // The body of the query thread. Expects TitlesDone and RanksDone true and PagePhase and
 // QueryRunning set (the click sets them); clears PagePhase after the last page and
 // QueryRunning at the end. The table is emptied only once the count has arrived. Returns only
-// when every worker it started has ended; a stop request on `stop` (the run's token, shared with
-// its workers and requests) ends it at its next step.
+// when every request it started has ended; a stop request on `stop` (the run's token, shared with
+// its requests) ends it at its next step.
 void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
               std::stop_token stop = {});
 

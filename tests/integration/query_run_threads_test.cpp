@@ -1,7 +1,7 @@
-// The query run with its worker pools on real threads against a slow sandbox: stopping in
-// either phase joins everything and leaves whole rows; a reader of the table during the run
-// (as the UI is) sees whole cells, is told of every row the workers wrote, and may not reorder
-// the rows. Also run under ThreadSanitizer.
+// The query run on its own thread against a slow sandbox: stopping in either phase ends
+// everything and leaves whole rows; a reader of the table during the run (as the UI is) sees
+// whole cells, is told of every row the lookups wrote, and may not reorder the rows. Also run under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>
