@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "web/transfer_loop.h"
 #include "web/web_request.h"
 
 namespace {
@@ -151,6 +152,45 @@ int EngineFetch(const std::vector<std::string>& urls) {
     return failures.load();
 }
 
+// The lookups' way: one thread, one transfer loop, `parallel` requests in flight, each made
+// and read as WebRequest makes and reads it.
+class UrlSource final : public brevink::engine::TransferSource {
+  public:
+    explicit UrlSource(const std::vector<std::string>& urls) : urls_(urls) {}
+    std::optional<brevink::engine::LoopRequest> Next(
+        brevink::engine::LoopClock::time_point, brevink::engine::LoopClock::time_point&) override {
+        if (inFlight_ >= parallel || next_ >= urls_.size()) {
+            return std::nullopt;
+        }
+        brevink::WebRequestArgs args;
+        args.url = urls_[next_];
+        auto transfer = brevink::WebTransferOf(args);
+        ++inFlight_;
+        return brevink::engine::LoopRequest{
+            std::get<brevink::engine::TransferRequest>(std::move(transfer)), next_++};
+    }
+    void Finished(uint64_t tag, brevink::engine::TransferReply reply) override {
+        --inFlight_;
+        brevink::WebRequestArgs args;
+        args.url = urls_[tag];
+        failures += brevink::WebReplyOf(args, std::move(reply)) != kPage ? 1 : 0;
+    }
+    bool Exhausted() const override { return inFlight_ == 0 && next_ >= urls_.size(); }
+    int failures = 0;
+
+  private:
+    const std::vector<std::string>& urls_;
+    size_t next_ = 0;
+    int inFlight_ = 0;
+};
+
+int LoopFetch(const std::vector<std::string>& urls) {
+    UrlSource source(urls);
+    brevink::engine::TransferSource* sources[] = {&source};
+    brevink::engine::RunTransferLoop(sources, {});
+    return source.failures;
+}
+
 size_t KeepBody(char* data, size_t size, size_t count, void* body) {
     static_cast<std::string*>(body)->append(data, size * count);
     return size * count;
@@ -266,24 +306,32 @@ int main(int argc, char** argv) {
     std::printf("%d GET requests per side and round, %d at once, %d loopback addresses\n", requests,
                 parallel, kAddresses);
     std::printf(
-        "round | floor CPU us/req | engine CPU us/req | CPU ratio | curl wall s | "
-        "engine wall s | wall ratio | failures f/e/c\n");
+        "round | floor CPU us/req | engine CPU us/req | CPU ratio | loop CPU us/req | "
+        "loop ratio | curl wall s | engine wall s | wall ratio | loop wall s | failures f/e/l/c\n");
     std::vector<double> floorCpu, engineCpu, cpuRatio, curlWall, engineWall, wallRatio;
+    std::vector<double> loopCpu, loopRatio, loopWall;
     int failed = 0;
     for (int r = 1; r <= rounds; ++r) {
         const Run floor = Measure(RUSAGE_SELF, [&] { return FloorFetch(urls); });
         const Run engine = Measure(RUSAGE_SELF, [&] { return EngineFetch(urls); });
+        const Run loop = Measure(RUSAGE_SELF, [&] { return LoopFetch(urls); });
         const Run curl = Measure(RUSAGE_CHILDREN, [&] { return CurlParallelFetch(config); });
+        loopCpu.push_back(loop.cpu / requests * 1e6);
+        loopRatio.push_back(loop.cpu / floor.cpu);
+        loopWall.push_back(loop.wall);
         floorCpu.push_back(floor.cpu / requests * 1e6);
         engineCpu.push_back(engine.cpu / requests * 1e6);
         cpuRatio.push_back(engine.cpu / floor.cpu);
         curlWall.push_back(curl.wall);
         engineWall.push_back(engine.wall);
         wallRatio.push_back(engine.wall / curl.wall);
-        failed += floor.failures + engine.failures + (curl.failures != 0 ? 1 : 0);
-        std::printf("%5d | %16.1f | %17.1f | %9.3f | %11.3f | %13.3f | %10.3f | %d/%d/%d\n", r,
-                    floorCpu.back(), engineCpu.back(), cpuRatio.back(), curl.wall, engine.wall,
-                    wallRatio.back(), floor.failures, engine.failures, curl.failures);
+        failed += floor.failures + engine.failures + loop.failures + (curl.failures != 0 ? 1 : 0);
+        std::printf(
+            "%5d | %16.1f | %17.1f | %9.3f | %15.1f | %10.3f | %11.3f | %13.3f | %10.3f | %11.3f | "
+            "%d/%d/%d/%d\n",
+            r, floorCpu.back(), engineCpu.back(), cpuRatio.back(), loopCpu.back(), loopRatio.back(),
+            curl.wall, engine.wall, wallRatio.back(), loop.wall, floor.failures, engine.failures,
+            loop.failures, curl.failures);
         std::fflush(stdout);
     }
     kill(server, SIGTERM);
@@ -293,7 +341,10 @@ int main(int argc, char** argv) {
     PrintSpread("floor CPU per request", floorCpu, "us");
     PrintSpread("engine CPU per request", engineCpu, "us");
     PrintSpread("CPU ratio engine/floor (<= 1.3)", cpuRatio, "");
+    PrintSpread("loop CPU per request", loopCpu, "us");
+    PrintSpread("CPU ratio loop/floor (<= 1.15)", loopRatio, "");
     PrintSpread("curl --parallel wall", curlWall, "s");
+    PrintSpread("loop wall", loopWall, "s");
     PrintSpread("engine wall", engineWall, "s");
     PrintSpread("wall ratio engine/curl (<= 1.0)", wallRatio, "");
     return failed == 0 ? 0 : 1;

@@ -22,6 +22,7 @@ Globals& InitGlobals(const std::string& settingsPath) {
     globals->settingsPath = settingsPath;
     globals->exportPath = ExportPathBeside(settingsPath);
     globals->endpoints = ReadEndpoints(settingsPath);
+    globals->lookups = ReadLookupSettings(settingsPath);
     Instance() = std::move(globals);
     return *Instance();
 }

@@ -117,6 +117,7 @@ void QueryController::OnStartClicked() {
 QueryRunInputs QueryController::MakeInputs() {
     QueryRunInputs inputs;
     inputs.endpoints = globals_.endpoints;
+    inputs.lookupSettings = globals_.lookups;
     // AccountSession is written on this thread only, so it is copied here.
     inputs.cookie = globals_.AccountSession;
     inputs.site = ChosenSite(controls_.siteCombo);

@@ -1,7 +1,10 @@
 #include "platform/endpoints_config.h"
 
+#include <algorithm>
+
 #include "web/codepage.h"
 #include "web/profile_file.h"
+#include "web/text.h"
 
 namespace brevink {
 namespace {
@@ -29,6 +32,21 @@ Endpoints ReadEndpoints(const std::string& settingsPath) {
         endpoints.caFile = Gb18030ToUtf8(caFile);
     }
     return endpoints;
+}
+
+LookupSettings ReadLookupSettings(const std::string& settingsPath) {
+    LookupSettings settings;
+    const std::string count =
+        TrimBlanks(ReadProfileString(settingsPath, kLookupsSection, kTitlesPerHostKey, ""));
+    const bool digits =
+        !count.empty() && count.size() <= 9 &&
+        std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) {
+        settings.titlesPerHost = std::clamp(std::stoi(count), 1, kMaxTitlesPerHost);
+    }
+    settings.userAgent =
+        TrimBlanks(ReadProfileString(settingsPath, kLookupsSection, kUserAgentKey, ""));
+    return settings;
 }
 
 }  // namespace brevink

@@ -3,7 +3,10 @@
 // start-up; the window saves never write it.
 #include <string>
 
+#include <string_view>
+
 #include "platform/endpoints.h"
+#include "platform/lookups.h"
 
 namespace brevink {
 
@@ -25,5 +28,14 @@ inline constexpr const char* kCaFileKey = "CaFile";
 // texts like every other text of the file; CaFile is converted to a file system path (UTF-8)
 // because libcurl opens it by name.
 Endpoints ReadEndpoints(const std::string& settingsPath);
+
+// The [Lookups] section: how the lookups treat the linking sites. Read once at start-up and
+// never written by the program.
+inline constexpr std::string_view kLookupsSection = "Lookups";
+inline constexpr std::string_view kTitlesPerHostKey = "TitlesPerHost";  // 1-100, default 4
+inline constexpr std::string_view kUserAgentKey = "UserAgent";          // blank: kDefaultAgent
+
+// A missing, empty or unreadable count keeps its default; one outside 1-100 is brought into it.
+LookupSettings ReadLookupSettings(const std::string& settingsPath);
 
 }  // namespace brevink

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/endpoints.h"
+#include "web/web_request.h"
 
 namespace brevink {
 
@@ -21,6 +22,23 @@ class RankCache final {
     mutable std::mutex mutex_;
     std::map<std::string, std::string> ranks_;
 };
+
+// How the lookups treat other people's sites; read from the settings file.
+inline constexpr int kDefaultTitlesPerHost = 4;
+inline constexpr int kMaxTitlesPerHost = 100;  // as many as the title fetches at once: no cap
+struct LookupSettings {
+    int titlesPerHost = kDefaultTitlesPerHost;  // title fetches at once to one linking host
+    std::string userAgent;                      // blank: kDefaultAgent
+};
+
+// The request of one title fetch and of one rank question (the same bytes as the fetches
+// below send).
+WebRequestArgs TitleRequestArgs(const Endpoints& endpoints, const std::string& url,
+                                const std::string& userAgent = {});
+WebRequestArgs RankRequestArgs(const Endpoints& endpoints, const std::string& host,
+                               const std::string& userAgent = {});
+inline constexpr int kTitleAttempts = 5;  // while the body is empty
+inline constexpr int kRankAttempts = 3;   // while the reply is empty
 
 // `stop`: the run's token; a stop request ends the fetch (and its retries) at once.
 std::string FetchPageTitle(const Endpoints& endpoints, const std::string& url,

@@ -30,6 +30,16 @@ std::string RankOfReply(const std::string& replyText) {
     return hash == std::string::npos ? std::string() : replyText.substr(0, hash);
 }
 
+WebRequestArgs RankRequestArgs(const Endpoints& endpoints, const std::string& host,
+                               const std::string& userAgent) {
+    WebRequestArgs args;
+    args.url = "http://" + endpoints.rankHost + "/ajaxAction/baidurank.php?queryurl=" + host;
+    args.userAgent = userAgent;
+    args.caFile = endpoints.caFile;
+    args.bounds.limit = kRankReplyLimit;  // a longer reply fails
+    return args;
+}
+
 std::string FetchSiteRank(const Endpoints& endpoints, RankCache& cache, const std::string& url,
                           std::stop_token stop) {
     const std::string host = UrlHost(url);
@@ -40,13 +50,11 @@ std::string FetchSiteRank(const Endpoints& endpoints, RankCache& cache, const st
     if (cache.Lookup(host, rank)) {
         return rank;
     }
-    WebRequestArgs args;
-    args.url = "http://" + endpoints.rankHost + "/ajaxAction/baidurank.php?queryurl=" + host;
-    args.caFile = endpoints.caFile;
-    args.bounds.limit = kRankReplyLimit;  // a longer reply fails
+    WebRequestArgs args = RankRequestArgs(endpoints, host);
     args.stop = stop;
     std::string reply;
-    for (int attempt = 0; attempt < 3 && reply.empty() && !stop.stop_requested(); ++attempt) {
+    for (int attempt = 0; attempt < kRankAttempts && reply.empty() && !stop.stop_requested();
+         ++attempt) {
         reply = BytesToText(WebRequest(args));
     }
     if (stop.stop_requested()) {

@@ -13,6 +13,7 @@ namespace brevink {
 
 struct Globals {
     Endpoints endpoints;         // [Endpoints] of the settings file
+    LookupSettings lookups;      // [Lookups] of the settings file
     std::string settingsPath;    // the settings file ("配置.ini")
     std::string exportPath;      // "123.txt" beside the settings file
     std::string AccountSession;  // written only by the login, on the UI thread: emptied when

@@ -23,17 +23,6 @@ void Report(const QueryRunInputs& inputs, const QueryProgress& progress) {
     }
 }
 
-// The page's links as rows, and a title and a rank task for each.
-void AddLinks(LinkTableState& state, const std::vector<InboundLink>& links) {
-    const auto first = static_cast<uint32_t>(state.LinkRecords.RowCount());
-    state.LinkRecords.Append(links);
-    std::lock_guard lock(state.QueueLock);
-    for (uint32_t id = first; id < first + links.size(); ++id) {
-        state.TitleQueue.push_back({id});
-        state.RankQueue.push_back({id});
-    }
-}
-
 // False when no count arrived: the table is left as it was.
 bool FetchCount(LinkTableState& state, const QueryRunInputs& inputs, QueryProgress& progress,
                 std::stop_token stop) {
@@ -64,36 +53,30 @@ void FetchAllPages(LinkTableState& state, const QueryRunInputs& inputs, QueryPro
             progress.reason = result.reason;
             break;
         }
-        AddLinks(state, result.links);
+        state.LinkRecords.Append(result.links);
         progress.pages = page;
         progress.links = static_cast<int>(state.LinkRecords.RowCount());
         Report(inputs, progress);
     }
 }
 
-void StartLookups(LookupPools& pools, const QueryRunInputs& inputs, const std::stop_token& stop) {
+// The lookups that are ticked once the pages are in; their tasks are made only then.
+void RunTickedLookups(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
+                      QueryProgress& progress, const std::stop_token& stop) {
     if (stop.stop_requested()) {
         return;
     }
-    if (inputs.titlesTicked && inputs.titlesTicked()) {
-        pools.Start(LookupKind::Title, inputs.titleWorkers);
-    }
-    if (inputs.ranksTicked && inputs.ranksTicked()) {
-        pools.Start(LookupKind::Rank, inputs.rankWorkers);
-    }
-}
-
-void AwaitLookups(LookupPools& pools, const QueryRunInputs& inputs, QueryProgress& progress,
-                  const std::stop_token& stop) {
-    while (!pools.WaitUntilDone(kProgressInterval)) {
-        if (stop.stop_requested() && !pools.Started()) {
-            break;  // flags left false by the caller; nothing to wait for
-        }
-        progress.lookups = pools.Progress();
+    LookupRunInputs lookups;
+    lookups.titles = inputs.titlesTicked && inputs.titlesTicked();
+    lookups.ranks = inputs.ranksTicked && inputs.ranksTicked();
+    lookups.settings = inputs.lookupSettings;
+    lookups.titleSlots = inputs.titleWorkers;
+    lookups.rankSlots = inputs.rankWorkers;
+    lookups.progress = [&](const LookupProgress& now) {
+        progress.lookups = now;
         Report(inputs, progress);
-    }
-    pools.Join();
-    progress.lookups = pools.Progress();
+    };
+    progress.lookups = RunLookups(state, inputs.endpoints, rankCache, lookups, stop);
 }
 
 }  // namespace
@@ -111,9 +94,7 @@ void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs&
     progress.stage = QueryStage::Lookups;
     Report(inputs, progress);
     if (!progress.failed) {
-        LookupPools pools(state, inputs.endpoints, rankCache, stop);
-        StartLookups(pools, inputs, stop);
-        AwaitLookups(pools, inputs, progress, stop);
+        RunTickedLookups(state, rankCache, inputs, progress, stop);
     }
     state.QueryRunning.store(false);
     progress.stage = QueryStage::Ended;

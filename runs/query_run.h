@@ -9,7 +9,7 @@
 
 #include "platform/endpoints.h"
 #include "platform/lookups.h"
-#include "runs/lookup_workers.h"
+#include "runs/lookup_loop.h"
 #include "table/link_state.h"
 
 namespace brevink {
@@ -20,7 +20,7 @@ enum class QueryStage {
     Started,  // nothing asked for yet
     Pages,    // the count or a page has arrived
     Lookups,  // no more pages: the page phase is over, the lookups (if any) run
-    Ended,    // QueryRunning is already down; the run's workers have ended
+    Ended,    // QueryRunning is already down; the run's lookups have ended
 };
 
 struct QueryProgress {
@@ -49,15 +49,16 @@ struct QueryRunInputs {
     std::function<bool()> titlesTicked;
     std::function<bool()> ranksTicked;
     std::function<void(const QueryProgress&)> progress;  // optional; called on the run's thread
-    int titleWorkers = kTitleWorkers;
-    int rankWorkers = kRankWorkers;
+    LookupSettings lookupSettings;
+    int titleWorkers = kTitleWorkers;  // title fetches at once
+    int rankWorkers = kRankWorkers;    // rank questions at once
 };
 
 // The body of the query thread. Expects TitlesDone and RanksDone true and PagePhase and
 // QueryRunning set (the click sets them); clears PagePhase after the last page and
 // QueryRunning at the end. The table is emptied only once the count has arrived. Returns only
-// when every worker it started has ended; a stop request on `stop` (the run's token, shared with
-// its workers and requests) ends it at its next step.
+// when every request it started has ended; a stop request on `stop` (the run's token, shared with
+// its requests) ends it at its next step.
 void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
               std::stop_token stop = {});
 

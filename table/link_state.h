@@ -1,5 +1,5 @@
 #pragma once
-// The data behind the link table, shared by the query run, the lookup workers and the table
+// The data behind the link table, shared by the query run, its lookups and the table
 // commands.
 #include <array>
 #include <atomic>
@@ -24,10 +24,8 @@ struct LinkTableState {
     LinkTable LinkRecords;
     std::deque<LookupTask> TitleQueue;
     std::deque<LookupTask> RankQueue;
-    // Guards the queues and the worker counters. The UI thread never takes it.
+    // Guards the queues. The UI thread never takes it.
     std::mutex QueueLock;
-    int TitleWorkersLeft = 0;
-    int RankWorkersLeft = 0;
     std::atomic<bool> TitlesDone{false};
     std::atomic<bool> RanksDone{false};
     // Our own flags: a run is adding rows (page phase) / a run is in progress at all.

@@ -32,6 +32,16 @@ class ServerLimit final {
         return held;
     }
 
+    bool TryAcquire(const std::string& server) {
+        std::lock_guard lock(mutex_);
+        Entry& entry = entries_[server];
+        if (entry.inUse >= kConnectionsPerServer) {
+            return false;
+        }
+        ++entry.inUse;
+        return true;
+    }
+
     void Release(const std::string& server) {
         std::lock_guard lock(mutex_);
         const auto it = entries_.find(server);
@@ -135,6 +145,14 @@ CURLSH* EngineCookieStore() {
     InitCurlOnce();
     static CURLSH* store = MakeCookieStore();
     return store;
+}
+
+bool TryTakeServerPlace(const std::string& server) {
+    return TheServerLimit().TryAcquire(server);
+}
+
+void ReturnServerPlace(const std::string& server) {
+    TheServerLimit().Release(server);
 }
 
 ServerSlot::ServerSlot(std::string server, const std::stop_token& stop)

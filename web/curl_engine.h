@@ -45,4 +45,9 @@ class ServerSlot final {
     bool held_;
 };
 
+// The same places for a caller that cannot wait: true when one was free and is now held;
+// ReturnServerPlace gives it back.
+bool TryTakeServerPlace(const std::string& server);
+void ReturnServerPlace(const std::string& server);
+
 }  // namespace brevink::engine

@@ -32,12 +32,7 @@ std::string CurlLine(const std::string& line) {
     return line.substr(0, colon) + ";";
 }
 
-struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
-
-HeaderList CurlHeaderList(const std::vector<std::string>& lines) {
+curl_slist* CurlHeaderList(const std::vector<std::string>& lines) {
     curl_slist* list = nullptr;
     auto append = [&list](const std::string& text) {
         if (curl_slist* longer = curl_slist_append(list, text.c_str())) {
@@ -55,7 +50,7 @@ HeaderList CurlHeaderList(const std::vector<std::string>& lines) {
             append(std::string(own) + ":");
         }
     }
-    return HeaderList(list);
+    return list;
 }
 
 bool Readable(const std::string& path) {
@@ -80,13 +75,14 @@ CurlCall::CurlCall(const TransferRequest& request) : request_(request) {
     if (ThreadHandles* handles = HandlesOfThisThread()) {
         easy_ = handles->easy;
         multi_ = handles->multi;
-        // A reset keeps the share and the list of cookie files that CURLOPT_COOKIEFILE grows by
-        // one node per request: leave the share first (its cookies stay in it), then empty the
-        // list, so a reused handle carries nothing over.
-        curl_easy_setopt(easy_, CURLOPT_SHARE, nullptr);
-        curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, nullptr);
-        curl_easy_reset(easy_);
-        SetCallOptions();
+        Reset();
+    }
+}
+
+CurlCall::CurlCall(const TransferRequest& request, CURL* easy, CURLM* multi)
+    : request_(request), easy_(easy), multi_(multi) {
+    if (Ready()) {
+        Reset();
     }
 }
 
@@ -94,7 +90,19 @@ CurlCall::CurlCall(const TransferRequest& request) : request_(request) {
 CurlCall::~CurlCall() {
     if (easy_ != nullptr) {
         curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, nullptr);
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, nullptr);
     }
+    curl_slist_free_all(headers_);
+}
+
+// A reset keeps the share and the list of cookie files that CURLOPT_COOKIEFILE grows by one
+// node per request: leave the share first (its cookies stay in it), then empty the list, so a
+// reused handle carries nothing over.
+void CurlCall::Reset() {
+    curl_easy_setopt(easy_, CURLOPT_SHARE, nullptr);
+    curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, nullptr);
+    curl_easy_reset(easy_);
+    SetCallOptions();
 }
 
 void CurlCall::SetCallOptions() {
@@ -134,7 +142,7 @@ void CurlCall::SetCallOptions() {
     }
     // The extra file comes beside the system store: Debian's libcurl keeps its CA directory
     // when CAINFO is replaced. A file that cannot be read leaves the system store alone.
-    if (!request_.caFile.empty() && Readable(request_.caFile)) {
+    if (!request_.caFile.empty() && (request_.caFileChecked || Readable(request_.caFile))) {
         curl_easy_setopt(easy_, CURLOPT_CAINFO, request_.caFile.c_str());
     }
 }
@@ -160,13 +168,23 @@ void CurlCall::SetHopOptions(const Hop& hop, curl_slist* headers) {
     }
 }
 
-TransferReply CurlCall::Send(const Hop& hop) {
+bool CurlCall::Begin(const Hop& hop) {
     capture_.Restart(request_.bounds);
     endedBy_.clear();
     curlError_[0] = '\0';
-    const HeaderList headers = CurlHeaderList(hop.lines);
-    SetHopOptions(hop, headers.get());
-    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+    curl_slist_free_all(headers_);
+    headers_ = CurlHeaderList(hop.lines);
+    SetHopOptions(hop, headers_);
+    return curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+}
+
+TransferReply CurlCall::Finish(CURLcode result) {
+    curl_multi_remove_handle(multi_, easy_);
+    return TakeReply(result);
+}
+
+TransferReply CurlCall::Send(const Hop& hop) {
+    if (!Begin(hop)) {
         return {};
     }
     CURLcode result;
@@ -175,8 +193,31 @@ TransferReply CurlCall::Send(const Hop& hop) {
         const std::stop_callback wake(request_.stop, [this] { curl_multi_wakeup(multi_); });
         result = Drive();
     }
-    curl_multi_remove_handle(multi_, easy_);
-    return TakeReply(result);
+    return Finish(result);
+}
+
+bool CurlCall::EndIfDue(Clock::time_point now) {
+    curl_off_t uploaded = 0;
+    curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    if (uploaded != capture_.uploaded) {
+        capture_.uploaded = uploaded;
+        capture_.lastActivity = now;
+    }
+    if (Stopped()) {
+        endedBy_ = "stopped";
+        return true;
+    }
+    const std::optional<Deadline> deadline = NextDeadline();
+    if (deadline && now >= deadline->at) {
+        endedBy_ = deadline->failure;
+        return true;
+    }
+    return false;
+}
+
+std::optional<Clock::time_point> CurlCall::NextLimit() const {
+    const std::optional<Deadline> deadline = NextDeadline();
+    return deadline ? std::optional(deadline->at) : std::nullopt;
 }
 
 bool CurlCall::Stopped() const {
@@ -191,30 +232,20 @@ CURLcode CurlCall::Drive() {
         if (curl_multi_perform(multi_, &running) != CURLM_OK) {
             return CURLE_FAILED_INIT;
         }
-        curl_off_t uploaded = 0;
-        curl_easy_getinfo(easy_, CURLINFO_SIZE_UPLOAD_T, &uploaded);
-        const auto now = Clock::now();
-        if (uploaded != capture_.uploaded) {
-            capture_.uploaded = uploaded;
-            capture_.lastActivity = now;
-        }
-        if (Stopped()) {
-            endedBy_ = "stopped";
-            return CURLE_ABORTED_BY_CALLBACK;
-        }
-        if (running == 0) {
+        // A stop request wins over a reply that has just ended; a reply that has, over a limit.
+        if (running == 0 && !Stopped()) {
             int left = 0;
             const CURLMsg* message = curl_multi_info_read(multi_, &left);
             return message != nullptr ? message->data.result : CURLE_FAILED_INIT;
         }
-        const std::optional<Deadline> deadline = NextDeadline();
-        if (deadline && now >= deadline->at) {
-            endedBy_ = deadline->failure;
+        const auto now = Clock::now();
+        if (EndIfDue(now)) {
             return CURLE_ABORTED_BY_CALLBACK;
         }
+        const std::optional<Clock::time_point> limit = NextLimit();
         long waitMs = kPollCapMs;
-        if (deadline) {
-            const auto left = std::chrono::ceil<milliseconds>(deadline->at - now);
+        if (limit) {
+            const auto left = std::chrono::ceil<milliseconds>(*limit - now);
             waitMs = std::clamp(static_cast<long>(left.count()), 1L, kPollCapMs);
         }
         curl_multi_poll(multi_, nullptr, 0, static_cast<int>(waitMs), nullptr);

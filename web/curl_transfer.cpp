@@ -126,55 +126,86 @@ void UseProxy(const std::string& proxyText, TransferRequest& request) {
     }
 }
 
+HopChain::HopChain(const TransferRequest& request) : request_(request) {
+    const std::optional<Server> first = ServerOf(request.url);
+    if (!first) {
+        refused_ = Failed(TransferOutcome::Unusable, "not an http:// or https:// URL");
+        return;
+    }
+    if (!IsToken(request.method)) {
+        refused_ = Failed(TransferOutcome::Unusable, "not a usable request method");
+        return;
+    }
+    hop_ = {WithEscapedBlanks(request.url), request.method, request.sendBody, {}};
+    firstHost_ = host_ = first->host;
+    serverKey_ = first->key;
+}
+
+// After the first hop a server has answered: whatever follows, the request went out.
+TransferReply HopChain::Answered(TransferReply reply) const {
+    reply.connected = reply.connected || redirects_ > 0;
+    return reply;
+}
+
+std::optional<TransferReply> HopChain::Prepare() {
+    if (IsReservedName(host_)) {
+        return Answered(NoReply("no reply: Could not resolve host: " + host_));
+    }
+    hop_.lines = LinesFor(request_, hop_.sendBody, host_ == firstHost_);
+    return std::nullopt;
+}
+
+TransferReply HopChain::Stopped() const {
+    return Answered(NoReply("stopped"));
+}
+
+bool HopChain::Follow(TransferReply& reply, std::string location) {
+    reply = Answered(std::move(reply));
+    std::string next = IsFollowed(reply.status) ? std::move(location) : std::string();
+    if (!request_.followRedirects || reply.outcome != TransferOutcome::Complete || next.empty()) {
+        return false;
+    }
+    if (redirects_ == kMaxRedirects) {
+        reply = Answered(NoReply("more than " + std::to_string(kMaxRedirects) + " redirects"));
+        return false;
+    }
+    const std::optional<Server> nextServer = ServerOf(next);
+    if (!nextServer) {
+        reply = Answered(NoReply("redirected to an unusable URL"));
+        return false;
+    }
+    ++redirects_;
+    hop_ = NextHop(hop_, reply.status, std::move(next));
+    host_ = nextServer->host;
+    serverKey_ = nextServer->key;
+    return true;
+}
+
 TransferReply RunTransfer(const TransferRequest& request) {
     InitCurlOnce();
     CurlCall call(request);
     if (!call.Ready()) {
         return {};
     }
-    const std::optional<Server> first = ServerOf(request.url);
-    if (!first) {
-        return Failed(TransferOutcome::Unusable, "not an http:// or https:// URL");
+    HopChain chain(request);
+    if (std::optional<TransferReply> refused = chain.Refused()) {
+        return *refused;
     }
-    if (!IsToken(request.method)) {
-        return Failed(TransferOutcome::Unusable, "not a usable request method");
-    }
-    Hop hop{WithEscapedBlanks(request.url), request.method, request.sendBody, {}};
-    Server server = *first;
-    // After the first hop a server has answered: whatever follows, the request went out.
-    const auto answered = [](TransferReply reply) {
-        reply.connected = true;
-        return reply;
-    };
-    for (int redirects = 0;; ++redirects) {
-        if (IsReservedName(server.host)) {
-            const TransferReply none = NoReply("no reply: Could not resolve host: " + server.host);
-            return redirects == 0 ? none : answered(none);
+    for (;;) {
+        if (std::optional<TransferReply> end = chain.Prepare()) {
+            return *end;
         }
-        hop.lines = LinesFor(request, hop.sendBody, server.host == first->host);
         TransferReply reply;
         {
-            const ServerSlot slot(server.key, request.stop);
+            const ServerSlot slot(chain.ServerKey(), request.stop);
             if (!slot.Held()) {
-                return redirects == 0 ? NoReply("stopped") : answered(NoReply("stopped"));
+                return chain.Stopped();
             }
-            reply = call.Send(hop);
+            reply = call.Send(chain.Current());
         }
-        reply.connected = reply.connected || redirects > 0;
-        std::string next = IsFollowed(reply.status) ? call.RedirectUrl() : std::string();
-        if (!request.followRedirects || reply.outcome != TransferOutcome::Complete ||
-            next.empty()) {
+        if (!chain.Follow(reply, IsFollowed(reply.status) ? call.RedirectUrl() : std::string())) {
             return reply;
         }
-        const std::optional<Server> nextServer = ServerOf(next);
-        if (redirects == kMaxRedirects) {
-            return answered(NoReply("more than " + std::to_string(kMaxRedirects) + " redirects"));
-        }
-        if (!nextServer) {
-            return answered(NoReply("redirected to an unusable URL"));
-        }
-        hop = NextHop(hop, reply.status, std::move(next));
-        server = *nextServer;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "web/reply_limits.h"
 
 namespace brevink::engine {
@@ -41,10 +43,19 @@ struct TransferRequest {
     Credentials serverLogin;
     bool useCookieStore = false;  // the engine's own cookie store reads and writes cookies
     bool followRedirects = true;
-    std::string caFile;  // extra trusted certificates beside the system store
+    std::string caFile;          // extra trusted certificates beside the system store
+    bool caFileChecked = false;  // the caller found caFile readable: not looked at per request
     TransferLimits limits;
     ReplyBounds bounds;    // of every reply's body, redirects included
     std::stop_token stop;  // a stop request ends the transfer as failed ("stopped")
+};
+
+// One request of a transfer: the first one or one that a redirect asks for.
+struct Hop {
+    std::string url;
+    std::string method;
+    bool sendBody = false;
+    std::vector<std::string> lines;  // header lines in the order they go out
 };
 
 enum class TransferOutcome {
@@ -73,6 +84,37 @@ inline constexpr int kMaxRedirects = 10;
 void UseProxy(const std::string& proxyText, TransferRequest& request);
 
 TransferReply RunTransfer(const TransferRequest& request);
+
+// The hops of one request: the first one, then each that a followed redirect asks for.
+// RunTransfer walks it on its thread; the transfer loop walks many side by side.
+class HopChain final {
+  public:
+    explicit HopChain(const TransferRequest& request);  // `request` must outlive the chain
+
+    // The reply that ends the request before any hop (an unusable URL or method), if any.
+    std::optional<TransferReply> Refused() const { return refused_; }
+    // Readies the next hop; a reply when the request ends before it goes out.
+    std::optional<TransferReply> Prepare();
+    const Hop& Current() const { return hop_; }
+    // The unit of the connection limit ("host:port") that the current hop holds a place of.
+    const std::string& ServerKey() const { return serverKey_; }
+    // After the current hop's reply: true when a redirect is followed (Prepare again); false
+    // when `reply` is the request's last word.
+    bool Follow(TransferReply& reply, std::string location);
+    // The reply of a request whose wait for a place ended by a stop request.
+    TransferReply Stopped() const;
+
+  private:
+    TransferReply Answered(TransferReply reply) const;
+
+    const TransferRequest& request_;
+    std::optional<TransferReply> refused_;
+    std::string firstHost_;
+    std::string host_;
+    std::string serverKey_;
+    Hop hop_;
+    int redirects_ = 0;
+};
 
 // Writes an out-parameter that the caller may have left out (nullptr).
 template <typename T>

@@ -115,16 +115,21 @@ std::string HeaderBlock(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-std::string WebRequest(const WebRequestArgs& args) {
+std::variant<engine::TransferRequest, engine::TransferReply> WebTransferOf(
+    const WebRequestArgs& args) {
     const UrlParts parts = SplitUrl(args.url);
-    const std::string verb = AsciiUpper(args.method.empty() ? std::string("GET") : args.method);
-    std::string cookies = args.cookies != nullptr ? *args.cookies : std::string();
-    engine::TransferReply reply;
-    reply.outcome = TransferOutcome::Unusable;
-    reply.failure = "not a usable URL";
-    if (CanBeRequested(args, parts)) {
-        reply = engine::RunTransfer(BuildTransfer(args, parts, verb, cookies));
+    if (!CanBeRequested(args, parts)) {
+        engine::TransferReply reply;
+        reply.outcome = TransferOutcome::Unusable;
+        reply.failure = "not a usable URL";
+        return reply;
     }
+    const std::string verb = AsciiUpper(args.method.empty() ? std::string("GET") : args.method);
+    return BuildTransfer(args, parts, verb,
+                         args.cookies != nullptr ? *args.cookies : std::string());
+}
+
+std::string WebReplyOf(const WebRequestArgs& args, engine::TransferReply reply) {
     engine::PutOut(args.failure, reply.failure);
     engine::PutOut(args.status, reply.status);
     if (reply.outcome == TransferOutcome::NoHandles || reply.outcome == TransferOutcome::Unusable) {
@@ -136,12 +141,20 @@ std::string WebRequest(const WebRequestArgs& args) {
         block.assign(kHeaderBlockSize, ' ');
     }
     if (args.cookies != nullptr && ContainsText(block, "Set-Cookie:")) {
-        *args.cookies = MergeCookies(cookies, HarvestSetCookies(block));
+        *args.cookies = MergeCookies(*args.cookies, HarvestSetCookies(block));
     }
     if (args.responseHeaders != nullptr) {
         *args.responseHeaders = std::move(block);
     }
     return std::move(reply.body);
+}
+
+std::string WebRequest(const WebRequestArgs& args) {
+    std::variant<engine::TransferRequest, engine::TransferReply> transfer = WebTransferOf(args);
+    if (auto* request = std::get_if<engine::TransferRequest>(&transfer)) {
+        return WebReplyOf(args, engine::RunTransfer(*request));
+    }
+    return WebReplyOf(args, std::get<engine::TransferReply>(std::move(transfer)));
 }
 
 }  // namespace brevink

@@ -5,7 +5,9 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "web/curl_transfer.h"
 #include "web/reply_limits.h"
 
 namespace brevink {
@@ -61,5 +63,12 @@ struct WebRequestArgs {
 // - A thread's requests share one libcurl easy and multi handle, made at its first request
 //   and freed when the thread ends; each request starts from a reset handle.
 std::string WebRequest(const WebRequestArgs& args);
+
+// WebRequest in two halves, for a caller that runs the transfer itself (the transfer loop):
+// the request that goes out for `args` (the same bytes), or its reply when none can go out...
+std::variant<engine::TransferRequest, engine::TransferReply> WebTransferOf(
+    const WebRequestArgs& args);
+// ...and what WebRequest gives back for a reply: the body, the out-parameters written.
+std::string WebReplyOf(const WebRequestArgs& args, engine::TransferReply reply);
 
 }  // namespace brevink

@@ -184,7 +184,7 @@ TEST_F(QueryRunGuiTest, CheckBoxesAreReadAfterTheLastPage) {
     EXPECT_EQ(model->rowCount(), 120);
     EXPECT_EQ(sandbox->Count("page"), 120);
     EXPECT_EQ(sandbox->Count("rank"), 0);
-    EXPECT_EQ(globals.table.RankQueue.size(), 120u);
+    EXPECT_TRUE(globals.table.RankQueue.empty());  // no rank task made
     const std::string firstUrl = globals.table.LinkRecords.UrlOf(0);
     EXPECT_EQ(Shown(0, 3), QString::fromStdString(sandbox->ExpectedTitle(firstUrl)));
     ASSERT_TRUE(WaitFor([this] { return Status().contains(QStringLiteral("标题 120/120")); }))

@@ -1,7 +1,7 @@
-// The query run with its worker pools on real threads against a slow sandbox: stopping in
-// either phase joins everything and leaves whole rows; a reader of the table during the run
-// (as the UI is) sees whole cells, is told of every row the workers wrote, and may not reorder
-// the rows. Also run under ThreadSanitizer.
+// The query run on its own thread against a slow sandbox: stopping in either phase ends
+// everything and leaves whole rows; a reader of the table during the run (as the UI is) sees
+// whole cells, is told of every row the lookups wrote, and may not reorder the rows. Also run under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -80,11 +80,6 @@ class QueryRunThreadsTest : public SandboxSuiteTest {
 
     size_t Rows() const { return table.RowCount(); }
 
-    size_t TitleTasksTaken() {
-        std::lock_guard lock(state.QueueLock);
-        return table.RowCount() - state.TitleQueue.size();
-    }
-
     size_t TitledAmongFirst(size_t rows) const {
         size_t titled = 0;
         for (size_t position = 0; position < rows && position < table.RowCount(); ++position) {
@@ -136,12 +131,13 @@ TEST_F(QueryRunThreadsTest, StopInThePagePhaseEndsAtTheNextPage) {
     EXPECT_EQ(Sandbox().Count("page") + Sandbox().Count("rank"), 0);  // no lookups started
 }
 
-TEST_F(QueryRunThreadsTest, StopInTheLookupsJoinsEveryWorker) {
+TEST_F(QueryRunThreadsTest, StopInTheLookupsEndsEveryFetch) {
     Start(true);
-    const size_t tasksAfterStop = StopWhen([this] { return TitledAmongFirst(300) >= 10; },
-                                           [this] { return TitleTasksTaken(); });
-    // No worker takes a task once it has seen the stop: at most one each as it came.
-    EXPECT_LE(tasksAfterStop, static_cast<size_t>(kTitleWorkers));
+    const size_t fetchesAfterStop =
+        StopWhen([this] { return TitledAmongFirst(300) >= 10; },
+                 [] { return static_cast<size_t>(Sandbox().Count("page")); });
+    // No fetch starts once the stop has come: at most those in flight reach the server.
+    EXPECT_LE(fetchesAfterStop, static_cast<size_t>(kTitleWorkers));
     EXPECT_EQ(table.RowCount(), kLinks) << failure;
     ExpectWholeRows();
     EXPECT_TRUE(last.stopped);

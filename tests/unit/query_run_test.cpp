@@ -114,7 +114,7 @@ class QueryRunTest : public SandboxSuiteTest {
     int reportsAfterPages = 0;  // each wait for the lookups reports once more
 };
 
-TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsAndTasks) {
+TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsWithoutLookupTasks) {
     Run("www.example-a.com", false, false);
 
     ASSERT_EQ(table.RowCount(), 250u);
@@ -128,12 +128,8 @@ TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsAndTasks) {
     EXPECT_EQ(table.Cell(0, 2), Gb18030(u8"优质外链1号"));
     EXPECT_EQ(test::ColumnOf(table, 3), std::vector<std::string>(250));
 
-    ASSERT_EQ(state.TitleQueue.size(), 250u);
-    ASSERT_EQ(state.RankQueue.size(), 250u);
-    for (uint32_t id = 0; id < 250; ++id) {
-        EXPECT_EQ(state.TitleQueue[id].id, id);
-        EXPECT_EQ(state.RankQueue[id].id, id);
-    }
+    // Lookups not asked for make no tasks.
+    EXPECT_TRUE(state.TitleQueue.empty() && state.RankQueue.empty());
     ExpectStages({QueryStage::Started, QueryStage::Pages, QueryStage::Lookups, QueryStage::Ended});
     EXPECT_TRUE(state.TitlesDone && state.RanksDone);
     EXPECT_FALSE(state.PagePhase || state.QueryRunning);
@@ -149,7 +145,7 @@ TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsAndTasks) {
     EXPECT_EQ(reportsAfterPages, 2);
 }
 
-TEST_F(QueryRunTest, OnlyTitlesTickedFillsTitlesAndLeavesTheRankQueue) {
+TEST_F(QueryRunTest, OnlyTitlesTickedLooksUpTitlesAndMakesNoRankTask) {
     Run("www.example-a.com", true, false);
 
     ASSERT_EQ(table.RowCount(), 250u);
@@ -165,8 +161,7 @@ TEST_F(QueryRunTest, OnlyTitlesTickedFillsTitlesAndLeavesTheRankQueue) {
     });
     EXPECT_GT(titled, 200);
     EXPECT_EQ(test::ColumnOf(table, 4), std::vector<std::string>(250));
-    EXPECT_TRUE(state.TitleQueue.empty());
-    EXPECT_EQ(state.RankQueue.size(), 250u);
+    EXPECT_TRUE(state.TitleQueue.empty() && state.RankQueue.empty());
     EXPECT_EQ(Sandbox().Count("page"), 250);
     EXPECT_EQ(Sandbox().Count("rank"), 0);
     EXPECT_TRUE(state.TitlesDone && state.RanksDone);
@@ -194,8 +189,7 @@ TEST_F(QueryRunTest, SecondRunReplacesRowsAndAsksNoRankTwice) {
     ASSERT_EQ(table.RowCount(), 120u);
     EXPECT_NE(table.Generation(), firstGeneration);
     ExpectRowsAreTheLinksOf("shop.example-b.cn");
-    EXPECT_EQ(state.TitleQueue.size(), 120u);
-    EXPECT_TRUE(state.RankQueue.empty());
+    EXPECT_TRUE(state.TitleQueue.empty() && state.RankQueue.empty());
     std::set<std::string> newHosts;
     for (const std::string& host : HostsOfRows()) {
         if (!firstHosts.contains(host)) {
