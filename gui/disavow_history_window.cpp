@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "formats/csv_export.h"
 #include "gui/file_prompt.h"
 #include "gui/qt_text.h"
 #include "gui/reason_text.h"
@@ -431,12 +432,13 @@ QString JournalTimeText(const std::string& iso) {
 }
 
 QByteArray UrlListFile(const QStringList& urls) {
-    QByteArray bytes;
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<size_t>(urls.size()));
     for (const QString& url : urls) {
-        bytes += url.toUtf8();
-        bytes += '\n';
+        texts.push_back(fromQt(url));
     }
-    return bytes;
+    const std::string file = UrlListFile(texts);
+    return QByteArray(file.data(), static_cast<qsizetype>(file.size()));
 }
 
 }  // namespace brevink
