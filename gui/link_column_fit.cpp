@@ -14,26 +14,29 @@ constexpr int kUrlColumn = 1;
 }  // namespace
 
 LinkColumnFit::LinkColumnFit(LinkListView* view)
-    : QObject(view), view_(view), leastWidth_(view->header()->sectionSize(kUrlColumn)) {
-    connect(view_->header(), &QHeaderView::sectionResized, this, [this] {
+    : QObject(view),
+      header_(view->header()),
+      viewport_(view->viewport()),
+      leastWidth_(view->header()->sectionSize(kUrlColumn)) {
+    connect(header_, &QHeaderView::sectionResized, this, [this] {
         if (!fitting_) {
             userWidths_ = true;
         }
     });
-    view_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     Fit();
 }
 
 bool LinkColumnFit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+    if (viewport_ != nullptr && watched == viewport_ && event->type() == QEvent::Resize) {
         Fit();
     }
     return false;
 }
 
 void LinkColumnFit::Fit() {
-    QHeaderView* header = view_->header();
-    if (userWidths_ || header->count() <= kUrlColumn) {
+    QHeaderView* header = header_;
+    if (header == nullptr || viewport_ == nullptr || userWidths_ || header->count() <= kUrlColumn) {
         return;
     }
     int others = 0;
@@ -43,7 +46,7 @@ void LinkColumnFit::Fit() {
                       : header->sectionSize(column);
     }
     fitting_ = true;
-    header->resizeSection(kUrlColumn, std::max(leastWidth_, view_->viewport()->width() - others));
+    header->resizeSection(kUrlColumn, std::max(leastWidth_, viewport_->width() - others));
     fitting_ = false;
 }
 

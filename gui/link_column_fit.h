@@ -3,7 +3,10 @@
 // (never less than its default), so a wider window shows longer URLs. Once the user sets a
 // column's width, or widths were kept from an earlier run, the widths are the user's and stay
 // as they are.
+#include <QHeaderView>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 namespace brevink {
 
@@ -23,7 +26,10 @@ class LinkColumnFit final : public QObject {
   private:
     void Fit();
 
-    LinkListView* view_;
+    // The view's header and viewport, kept from the start: while the view is being destroyed
+    // its viewport still sends events, and the view is then no longer a scroll area to ask.
+    QPointer<QHeaderView> header_;
+    QPointer<QWidget> viewport_;
     int leastWidth_;  // the URL column's default width
     bool userWidths_ = false;
     bool fitting_ = false;
