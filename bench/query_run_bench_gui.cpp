@@ -24,6 +24,7 @@
 #include "platform/inbound_links.h"
 #include "support/sandbox_process.h"
 #include "table/heap_tuning.h"
+#include "web/codepage.h"
 #include "web/text.h"
 
 using namespace brevink;
@@ -144,12 +145,22 @@ int main(int argc, char** argv) {
         const long after = ResidentKb();
         worstGap = std::max(worstGap, run.longestGap);
         size_t textBytes = 0;
+        size_t utf8Bytes = 0;  // the rows' text as UTF-8: what they show
         globals.table.LinkRecords.Read([&](const LinkTable& rows) {
+            std::string url;
             for (size_t position = 0; position < rows.Size(); ++position) {
                 const LinkRow row = rows.Row(position);
                 textBytes += row.url.size() + row.anchor.size() + row.title.size();
+                for (const std::string_view text : {row.url.Joined(url), row.anchor, row.title}) {
+                    utf8Bytes += IsAscii(text) ? text.size() : Gb18030ToUtf8(text).size();
+                }
             }
         });
+        std::printf(
+            "round %d: peak of the whole process %.1f MB / UTF-8 text of the rows %.1f MB = "
+            "%.2f (target <= 1.5 without titles, <= 1.7 with)\n",
+            round, PeakKb() / 1024.0, utf8Bytes / 1048576.0,
+            PeakKb() * 1024.0 / static_cast<double>(utf8Bytes));
         std::printf(
             "round %d: text of the rows %.1f MB, table holds %.1f MB; peak growth / text "
             "%.2f (target <= 2)\n",

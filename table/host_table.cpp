@@ -27,6 +27,24 @@ uint32_t HostTable::AddDomain(std::string_view domain) {
     return id;
 }
 
+uint32_t HostTable::AddOrigin(std::string_view text, uint32_t hostId) {
+    if (text.empty() || hostId >= hosts_.size()) {
+        return kNoHost;
+    }
+    const auto [first, end] = originIds_.equal_range(text);
+    for (auto at = first; at != end; ++at) {
+        if (origins_[at->second].parent == hostId) {
+            return at->second;
+        }
+    }
+    const auto id = static_cast<uint32_t>(origins_.size());
+    const std::string_view name = first != end ? origins_[first->second].name
+                                               : std::string_view(names_.Store(text), text.size());
+    origins_.push_back({name, hostId});
+    originIds_.emplace(name, id);
+    return id;
+}
+
 std::string_view HostTable::HostName(uint32_t hostId) const {
     return hostId < hosts_.size() ? hosts_[hostId].name : std::string_view();
 }
@@ -36,16 +54,27 @@ std::string_view HostTable::DomainName(uint32_t domainId) const {
 }
 
 uint32_t HostTable::DomainOfHost(uint32_t hostId) const {
-    return hostId < hosts_.size() ? hosts_[hostId].domainId : kNoHost;
+    return hostId < hosts_.size() ? hosts_[hostId].parent : kNoHost;
+}
+
+std::string_view HostTable::OriginText(uint32_t originId) const {
+    return originId < origins_.size() ? origins_[originId].name : std::string_view();
+}
+
+uint32_t HostTable::HostOfOrigin(uint32_t originId) const {
+    return originId < origins_.size() ? origins_[originId].parent : kNoHost;
 }
 
 size_t HostTable::BytesHeld() const {
-    // A map node holds the key, the id and the next pointer; the buckets one pointer each.
-    const size_t node = sizeof(void*) + sizeof(std::string_view) + sizeof(uint64_t) + 16;
-    const size_t entries = hostIds_.size() + domainIds_.size();
-    return names_.BytesHeld() + hosts_.capacity() * sizeof(Host) +
+    // A map node holds the next pointer, the key, the id and the cached hash; the buckets one
+    // pointer each.
+    const size_t node = sizeof(void*) + sizeof(std::string_view) + 2 * sizeof(uint64_t);
+    const size_t entries = hostIds_.size() + domainIds_.size() + originIds_.size();
+    const size_t buckets =
+        hostIds_.bucket_count() + domainIds_.bucket_count() + originIds_.bucket_count();
+    return names_.BytesHeld() + (hosts_.capacity() + origins_.capacity()) * sizeof(Named) +
            domains_.capacity() * sizeof(std::string_view) + entries * node +
-           (hostIds_.bucket_count() + domainIds_.bucket_count()) * sizeof(void*);
+           buckets * sizeof(void*);
 }
 
 }  // namespace brevink

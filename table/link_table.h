@@ -18,6 +18,7 @@
 #include "platform/inbound_links.h"
 #include "table/host_table.h"
 #include "table/text_arena.h"
+#include "table/url_text.h"
 
 namespace brevink {
 
@@ -32,7 +33,7 @@ enum LinkMark : uint8_t {
 // One row as a reader sees it; the views are valid while the reader runs (inside Read).
 struct LinkRow {
     uint32_t id = 0;  // arrival index
-    std::string_view url;
+    UrlText url;
     std::string_view anchor;
     std::string_view title;
     int rank = -1;  // -1: not looked up; kRankEmpty: answered empty
@@ -148,7 +149,7 @@ class LinkTable final {
 
 // Display text of a stored text: control characters (CR, LF, tab, other C0, DEL) show as a
 // space, so that no cell or exported line breaks where a page or anchor put a line break.
-std::string DisplayText(std::string_view text);
+std::string DisplayText(const UrlText& text);
 
 // A rank asked for whose answer was empty: shown as an empty cell, sorted as 0.
 inline constexpr int kRankEmpty = -2;

@@ -298,6 +298,49 @@ TEST(RankTextTest, OnlyALookedUpRankShows) {
     EXPECT_EQ(RankText(10), "10");
 }
 
+// A URL is held as its origin (shared by the rows of one origin) and the rest; every reader
+// sees the text that arrived, byte for byte, whatever its form.
+TEST(LinkTableTest, UrlsReadBackAsTheyArrivedWhateverTheirForm) {
+    const std::vector<std::string> urls{
+        "http://a.example.com/1",
+        "http://a.example.com/2?q=1#f",
+        "http://a.example.com",
+        "http://a.example.com?x",
+        "HTTP://A.Example.COM./3",
+        "https://user:pw@a.example.com:8443/4",
+        "a.example.com/5",
+        "http://[::1]:81/6",
+        "http://kept.com\\@evil.com/7",
+        "http://[bad/",
+        "javascript:alert(1)",
+        "",
+        "http://a.example.com/" + std::string(70000, 'x'),
+        Gb18030(u8"http://例子.com/页面"),
+    };
+    std::vector<RowSpec> rows;
+    for (size_t i = 0; i < urls.size(); ++i) {
+        // Anchors across the one- and two-byte length forms.
+        rows.push_back({.url = urls[i], .anchor = std::string(i * 20, 'a'), .title = urls[i]});
+    }
+    LinkTable table;
+    AddRows(table, rows);
+    table.Read([&](const LinkTable& read) {
+        std::string scratch;
+        for (uint32_t id = 0; id < urls.size(); ++id) {
+            const LinkRow row = read.RowById(id);
+            EXPECT_EQ(row.url, urls[id]) << id;
+            EXPECT_EQ(row.url.size(), urls[id].size()) << id;
+            EXPECT_EQ(row.url.Joined(scratch), urls[id]) << id;
+            EXPECT_EQ(row.anchor, std::string(id * 20, 'a')) << id;
+            EXPECT_EQ(row.title, urls[id]) << id;
+        }
+    });
+    for (uint32_t id = 0; id < urls.size(); ++id) {
+        EXPECT_EQ(table.UrlOf(id), urls[id]) << id;
+        EXPECT_EQ(table.Cell(id, 1), DisplayText(urls[id])) << id;
+    }
+}
+
 // Each row's host and registrable domain as the URL model gives them, every name stored once:
 // rows of one host share its id, hosts of one domain share the domain's id.
 TEST(LinkTableTest, RowsCarryTheIdsOfTheirHostAndDomain) {
