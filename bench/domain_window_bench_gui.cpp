@@ -15,10 +15,10 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +69,21 @@ void Fill(LinkTable& table, int links, int domains) {
     table.Tick(TickOp::Check, &ticked, table.Generation());
 }
 
+// Runs the event loop until `done` (a 10 ms timer keeps it waking); false after the guard.
+bool WaitUntil(const std::function<bool()>& done) {
+    QTimer wake;
+    wake.start(10);
+    QElapsedTimer guard;
+    guard.start();
+    while (!done()) {
+        if (guard.elapsed() > kHangGuardMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 double MsOf(const std::function<void()>& step) {
     QElapsedTimer clock;
     clock.start();
@@ -103,9 +118,7 @@ int main(int argc, char** argv) {
         clock.start();
         window.controls().links.menu.domains->trigger();
         auto* domains = window.findChild<DomainWindow*>(QStringLiteral("窗口_外链域名"));
-        QTest::qWaitFor(
-            [&] { return static_cast<int>(domains->model().DomainsTotal()) == domainCount; },
-            kHangGuardMs);
+        WaitUntil([&] { return static_cast<int>(domains->model().DomainsTotal()) == domainCount; });
         const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         std::printf("round %d: open %.0f ms to %zu domains shown; longest UI stall %lld ms\n",
                     round, openMs, domains->model().DomainsTotal(),
@@ -124,8 +137,10 @@ int main(int argc, char** argv) {
 
         double worstKey = 0;
         std::string keys;
+        QString typed;
         for (const char key : std::string("d12")) {
-            const double ms = MsOf([&] { QTest::keyClick(domains->narrowBox(), key); });
+            typed += QLatin1Char(key);
+            const double ms = MsOf([&] { domains->narrowBox()->setText(typed); });
             worstKey = std::max(worstKey, ms);
             keys += " " + std::to_string(static_cast<int>(ms + 0.5));
         }
@@ -147,17 +162,15 @@ int main(int argc, char** argv) {
         StallWatch tickStall;
         clock.restart();
         domains->tick->trigger();
-        QTest::qWaitFor(
-            [&] {
-                uint32_t ticked = 0;
-                uint32_t all = 0;
-                for (int row = 0; row < 100; ++row) {
-                    ticked += domains->model().At(row).ticked;
-                    all += domains->model().At(row).links;
-                }
-                return ticked == all && ticked != tickedBefore;
-            },
-            kHangGuardMs);
+        WaitUntil([&] {
+            uint32_t ticked = 0;
+            uint32_t all = 0;
+            for (int row = 0; row < 100; ++row) {
+                ticked += domains->model().At(row).ticked;
+                all += domains->model().At(row).links;
+            }
+            return ticked == all && ticked != tickedBefore;
+        });
         std::printf(
             "round %d: tick 100 domains' links, shown again after %.0f ms; longest UI "
             "stall %lld ms\n",

@@ -4,6 +4,7 @@
 // query of a fresh process; bench/page_phase.sh runs it against page_floor, interleaved.
 //
 //   build/bench/query_run_bench_gui [links] [rounds] [lookups]
+#include <sqlite3.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -104,6 +106,23 @@ RunFigures ClickAndWait(MainWindow& window, Globals& globals) {
     return figures;
 }
 
+// Queries recorded in the link history (brevink.db beside the settings); 0 while there is no
+// file. The recording of a complete query ends after its rows are shown.
+int RecordedQueries(const std::string& dbPath) {
+    sqlite3* db = nullptr;
+    int count = 0;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM query", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            count = sqlite3_column_int(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +161,13 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= rounds; ++round) {
         const long before = ResidentKb();
         const RunFigures run = ClickAndWait(window, globals);
+        // The peak includes the link history's recording of the query.
+        const std::string dbPath = dir.filePath(QStringLiteral("brevink.db")).toStdString();
+        QTimer wake;
+        wake.start(50);
+        while (RecordedQueries(dbPath) < round) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         const long after = ResidentKb();
         worstGap = std::max(worstGap, run.longestGap);
         size_t textBytes = 0;

@@ -2,10 +2,12 @@
 // (several hosts per domain, a multi-label suffix, an IP host, a URL without a host), ticks set
 // here and in the link list being the same ticks, keep-list entries for whole domains, the
 // narrowing box and the sort.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTableView>
 #include <fstream>
 #include <map>
+#include <ostream>
 
 #include "gui/domain_window.h"
 #include "gui/main_window_fixture.h"
@@ -30,6 +32,10 @@ struct DomainRowText {
     std::string hosts;
     std::string ticked;
     std::string kept;
+    friend bool operator==(const DomainRowText&, const DomainRowText&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const DomainRowText& row) {
+        return out << row.links << "," << row.hosts << "," << row.ticked << "," << row.kept;
+    }
 };
 
 class DomainWindowTest : public test::MainWindowTest {
@@ -45,6 +51,9 @@ class DomainWindowTest : public test::MainWindowTest {
         test::SandboxOptions options;
         options.dataFile = data;
         StartSandbox(options);
+        // No lookups: the linking hosts are names, not loopback addresses.
+        test::Control<QCheckBox>(window.get(), "选择框_查标题")->setChecked(false);
+        test::Control<QCheckBox>(window.get(), "选择框_查权重")->setChecked(false);
         Start()->click();
         ASSERT_TRUE(WaitFor([&] {
             return Start()->isEnabled() && model->rowCount() == static_cast<int>(std::size(kLinks));
