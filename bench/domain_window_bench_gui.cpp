@@ -117,12 +117,15 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         window.controls().links.menu.domains->trigger();
+        const double triggerMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         auto* domains = window.findChild<DomainWindow*>(QStringLiteral("窗口_外链域名"));
         WaitUntil([&] { return static_cast<int>(domains->model().DomainsTotal()) == domainCount; });
         const double openMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        std::printf("round %d: open %.0f ms to %zu domains shown; longest UI stall %lld ms\n",
-                    round, openMs, domains->model().DomainsTotal(),
-                    static_cast<long long>(openStall.longest));
+        std::printf(
+            "round %d: open %.0f ms to %zu domains shown (the window made and shown in %.0f ms); "
+            "longest UI stall %lld ms\n",
+            round, openMs, domains->model().DomainsTotal(), triggerMs,
+            static_cast<long long>(openStall.longest));
 
         double worstSort = 0;
         std::string sorts;
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
             static_cast<long long>(tickStall.longest));
         globals.table.LinkRecords.Tick(TickOp::Uncheck, nullptr,
                                        globals.table.LinkRecords.Generation());
-        domains->close();
+        delete domains;  // the next round opens a new window
         QCoreApplication::processEvents();
     }
     window.StopRuns();

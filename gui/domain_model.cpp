@@ -58,51 +58,58 @@ void DomainModel::Reshow() {
         }
     }
     const auto& domains = summary_.domains;
+    // Each domain's key once, then the shown ones sorted by it (ties by name: a total order).
     auto byKey = [&](auto key) {
-        std::stable_sort(shown_.begin(), shown_.end(), [&](uint32_t a, uint32_t b) {
-            const auto ka = key(domains[a]);
-            const auto kb = key(domains[b]);
-            if (ka != kb) {
-                return sortOrder_ == Qt::AscendingOrder ? ka < kb : kb < ka;
+        using Key = decltype(key(domains[0]));
+        std::vector<Key> keys;
+        keys.reserve(domains.size());
+        for (const DomainSummary& domain : domains) {
+            keys.push_back(key(domain));
+        }
+        const bool ascending = sortOrder_ == Qt::AscendingOrder;
+        std::sort(shown_.begin(), shown_.end(), [&](uint32_t a, uint32_t b) {
+            if (keys[a] != keys[b]) {
+                return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
             }
-            return domains[a].name < domains[b].name;
+            return ascending ? domains[a].name < domains[b].name
+                             : domains[b].name < domains[a].name;
         });
     };
-    switch (sortColumn_) {
-        case kDomainNameColumn:
-            std::stable_sort(shown_.begin(), shown_.end(), [&](uint32_t a, uint32_t b) {
-                return sortOrder_ == Qt::AscendingOrder ? domains[a].name < domains[b].name
-                                                        : domains[b].name < domains[a].name;
-            });
-            break;
-        case kDomainLinksColumn:
-            byKey([](const DomainSummary& d) { return d.links; });
-            break;
-        case kDomainHostsColumn:
-            byKey([](const DomainSummary& d) { return d.hosts; });
-            break;
-        case kDomainTickedColumn:
-            byKey([](const DomainSummary& d) { return d.ticked; });
-            break;
-        case kDomainKeptColumn:
-            byKey([](const DomainSummary& d) {
-                return d.kept == 0 ? 0 : d.kept < d.links ? 1 : 2;
-            });
-            break;
-        case kDomainRiskColumn:
-            byKey([](const DomainSummary& d) { return d.maxRisk; });
-            break;
-        case kDomainFirstColumn:
-            byKey([this](const DomainSummary& d) {
-                const auto found = firstSeen_.find(d.name);
-                return found == firstSeen_.end() ? std::string() : found->second;
-            });
-            break;
-        case kDomainAnchorColumn:
-            byKey([](const DomainSummary& d) { return std::string_view(d.anchor); });
-            break;
-        default:
-            break;
+    if (!domains.empty()) {
+        switch (sortColumn_) {
+            case kDomainNameColumn:
+                byKey([](const DomainSummary&) { return 0; });
+                break;
+            case kDomainLinksColumn:
+                byKey([](const DomainSummary& d) { return d.links; });
+                break;
+            case kDomainHostsColumn:
+                byKey([](const DomainSummary& d) { return d.hosts; });
+                break;
+            case kDomainTickedColumn:
+                byKey([](const DomainSummary& d) { return d.ticked; });
+                break;
+            case kDomainKeptColumn:
+                byKey([](const DomainSummary& d) {
+                    return d.kept == 0 ? 0 : d.kept < d.links ? 1 : 2;
+                });
+                break;
+            case kDomainRiskColumn:
+                byKey([](const DomainSummary& d) { return d.maxRisk; });
+                break;
+            case kDomainFirstColumn:
+                byKey([this](const DomainSummary& d) {
+                    const auto found = firstSeen_.find(d.name);
+                    return found == firstSeen_.end() ? std::string_view()
+                                                     : std::string_view(found->second);
+                });
+                break;
+            case kDomainAnchorColumn:
+                byKey([](const DomainSummary& d) { return std::string_view(d.anchor); });
+                break;
+            default:
+                break;
+        }
     }
     endResetModel();
 }
