@@ -58,7 +58,8 @@ void DomainModel::Reshow() {
         }
     }
     const auto& domains = summary_.domains;
-    // Each domain's key once, then the shown ones sorted by it (ties by name: a total order).
+    // Each domain's key once, then the shown ones sorted by it (ties by name, A to Z: a total
+    // order).
     auto byKey = [&](auto key) {
         using Key = decltype(key(domains[0]));
         std::vector<Key> keys;
@@ -71,14 +72,13 @@ void DomainModel::Reshow() {
             if (keys[a] != keys[b]) {
                 return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
             }
-            return ascending ? domains[a].name < domains[b].name
-                             : domains[b].name < domains[a].name;
+            return domains[a].name < domains[b].name;
         });
     };
     if (!domains.empty()) {
         switch (sortColumn_) {
             case kDomainNameColumn:
-                byKey([](const DomainSummary&) { return 0; });
+                byKey([](const DomainSummary& d) { return std::string_view(d.name); });
                 break;
             case kDomainLinksColumn:
                 byKey([](const DomainSummary& d) { return d.links; });
