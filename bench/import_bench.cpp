@@ -189,8 +189,9 @@ int main(int argc, char** argv) {
                  sink += ParseUrl(line.starts_with("domain:") ? line.substr(7) : line) ? 1 : 0;
              });
              table.Read([&](const LinkTable& rows) {
+                 std::string url;
                  for (uint32_t id = 0; id < rows.Size(); ++id) {
-                     sink += ParseUrl(rows.RowById(id).url) ? 1 : 0;
+                     sink += ParseUrl(rows.RowById(id).url.Joined(url)) ? 1 : 0;
                  }
              });
              return [] {};

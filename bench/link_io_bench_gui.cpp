@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     table.Read([&](const LinkTable& shown) {
         std::vector<InboundLink> links;
         for (size_t position = 0; position < shown.Size(); ++position) {
-            links.push_back({std::string(shown.Row(position).url), ""});
+            links.push_back({shown.Row(position).url.str(), ""});
         }
         everyRow.Append(links);
     });
@@ -130,8 +130,9 @@ int main(int argc, char** argv) {
     size_t sink = 0;
     auto hostFloor = [&] {
         table.Read([&](const LinkTable& shown) {
+            std::string url;
             for (size_t position = 0; position < shown.Size(); ++position) {
-                sink += UrlHost(shown.Row(position).url).size();
+                sink += UrlHost(shown.Row(position).url.Joined(url)).size();
             }
         });
     };
@@ -160,8 +161,9 @@ int main(int argc, char** argv) {
                  rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
              }
              table.Read([&](const LinkTable& shown) {
+                 std::string url;
                  for (size_t position = 0; position < shown.Size(); ++position) {
-                     sink += lines.contains(shown.Row(position).url) ? 1 : 0;
+                     sink += lines.contains(shown.Row(position).url.Joined(url)) ? 1 : 0;
                  }
              });
          }},

@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     state.LinkRecords.Read([&](const LinkTable& rows) {
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
-            hosts.insert(UrlHost(row.url));
-            ++linksOfHost[UrlHost(row.url)];
+            hosts.emplace(rows.HostName(row.hostId));
+            ++linksOfHost[std::string(rows.HostName(row.hostId))];
             titled += row.title.empty() ? 0 : 1;
         }
     });

@@ -4,6 +4,7 @@
 // query of a fresh process; bench/page_phase.sh runs it against page_floor, interleaved.
 //
 //   build/bench/query_run_bench_gui [links] [rounds] [lookups]
+#include <sqlite3.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -24,6 +26,7 @@
 #include "platform/inbound_links.h"
 #include "support/sandbox_process.h"
 #include "table/heap_tuning.h"
+#include "web/codepage.h"
 #include "web/text.h"
 
 using namespace brevink;
@@ -103,6 +106,23 @@ RunFigures ClickAndWait(MainWindow& window, Globals& globals) {
     return figures;
 }
 
+// Queries recorded in the link history (brevink.db beside the settings); 0 while there is no
+// file. The recording of a complete query ends after its rows are shown.
+int RecordedQueries(const std::string& dbPath) {
+    sqlite3* db = nullptr;
+    int count = 0;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM query", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            count = sqlite3_column_int(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,15 +161,32 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= rounds; ++round) {
         const long before = ResidentKb();
         const RunFigures run = ClickAndWait(window, globals);
+        // The peak includes the link history's recording of the query.
+        const std::string dbPath = dir.filePath(QStringLiteral("brevink.db")).toStdString();
+        QTimer wake;
+        wake.start(50);
+        while (RecordedQueries(dbPath) < round) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         const long after = ResidentKb();
         worstGap = std::max(worstGap, run.longestGap);
         size_t textBytes = 0;
+        size_t utf8Bytes = 0;  // the rows' text as UTF-8: what they show
         globals.table.LinkRecords.Read([&](const LinkTable& rows) {
+            std::string url;
             for (size_t position = 0; position < rows.Size(); ++position) {
                 const LinkRow row = rows.Row(position);
                 textBytes += row.url.size() + row.anchor.size() + row.title.size();
+                for (const std::string_view text : {row.url.Joined(url), row.anchor, row.title}) {
+                    utf8Bytes += IsAscii(text) ? text.size() : Gb18030ToUtf8(text).size();
+                }
             }
         });
+        std::printf(
+            "round %d: peak of the whole process %.1f MB / UTF-8 text of the rows %.1f MB = "
+            "%.2f (target <= 1.5 without titles, <= 1.7 with)\n",
+            round, PeakKb() / 1024.0, utf8Bytes / 1048576.0,
+            PeakKb() * 1024.0 / static_cast<double>(utf8Bytes));
         std::printf(
             "round %d: text of the rows %.1f MB, table holds %.1f MB; peak growth / text "
             "%.2f (target <= 2)\n",

@@ -1,7 +1,6 @@
 #include "formats/csv_export.h"
 
 #include "web/codepage.h"
-#include "web/url_model.h"
 
 namespace brevink {
 
@@ -70,20 +69,21 @@ std::string ExportCsv(const LinkTable& table, ExportRows chosen) {
     table.Read([&](const LinkTable& rows) {
         file.reserve(rows.Size() * 200);
         std::string line;  // in the internal code page
+        std::string url;
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
             if (!IsExported(row, chosen)) {
                 continue;
             }
             line = std::to_string(position + 1);
-            for (const std::string_view cell : {row.url, row.anchor, row.title}) {
+            for (const std::string_view cell : {row.url.Joined(url), row.anchor, row.title}) {
                 line += ',';
                 AppendCell(cell, line);
             }
             line += ',';
             line += RankText(row.rank);
             line += row.checked() ? ",1," : ",0,";
-            AppendCell(UrlHost(row.url), line);
+            AppendCell(rows.HostName(row.hostId), line);
             line += "\r\n";
             AppendGb18030ToUtf8Lenient(line, file);
         }

@@ -112,7 +112,7 @@ DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& o
         std::vector<std::string> hosts(rows.Size());
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
-            hosts[position] = UrlHost(row.url);
+            hosts[position] = rows.HostName(row.hostId);
             if (options.wholeHosts) {
                 cover.AddRow(hosts[position], row.checked() && !isKept(hosts[position]));
             }
@@ -127,6 +127,7 @@ DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& o
             });
         }
         std::unordered_map<std::string, bool> domainWritten;
+        std::string url;
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
             if (!row.checked()) {
@@ -134,7 +135,7 @@ DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& o
             }
             ++ticked;
             const std::string& host = hosts[position];
-            if (row.url.empty() || row.url.find_first_of("\r\n") != std::string_view::npos) {
+            if (row.url.empty() || row.url.HasAnyOf("\r\n")) {
                 ++file.broken;
                 continue;
             }
@@ -150,11 +151,12 @@ DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& o
                     ++file.domainLines;
                     body += "domain:" + domain + "\n";
                 }
-            } else if (TooLong(row.url)) {
+            } else if (TooLong(row.url.Joined(url))) {
                 ++file.tooLong;
             } else {
                 ++file.urlLines;
-                body.append(row.url).append("\n");
+                row.url.AppendTo(body);
+                body += '\n';
             }
         }
     });

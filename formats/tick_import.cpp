@@ -229,8 +229,9 @@ RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_
             same = rows.GenerationRead() == found.generation;
             const auto end =
                 static_cast<uint32_t>(std::min<size_t>(rows.Size(), size_t{first} + kRowsPerRead));
+            std::string url;
             for (uint32_t id = first; same && id < end; ++id) {
-                if (named(rows.RowById(id).url)) {
+                if (named(rows.RowById(id).url.Joined(url))) {
                     found.ids.push_back(id);
                 }
             }

@@ -129,7 +129,36 @@ void KeepListController::KeepSelected(bool keep) {
         status_->setText(unparsed > 0 ? UnparsedReport(unparsed) : QStringLiteral("请先选中外链"));
         return;
     }
-    const auto report = [this, keep, unparsed](size_t changed, const QString& failure) {
+    if (keep) {
+        KeepRules entries;
+        entries.hosts = hosts;
+        AddEntries(entries, ChangeReport(true, unparsed));
+        return;
+    }
+    const std::vector<std::string> off(hosts.begin(), hosts.end());
+    Remove([off](KeepList& list, size_t* removed,
+                 std::string* why) { return list.RemoveHosts(off, removed, why); },
+           ChangeReport(false, unparsed));
+}
+
+void KeepListController::KeepDomains(const std::vector<std::string>& domains, bool keep) {
+    if (domains.empty()) {
+        status_->setText(QStringLiteral("请先选中域名"));
+        return;
+    }
+    if (keep) {
+        KeepRules entries;
+        entries.domains.insert(domains.begin(), domains.end());
+        AddEntries(entries, ChangeReport(true, 0));
+        return;
+    }
+    Remove([domains](KeepList& list, size_t* removed,
+                     std::string* why) { return list.RemoveUnder(domains, removed, why); },
+           ChangeReport(false, 0));
+}
+
+KeepListController::AddDone KeepListController::ChangeReport(bool keep, size_t unparsed) {
+    return [this, keep, unparsed](size_t changed, const QString& failure) {
         if (!failure.isEmpty()) {
             status_->setText(QStringLiteral("保留名单未能写入：") + failure);
             return;
@@ -146,21 +175,16 @@ void KeepListController::KeepSelected(bool keep) {
         }
         status_->setText(text);
     };
-    if (keep) {
-        KeepRules entries;
-        entries.hosts = hosts;
-        AddEntries(entries, report);
-        return;
-    }
-    const std::vector<std::string> off(hosts.begin(), hosts.end());
+}
+
+void KeepListController::Remove(std::function<bool(KeepList&, size_t*, std::string*)> change,
+                                AddDone report) {
     PostToDatabase<KeepOutcome>(
         database_, this, false,
-        [off](JournalDb* db, const std::string& why) {
-            return ChangeThenRead(db, why, [&](KeepList& list, size_t* removed, std::string* fail) {
-                return list.RemoveHosts(off, removed, fail);
-            });
+        [change = std::move(change)](JournalDb* db, const std::string& why) {
+            return ChangeThenRead(db, why, change);
         },
-        [this, report](KeepOutcome outcome) {
+        [this, report = std::move(report)](KeepOutcome outcome) {
             if (outcome.ok) {
                 Take(outcome.rules);
             }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "store/database.h"
 #include "table/keep_rules.h"
@@ -18,6 +19,7 @@ class QWidget;
 
 namespace brevink {
 
+class KeepList;
 class LinkModel;
 
 // What the status line says of selected rows whose URL the parser refuses: they have no host,
@@ -36,6 +38,9 @@ class KeepListController final : public QObject {
 
     // The hosts of the selected rows onto (true) or off the list.
     void KeepSelected(bool keep);
+    // The registrable domains (canonical) onto the list as domains, each with every subdomain
+    // (true), or off it with every host and domain entry under them (false).
+    void KeepDomains(const std::vector<std::string>& domains, bool keep);
     // Ask for a file and write the list to it / add the hosts and domains it names.
     void ExportList();
     void ImportList();
@@ -63,6 +68,10 @@ class KeepListController final : public QObject {
     void Take(const KeepRules& rules);
     size_t MarkRows(size_t first, size_t end);
     void Import(const QString& path);
+    // What the status line says once the list has changed (or could not be written).
+    AddDone ChangeReport(bool keep, size_t unparsed);
+    // A removal on the database thread, then the list read back and `report` told.
+    void Remove(std::function<bool(KeepList&, size_t*, std::string*)> change, AddDone report);
 
     QWidget* window_;
     QLabel* status_;

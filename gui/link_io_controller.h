@@ -43,6 +43,10 @@ class LinkIoController final : public QObject {
     LinkIoController(const LinkIoController&) = delete;
     LinkIoController& operator=(const LinkIoController&) = delete;
 
+    // The keep-list's commands and the tick count line, for the commands of other windows.
+    KeepListController& keepList() { return keep_; }
+    TickCountLine& tickCount() { return counts_; }
+
   private:
     LinkTable& links() { return globals_.table.LinkRecords; }
     void ConnectMenu();

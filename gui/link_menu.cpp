@@ -46,6 +46,9 @@ LinkMenu BuildLinkMenu(QWidget* parent) {
     entries.showOnlyNew = Entry(menu, "只显示新外链");
     entries.showOnlyNew->setCheckable(true);
     entries.linkHistory = Entry(menu, "外链历史…");
+
+    menu->addSeparator();
+    entries.domains = Entry(menu, "外链域名…");
     return entries;
 }
 

@@ -33,6 +33,8 @@ struct LinkMenu {
     QAction* tickNew = nullptr;      // "勾选新外链"
     QAction* showOnlyNew = nullptr;  // "只显示新外链" (checkable)
     QAction* linkHistory = nullptr;  // "外链历史…"
+    // Behind one more separator, the links by domain:
+    QAction* domains = nullptr;  // "外链域名…"
 };
 
 // Makes the menu as a child of `parent`.

@@ -114,6 +114,8 @@ MainMenuBar BuildMainMenuBar(QWidget* window, const LinkMenu& entries) {
     view->addAction(entries.filter);
     view->addSeparator();
     view->addActions({entries.showOnlyNew, entries.linkHistory});
+    view->addSeparator();
+    view->addAction(entries.domains);
 
     QMenu* submit = menus.submit = TopMenu(bar, "提交");
     submit->addActions({entries.reject, entries.history});

@@ -11,6 +11,7 @@
 
 #include "gui/close_on_signal.h"
 #include "gui/disavow_controller.h"
+#include "gui/domains_controller.h"
 #include "gui/history_controller.h"
 #include "gui/link_column_fit.h"
 #include "gui/link_io_controller.h"
@@ -99,6 +100,10 @@ void MainWindow::MakeControllers() {
     disavow_ = std::make_unique<DisavowController>(this, globals_, controls_, model, *database_);
     history_ = std::make_unique<HistoryController>(this, globals_, controls_, model, *database_);
     linkIo_ = std::make_unique<LinkIoController>(this, globals_, controls_, model, *database_);
+    domains_ = std::make_unique<DomainsController>(this, globals_, controls_, model, *database_,
+                                                   linkIo_->keepList(), linkIo_->tickCount());
+    // "在外链列表中显示": the view filter of the link list takes the chosen domains here.
+    domains_->SetShowInList({});
     query_->SetPagesListener(
         [history = history_.get()](const QueryStart& start, const QueryProgress& progress) {
             history->OnPagesDone(start, progress);

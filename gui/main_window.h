@@ -16,6 +16,7 @@ namespace brevink {
 
 class Database;
 class DisavowController;
+class DomainsController;
 class HistoryController;
 class LinkColumnFit;
 class LinkIoController;
@@ -104,6 +105,7 @@ class MainWindow final : public QWidget {
     std::unique_ptr<DisavowController> disavow_;
     std::unique_ptr<HistoryController> history_;
     std::unique_ptr<LinkIoController> linkIo_;
+    std::unique_ptr<DomainsController> domains_;
     LinkColumnFit* columnFit_ = nullptr;  // a child of the link list
     WindowState remembered_;              // as the settings file held it at start
     int menuHeight_ = 0;                  // the menu bar's; the controls sit below

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "web/codepage.h"
@@ -95,28 +97,46 @@ std::string StoredEntryHost(const std::string& stored) {
 
 bool KeepList::RemoveHosts(const std::vector<std::string>& hosts, size_t* removed,
                            std::string* why) {
-    const auto lock = db_.Lock();
-    *removed = 0;
-    Transaction transaction(db_);
-    Statement remove(db_, "DELETE FROM keep WHERE host = ?1 AND kind = 'host'");
-    if (!transaction.Begun() || !remove.Ok()) {
-        return Failed(db_, Gb18030(u8"无法写入"), why);
-    }
     // Each row whose entry reads as one of the hosts goes, also one an older version stored in
     // another form.
     std::unordered_set<std::string> off;
     for (const std::string& host : hosts) {
         off.insert(KeepListHost(host));
     }
-    std::vector<std::string> stored;
-    Statement rows(db_, "SELECT host FROM keep WHERE kind = 'host'");
+    return RemoveWhere([&](const std::string& host,
+                           KeepKind kind) { return kind == KeepKind::Host && off.contains(host); },
+                       removed, why);
+}
+
+bool KeepList::RemoveUnder(const std::vector<std::string>& domains, size_t* removed,
+                           std::string* why) {
+    return RemoveWhere(
+        [&](const std::string& host, KeepKind) {
+            return std::any_of(domains.begin(), domains.end(), [&](const std::string& domain) {
+                return HostUnderDomain(host, domain);
+            });
+        },
+        removed, why);
+}
+
+bool KeepList::RemoveWhere(const std::function<bool(const std::string&, KeepKind)>& goes,
+                           size_t* removed, std::string* why) {
+    const auto lock = db_.Lock();
+    *removed = 0;
+    Transaction transaction(db_);
+    Statement remove(db_, "DELETE FROM keep WHERE host = ?1 AND kind = ?2");
+    if (!transaction.Begun() || !remove.Ok()) {
+        return Failed(db_, Gb18030(u8"无法写入"), why);
+    }
+    std::vector<std::pair<std::string, std::string>> stored;
+    Statement rows(db_, "SELECT host, kind FROM keep");
     while (rows.Step() == SQLITE_ROW) {
-        if (off.contains(StoredEntryHost(FromJournalText(rows.Text(0))))) {
-            stored.push_back(rows.Text(0));
+        if (goes(StoredEntryHost(FromJournalText(rows.Text(0))), KindOf(rows.Text(1)))) {
+            stored.emplace_back(rows.Text(0), rows.Text(1));
         }
     }
-    for (const std::string& text : stored) {
-        if (!remove.Bind(1, text).Run()) {
+    for (const auto& [text, kind] : stored) {
+        if (!remove.Bind(1, text).Bind(2, kind).Run()) {
             *removed = 0;
             return Failed(db_, Gb18030(u8"无法写入"), why);
         }

@@ -4,6 +4,7 @@
 // "domain:" line of an imported keep-list). Entries are kept as CanonicalHost gives them. What
 // a disavow may send is decided by ChooseDisavowable over Rules(), on every path.
 // Used on the thread that owns the connection (the Database's).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class KeepList final {
     // counts those that were on it.
     bool RemoveHosts(const std::vector<std::string>& hosts, size_t* removed,
                      std::string* why = nullptr);
+    // Every entry, host or domain, that is one of `domains` or lies under one (the domains
+    // canonical), in one transaction; `removed` counts them.
+    bool RemoveUnder(const std::vector<std::string>& domains, size_t* removed,
+                     std::string* why = nullptr);
     // By kind, then by name; false with the reason when the table cannot be read.
     bool List(std::vector<KeptHost>& entries, std::string* why = nullptr);
     // What the list keeps, for ChooseDisavowable and the marks; false with the reason when the
@@ -35,6 +40,9 @@ class KeepList final {
 
   private:
     bool Insert(const std::string& entry, KeepKind kind, size_t* added, std::string* why);
+    // The entries for which `goes` (canonical host, kind) is true, in one transaction.
+    bool RemoveWhere(const std::function<bool(const std::string&, KeepKind)>& goes, size_t* removed,
+                     std::string* why);
 
     JournalDb& db_;
 };

@@ -8,10 +8,11 @@ namespace brevink {
 
 namespace {
 
-std::string_view FieldOf(const LinkRow& row, FilterField field) {
+// The field's text; a URL is put together in `scratch` when it is stored in pieces.
+std::string_view FieldOf(const LinkRow& row, FilterField field, std::string& scratch) {
     switch (field) {
         case FilterField::Url:
-            return row.url;
+            return row.url.Joined(scratch);
         case FilterField::Anchor:
             return row.anchor;
         case FilterField::Title:
@@ -23,7 +24,8 @@ std::string_view FieldOf(const LinkRow& row, FilterField field) {
 }  // namespace
 
 bool FieldContains(const LinkRow& row, FilterField field, std::string_view keyword) {
-    const std::string_view text = FieldOf(row, field);
+    thread_local std::string scratch;
+    const std::string_view text = FieldOf(row, field, scratch);
     return !text.empty() && ContainsText(text, keyword, true);
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "web/url_model.h"
-
 namespace brevink {
 
 namespace {
@@ -16,11 +14,11 @@ std::unordered_set<std::string> HostsAt(const LinkTable& rows, const std::vector
     size_t refused = 0;
     for (size_t position : positions) {
         if (position < rows.Size()) {
-            std::string host = UrlHost(rows.Row(position).url);
+            const std::string_view host = rows.HostName(rows.Row(position).hostId);
             if (host.empty()) {
                 ++refused;
             } else {
-                hosts.insert(std::move(host));
+                hosts.emplace(host);
             }
         }
     }
@@ -55,8 +53,8 @@ size_t TickSameHosts(LinkTable& table, const std::vector<size_t>& selected, uint
             return;
         }
         for (size_t position = 0; position < rows.Size(); ++position) {
-            const std::string host = UrlHost(rows.Row(position).url);
-            if (!host.empty() && hosts.contains(host)) {
+            const std::string_view host = rows.HostName(rows.Row(position).hostId);
+            if (!host.empty() && hosts.contains(std::string(host))) {
                 positions.push_back(position);
             }
         }
@@ -76,7 +74,7 @@ size_t MarkKeptRows(LinkTable& table, const KeepRules& kept, uint64_t generation
         }
         for (size_t position = first; position < std::min(end, rows.Size()); ++position) {
             const LinkRow row = rows.Row(position);
-            const bool isKept = !kept.Empty() && kept.KeepsHost(UrlHost(row.url));
+            const bool isKept = !kept.Empty() && kept.KeepsHost(rows.HostName(row.hostId));
             keptRows += isKept ? 1 : 0;
             if (isKept != ((row.marks & kMarkKept) != 0)) {
                 (isKept ? on : off).push_back(position);

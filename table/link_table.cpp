@@ -2,20 +2,22 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 #include <utility>
 
 #include "table/link_columns.h"
+#include "table/packed_texts.h"
+#include "table/page_origins.h"
 
 namespace brevink {
 
-// 40 bytes: the URL and the anchor are stored side by side, so one pointer serves both.
+// 24 bytes. The texts live in the arena: the rest of the URL (after its origin) and the anchor
+// behind one pointer, the title behind another, each after its length.
 struct LinkTable::Record {
-    const char* text = nullptr;  // URL, then anchor
-    const char* title = nullptr;
-    uint32_t urlLength = 0;
-    uint32_t anchorLength = 0;
-    uint32_t titleLength = 0;
-    int32_t rank = -1;
+    const char* text = nullptr;   // rest of the URL, anchor
+    const char* title = nullptr;  // null while none was set
+    uint32_t origin = kNoHost;    // the URL's origin (and so its host and domain); kNoHost: none
+    int16_t rank = -1;
     uint8_t marks = 0;
 };
 
@@ -54,11 +56,15 @@ LinkRow LinkTable::RowById(uint32_t id) const {
     const Record& record = RecordOf(id);
     LinkRow row;
     row.id = id;
-    row.url = std::string_view(record.text, record.urlLength);
-    row.anchor = std::string_view(record.text + record.urlLength, record.anchorLength);
-    row.title = std::string_view(record.title, record.titleLength);
+    std::string_view texts[2];
+    ReadPacked(record.text, texts, 2);
+    row.url = UrlText(hosts_.OriginText(record.origin), texts[0]);
+    row.anchor = texts[1];
+    ReadPacked(record.title, &row.title, 1);
     row.rank = record.rank;
     row.marks = record.marks;
+    row.hostId = hosts_.HostOfOrigin(record.origin);
+    row.domainId = hosts_.DomainOfHost(row.hostId);
     return row;
 }
 
@@ -95,19 +101,20 @@ std::string LinkTable::UrlOf(uint32_t id) const {
     if (id >= records_) {
         return {};
     }
-    const Record& record = RecordOf(id);
-    return std::string(record.text, record.urlLength);
+    return RowById(id).url.str();
 }
 
 void LinkTable::Clear() {
     std::vector<std::unique_ptr<Record[]>> chunks;
     TextArena texts;
+    HostTable hosts;
     std::vector<uint32_t> order;
     std::vector<uint32_t> positions;
     {
         std::lock_guard lock(mutex_);
         chunks.swap(chunks_);
         std::swap(texts, texts_);
+        std::swap(hosts, hosts_);
         order.swap(order_);
         positions.swap(positionOf_);
         records_ = 0;
@@ -120,16 +127,30 @@ void LinkTable::Clear() {
 }
 
 void LinkTable::Append(const std::vector<InboundLink>& links) {
+    const PageOrigins page = OriginsOf(links);
     std::lock_guard lock(mutex_);
-    for (const InboundLink& link : links) {
+    std::vector<uint32_t> hostIds(page.hosts.size());
+    for (size_t i = 0; i < page.hosts.size(); ++i) {
+        hostIds[i] = hosts_.Add(page.hosts[i], page.domains[i]);
+    }
+    std::vector<uint32_t> originIds(page.origins.size());
+    for (size_t i = 0; i < page.origins.size(); ++i) {
+        originIds[i] = hosts_.AddOrigin(page.origins[i], hostIds[page.hostOfOrigin[i]]);
+    }
+    for (size_t index = 0; index < links.size(); ++index) {
+        const InboundLink& link = links[index];
         if (records_ % kChunkRecords == 0) {
             chunks_.push_back(std::make_unique<Record[]>(kChunkRecords));
         }
         const auto id = static_cast<uint32_t>(records_++);
         Record& record = RecordOf(id);
-        record.text = texts_.Store(link.url, link.anchor);
-        record.urlLength = static_cast<uint32_t>(link.url.size());
-        record.anchorLength = static_cast<uint32_t>(link.anchor.size());
+        const uint32_t pageOrigin = page.originOfLink[index];
+        std::string_view rest = link.url;
+        if (pageOrigin != UINT32_MAX) {
+            record.origin = originIds[pageOrigin];
+            rest.remove_prefix(page.origins[pageOrigin].size());
+        }
+        record.text = StorePacked(texts_, {rest, link.anchor});
         if (!positionOf_.empty()) {
             positionOf_.push_back(static_cast<uint32_t>(order_.size()));
         }
@@ -147,15 +168,14 @@ void LinkTable::SetTitle(uint32_t id, std::string_view title) {
         return;
     }
     Record& record = RecordOf(id);
-    record.title = texts_.Store(title);
-    record.titleLength = static_cast<uint32_t>(title.size());
+    record.title = title.empty() ? nullptr : StorePacked(texts_, {title});
     MarkChanged(PositionOf(id));
 }
 
 void LinkTable::SetRank(uint32_t id, int rank) {
     std::lock_guard lock(mutex_);
     if (id < records_) {
-        RecordOf(id).rank = rank;
+        RecordOf(id).rank = static_cast<int16_t>(std::clamp(rank, -32768, 32767));
         MarkChanged(PositionOf(id));
     }
 }
@@ -281,11 +301,11 @@ TableChanges LinkTable::TakeChanges() {
 size_t LinkTable::BytesHeld() const {
     std::lock_guard lock(mutex_);
     return chunks_.size() * kChunkRecords * sizeof(Record) + texts_.BytesHeld() +
-           (order_.capacity() + positionOf_.capacity()) * sizeof(uint32_t);
+           hosts_.BytesHeld() + (order_.capacity() + positionOf_.capacity()) * sizeof(uint32_t);
 }
 
-std::string DisplayText(std::string_view text) {
-    std::string shown(text);
+std::string DisplayText(const UrlText& text) {
+    std::string shown = text.str();
     for (char& c : shown) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) {

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "platform/inbound_links.h"
+#include "table/host_table.h"
 #include "table/text_arena.h"
+#include "table/url_text.h"
 
 namespace brevink {
 
@@ -31,12 +33,15 @@ enum LinkMark : uint8_t {
 // One row as a reader sees it; the views are valid while the reader runs (inside Read).
 struct LinkRow {
     uint32_t id = 0;  // arrival index
-    std::string_view url;
+    UrlText url;
     std::string_view anchor;
     std::string_view title;
     int rank = -1;  // -1: not looked up; kRankEmpty: answered empty
     uint8_t marks = 0;
     bool checked() const { return (marks & kMarkChecked) != 0; }
+    // The URL's host and registrable domain (HostName / DomainName); kNoHost: no host.
+    uint32_t hostId = kNoHost;
+    uint32_t domainId = kNoHost;
 };
 
 // What a viewer has not been told yet. Positions are display positions.
@@ -112,6 +117,13 @@ class LinkTable final {
     // Bytes held by records, order and texts (for benchmarks).
     size_t BytesHeld() const;
 
+    // Hosts and registrable domains of the rows (ids as LinkRow carries them), inside Read only.
+    std::string_view HostName(uint32_t hostId) const { return hosts_.HostName(hostId); }
+    std::string_view DomainName(uint32_t domainId) const { return hosts_.DomainName(domainId); }
+    size_t HostCount() const { return hosts_.HostCount(); }
+    size_t DomainCount() const { return hosts_.DomainCount(); }
+    uint32_t DomainOfHost(uint32_t hostId) const { return hosts_.DomainOfHost(hostId); }
+
   private:
     struct Record;
     static constexpr size_t kChunkRecords = 4096;
@@ -125,6 +137,7 @@ class LinkTable final {
     std::vector<std::unique_ptr<Record[]>> chunks_;
     size_t records_ = 0;
     TextArena texts_;
+    HostTable hosts_;
     std::vector<uint32_t> order_;       // display position -> id
     std::vector<uint32_t> positionOf_;  // id -> display position; empty while order_ is 0..n-1
     uint64_t generation_ = 0;
@@ -136,7 +149,7 @@ class LinkTable final {
 
 // Display text of a stored text: control characters (CR, LF, tab, other C0, DEL) show as a
 // space, so that no cell or exported line breaks where a page or anchor put a line break.
-std::string DisplayText(std::string_view text);
+std::string DisplayText(const UrlText& text);
 
 // A rank asked for whose answer was empty: shown as an empty cell, sorted as 0.
 inline constexpr int kRankEmpty = -2;

@@ -4,8 +4,11 @@
 
 namespace brevink {
 
-const char* TextArena::Store(std::string_view first, std::string_view second) {
-    const size_t size = first.size() + second.size();
+const char* TextArena::Store(const std::string_view* parts, size_t count) {
+    size_t size = 0;
+    for (size_t i = 0; i < count; ++i) {
+        size += parts[i].size();
+    }
     if (size == 0) {
         return nullptr;
     }
@@ -26,11 +29,12 @@ const char* TextArena::Store(std::string_view first, std::string_view second) {
         free_ += size;
         left_ -= size;
     }
-    if (!first.empty()) {
-        std::memcpy(at, first.data(), first.size());
-    }
-    if (!second.empty()) {
-        std::memcpy(at + first.size(), second.data(), second.size());
+    char* next = at;
+    for (size_t i = 0; i < count; ++i) {
+        if (!parts[i].empty()) {
+            std::memcpy(next, parts[i].data(), parts[i].size());
+            next += parts[i].size();
+        }
     }
     return at;
 }

@@ -62,6 +62,26 @@ TEST(KeepList, HostsAndDomainsAreAddedRemovedAndListed) {
               "domain:kept2.example|host:" + aLabel);
 }
 
+// Taking a registrable domain off takes every entry under it, host or domain, and no other.
+TEST(KeepList, RemovingADomainTakesEveryEntryUnderIt) {
+    test::JournalFolder folder;
+    std::unique_ptr<JournalDb> db = folder.Open();
+    ASSERT_TRUE(db);
+    KeepList keep(*db);
+    KeepRules entries;
+    entries.hosts = {"example.com", "a.example.com", "b.c.example.com", "notexample.com",
+                     "example.com.cn"};
+    entries.domains = {"example.com", "blog.example.com", "other.com"};
+    size_t added = 0;
+    ASSERT_TRUE(keep.AddAll(entries, &added));
+    size_t removed = 0;
+    ASSERT_TRUE(keep.RemoveUnder({"example.com", "none.example"}, &removed));
+    EXPECT_EQ(removed, 5u);
+    EXPECT_EQ(test::RawDb(folder.DbPath())
+                  .Column("SELECT kind || ':' || host FROM keep ORDER BY kind, host"),
+              "domain:other.com|host:example.com.cn|host:notexample.com");
+}
+
 TEST(KeepList, ManyEntriesGoInOneTransactionOrNotAtAll) {
     test::JournalFolder folder;
     std::unique_ptr<JournalDb> db = folder.Open();

@@ -99,7 +99,7 @@ class QueryRunThreadsTest : public SandboxSuiteTest {
                 ASSERT_EQ(row.anchor, Gb18030(links_[position].anchor));
                 const std::string title = Gb18030(Sandbox().ExpectedTitle(std::string(row.url)));
                 ASSERT_TRUE(row.title.empty() || row.title == title) << row.title;
-                const std::string host = UrlHost(row.url);
+                const std::string host = UrlHost(row.url.str());
                 ASSERT_TRUE(row.rank == -1 || row.rank == (host.back() - '0') % 10) << host;
             }
         });

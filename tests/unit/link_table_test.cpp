@@ -12,6 +12,7 @@ namespace {
 
 using test::AddRows;
 using test::ColumnOf;
+using test::RowSpec;
 using test::TicksOf;
 using Texts = std::vector<std::string>;
 
@@ -295,6 +296,108 @@ TEST(RankTextTest, OnlyALookedUpRankShows) {
     EXPECT_EQ(RankText(kRankEmpty), "");
     EXPECT_EQ(RankText(0), "0");
     EXPECT_EQ(RankText(10), "10");
+}
+
+// A URL is held as its origin (shared by the rows of one origin) and the rest; every reader
+// sees the text that arrived, byte for byte, whatever its form.
+TEST(LinkTableTest, UrlsReadBackAsTheyArrivedWhateverTheirForm) {
+    const std::vector<std::string> urls{
+        "http://a.example.com/1",
+        "http://a.example.com/2?q=1#f",
+        "http://a.example.com",
+        "http://a.example.com?x",
+        "HTTP://A.Example.COM./3",
+        "https://user:pw@a.example.com:8443/4",
+        "a.example.com/5",
+        "http://[::1]:81/6",
+        "http://kept.com\\@evil.com/7",
+        "http://[bad/",
+        "javascript:alert(1)",
+        "",
+        "http://a.example.com/" + std::string(70000, 'x'),
+        Gb18030(u8"http://例子.com/页面"),
+    };
+    std::vector<RowSpec> rows;
+    for (size_t i = 0; i < urls.size(); ++i) {
+        // Anchors across the one- and two-byte length forms.
+        rows.push_back({.url = urls[i], .anchor = std::string(i * 20, 'a'), .title = urls[i]});
+    }
+    LinkTable table;
+    AddRows(table, rows);
+    table.Read([&](const LinkTable& read) {
+        std::string scratch;
+        for (uint32_t id = 0; id < urls.size(); ++id) {
+            const LinkRow row = read.RowById(id);
+            EXPECT_EQ(row.url, urls[id]) << id;
+            EXPECT_EQ(row.url.size(), urls[id].size()) << id;
+            EXPECT_EQ(row.url.Joined(scratch), urls[id]) << id;
+            EXPECT_EQ(row.anchor, std::string(id * 20, 'a')) << id;
+            EXPECT_EQ(row.title, urls[id]) << id;
+        }
+    });
+    for (uint32_t id = 0; id < urls.size(); ++id) {
+        EXPECT_EQ(table.UrlOf(id), urls[id]) << id;
+        EXPECT_EQ(table.Cell(id, 1), DisplayText(urls[id])) << id;
+    }
+}
+
+// Each row's host and registrable domain as the URL model gives them, every name stored once:
+// rows of one host share its id, hosts of one domain share the domain's id.
+TEST(LinkTableTest, RowsCarryTheIdsOfTheirHostAndDomain) {
+    LinkTable table;
+    struct Case {
+        std::string url;
+        std::string host;  // "" when the URL has none
+        std::string domain;
+    };
+    const std::vector<Case> cases{
+        {.url = "http://a.example.com/1", .host = "a.example.com", .domain = "example.com"},
+        {.url = "HTTP://A.Example.COM.:8080/2", .host = "a.example.com", .domain = "example.com"},
+        {.url = "https://b.example.com/", .host = "b.example.com", .domain = "example.com"},
+        {.url = "http://x.sub.example.com.cn/",
+         .host = "x.sub.example.com.cn",
+         .domain = "example.com.cn"},
+        {.url = "http://[bad/", .host = "", .domain = ""},
+        {.url = "http://127.0.0.1:81/", .host = "127.0.0.1", .domain = "127.0.0.1"},
+        {.url = Gb18030(u8"http://www.例子.com/"),
+         .host = "www.xn--fsqu00a.com",
+         .domain = "xn--fsqu00a.com"},
+        {.url = "http://xn--fsqu00a.com/", .host = "xn--fsqu00a.com", .domain = "xn--fsqu00a.com"},
+    };
+    std::vector<RowSpec> rows;
+    for (const Case& c : cases) {
+        rows.push_back({.url = c.url});
+    }
+    // In two appends: ids given by the first hold in the second.
+    AddRows(table, {rows.begin(), rows.begin() + 3});
+    AddRows(table, {rows.begin() + 3, rows.end()});
+    table.Read([&](const LinkTable& read) {
+        EXPECT_EQ(read.HostCount(), 6u);
+        EXPECT_EQ(read.DomainCount(), 4u);
+        for (uint32_t id = 0; id < cases.size(); ++id) {
+            const LinkRow row = read.RowById(id);
+            SCOPED_TRACE(cases[id].url);
+            EXPECT_EQ(read.HostName(row.hostId), cases[id].host);
+            EXPECT_EQ(read.DomainName(row.domainId), cases[id].domain);
+            EXPECT_EQ(read.DomainOfHost(row.hostId), row.domainId);
+            EXPECT_EQ(row.hostId == kNoHost, cases[id].host.empty());
+        }
+        EXPECT_EQ(read.RowById(0).hostId, read.RowById(1).hostId);
+        EXPECT_NE(read.RowById(0).hostId, read.RowById(2).hostId);
+        EXPECT_EQ(read.RowById(0).domainId, read.RowById(2).domainId);
+        EXPECT_EQ(read.RowById(6).domainId, read.RowById(7).domainId);
+        EXPECT_EQ(read.HostName(kNoHost), "");
+        EXPECT_EQ(read.DomainOfHost(kNoHost), kNoHost);
+        EXPECT_EQ(read.DomainName(99), "");
+    });
+    table.Clear();
+    AddRows(table, {{.url = "http://c.example.org/"}});
+    table.Read([](const LinkTable& read) {
+        EXPECT_EQ(read.HostCount(), 1u);
+        EXPECT_EQ(read.DomainCount(), 1u);
+        EXPECT_EQ(read.RowById(0).hostId, 0u);
+        EXPECT_EQ(read.DomainName(read.RowById(0).domainId), "example.org");
+    });
 }
 
 }  // namespace

@@ -89,6 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Registrable domains under multi-label suffixes.
         HostCase{"http://sub.example.com.cn/", "sub.example.com.cn", "example.com.cn"},
         HostCase{"http://a.b.blogspot.com/", "a.b.blogspot.com", "b.blogspot.com"},
+        HostCase{"http://a.b.example.blogspot.com/", "a.b.example.blogspot.com",
+                 "example.blogspot.com"},
+        HostCase{"http://WWW.Example.COM.CN.:8080/", "www.example.com.cn", "example.com.cn"},
+        HostCase{"http://WWW.XN--FSQU00A.COM.:81/", "www.xn--fsqu00a.com", "xn--fsqu00a.com"},
+        // A public suffix as the host is its own domain.
+        HostCase{"http://com.cn/", "com.cn", "com.cn"},
         // A name without a dot is a host (the parser says so); a suffix is its own domain.
         HostCase{"http://localhost/x", "localhost", "localhost"},
         // Empty labels, empty, blank and control bytes, no host at all.

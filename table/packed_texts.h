@@ -1,0 +1,17 @@
+#pragma once
+// Texts stored in the arena after their lengths (7 bits a byte, low bits first), so that a
+// record holds one pointer for several texts and no length fields of its own.
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
+#include "table/text_arena.h"
+
+namespace brevink {
+
+const char* StorePacked(TextArena& arena, std::initializer_list<std::string_view> texts);
+
+// The `count` texts stored at `packed` by StorePacked (all empty when `packed` is null).
+void ReadPacked(const char* packed, std::string_view* texts, size_t count);
+
+}  // namespace brevink
