@@ -123,6 +123,8 @@ QueryRunInputs QueryController::MakeInputs() {
     inputs.site = ChosenSite(controls_.siteCombo);
     inputs.titlesTicked = [this] { return titles_.load(); };
     inputs.ranksTicked = [this] { return ranks_.load(); };
+    inputs.risk.scorer = globals_.riskScorer;
+    inputs.risk.blocklisted = globals_.blocklisted;
     lastStatus_ = {};
     lastPagePhase_ = true;
     pagesReported_ = false;

@@ -8,7 +8,7 @@
 
 namespace brevink {
 
-// 40 bytes: the URL and the anchor are stored side by side, so one pointer serves both.
+// 48 bytes: the URL and the anchor are stored side by side, so one pointer serves both.
 struct LinkTable::Record {
     const char* text = nullptr;  // URL, then anchor
     const char* title = nullptr;
@@ -17,6 +17,9 @@ struct LinkTable::Record {
     uint32_t titleLength = 0;
     int32_t rank = -1;
     uint8_t marks = 0;
+    // Risk: the score (255: not scored) and the rules that fired, as a bit set.
+    uint8_t risk = 255;
+    uint64_t riskReasons = 0;
 };
 
 namespace {
@@ -59,6 +62,8 @@ LinkRow LinkTable::RowById(uint32_t id) const {
     row.title = std::string_view(record.title, record.titleLength);
     row.rank = record.rank;
     row.marks = record.marks;
+    row.risk = record.risk == 255 ? -1 : record.risk;
+    row.riskReasons = record.riskReasons;
     return row;
 }
 
@@ -157,6 +162,31 @@ void LinkTable::SetRank(uint32_t id, int rank) {
     if (id < records_) {
         RecordOf(id).rank = rank;
         MarkChanged(PositionOf(id));
+    }
+}
+
+void LinkTable::SetRisk(std::span<const uint32_t> ids, std::span<const uint8_t> scores,
+                        std::span<const uint64_t> reasons, uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    const size_t count = std::min({ids.size(), scores.size(), reasons.size()});
+    if (generation != generation_ || count == 0) {
+        return;
+    }
+    size_t first = order_.size();
+    size_t last = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (ids[i] < records_) {
+            Record& record = RecordOf(ids[i]);
+            record.risk = scores[i];
+            record.riskReasons = reasons[i];
+            const size_t position = PositionOf(ids[i]);
+            first = std::min(first, position);
+            last = std::max(last, position);
+        }
+    }
+    if (first <= last) {
+        MarkChanged(first);
+        MarkChanged(last);
     }
 }
 
