@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "table/link_columns.h"
+#include "web/url_model.h"
 
 namespace brevink {
 
-// 48 bytes: the URL and the anchor are stored side by side, so one pointer serves both.
+// 56 bytes (the risk fields sit in the padding after the domain): the URL and the anchor are stored side by side, so one pointer serves both.
 struct LinkTable::Record {
     const char* text = nullptr;  // URL, then anchor
     const char* title = nullptr;
@@ -17,6 +20,9 @@ struct LinkTable::Record {
     uint32_t titleLength = 0;
     int32_t rank = -1;
     uint8_t marks = 0;
+    // The URL's host and registrable domain in the host table.
+    uint32_t hostId = kNoHost;
+    uint32_t domainId = kNoHost;
     // Risk: the score (255: not scored) and the rules that fired, as a bit set.
     uint8_t risk = 255;
     uint64_t riskReasons = 0;
@@ -62,6 +68,8 @@ LinkRow LinkTable::RowById(uint32_t id) const {
     row.title = std::string_view(record.title, record.titleLength);
     row.rank = record.rank;
     row.marks = record.marks;
+    row.hostId = record.hostId;
+    row.domainId = record.domainId;
     row.risk = record.risk == 255 ? -1 : record.risk;
     row.riskReasons = record.riskReasons;
     return row;
@@ -107,12 +115,14 @@ std::string LinkTable::UrlOf(uint32_t id) const {
 void LinkTable::Clear() {
     std::vector<std::unique_ptr<Record[]>> chunks;
     TextArena texts;
+    HostTable hosts;
     std::vector<uint32_t> order;
     std::vector<uint32_t> positions;
     {
         std::lock_guard lock(mutex_);
         chunks.swap(chunks_);
         std::swap(texts, texts_);
+        std::swap(hosts, hosts_);
         order.swap(order_);
         positions.swap(positionOf_);
         records_ = 0;
@@ -124,9 +134,47 @@ void LinkTable::Clear() {
     // The memory goes here, outside the lock.
 }
 
-void LinkTable::Append(const std::vector<InboundLink>& links) {
-    std::lock_guard lock(mutex_);
+namespace {
+
+// The hosts of a page of links, each distinct host once with its registrable domain: the URL
+// parser and the suffix list run here, on the appending thread, before the table's lock.
+struct PageHosts {
+    std::vector<std::string> hosts;  // distinct, in order of first use
+    std::vector<std::string> domains;
+    std::vector<uint32_t> hostOfLink;  // index into hosts, kNoHost when the URL has none
+};
+
+PageHosts HostsOf(const std::vector<InboundLink>& links) {
+    PageHosts page;
+    page.hostOfLink.reserve(links.size());
+    std::unordered_map<std::string, uint32_t> seen;
     for (const InboundLink& link : links) {
+        std::string host = UrlHost(link.url);
+        if (host.empty()) {
+            page.hostOfLink.push_back(kNoHost);
+            continue;
+        }
+        const auto [at, added] = seen.try_emplace(host, static_cast<uint32_t>(page.hosts.size()));
+        if (added) {
+            page.domains.push_back(RegistrableDomain(host));
+            page.hosts.push_back(std::move(host));
+        }
+        page.hostOfLink.push_back(at->second);
+    }
+    return page;
+}
+
+}  // namespace
+
+void LinkTable::Append(const std::vector<InboundLink>& links) {
+    const PageHosts page = HostsOf(links);
+    std::lock_guard lock(mutex_);
+    std::vector<uint32_t> hostIds(page.hosts.size());
+    for (size_t i = 0; i < page.hosts.size(); ++i) {
+        hostIds[i] = hosts_.Add(page.hosts[i], page.domains[i]);
+    }
+    for (size_t index = 0; index < links.size(); ++index) {
+        const InboundLink& link = links[index];
         if (records_ % kChunkRecords == 0) {
             chunks_.push_back(std::make_unique<Record[]>(kChunkRecords));
         }
@@ -135,6 +183,9 @@ void LinkTable::Append(const std::vector<InboundLink>& links) {
         record.text = texts_.Store(link.url, link.anchor);
         record.urlLength = static_cast<uint32_t>(link.url.size());
         record.anchorLength = static_cast<uint32_t>(link.anchor.size());
+        const uint32_t pageHost = page.hostOfLink[index];
+        record.hostId = pageHost == kNoHost ? kNoHost : hostIds[pageHost];
+        record.domainId = hosts_.DomainOfHost(record.hostId);
         if (!positionOf_.empty()) {
             positionOf_.push_back(static_cast<uint32_t>(order_.size()));
         }
@@ -311,7 +362,7 @@ TableChanges LinkTable::TakeChanges() {
 size_t LinkTable::BytesHeld() const {
     std::lock_guard lock(mutex_);
     return chunks_.size() * kChunkRecords * sizeof(Record) + texts_.BytesHeld() +
-           (order_.capacity() + positionOf_.capacity()) * sizeof(uint32_t);
+           hosts_.BytesHeld() + (order_.capacity() + positionOf_.capacity()) * sizeof(uint32_t);
 }
 
 std::string DisplayText(std::string_view text) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/inbound_links.h"
+#include "table/host_table.h"
 #include "table/text_arena.h"
 
 namespace brevink {
@@ -38,6 +39,9 @@ struct LinkRow {
     int rank = -1;  // -1: not looked up; kRankEmpty: answered empty
     uint8_t marks = 0;
     bool checked() const { return (marks & kMarkChecked) != 0; }
+    // The URL's host and registrable domain (HostName / DomainName); kNoHost: no host.
+    uint32_t hostId = kNoHost;
+    uint32_t domainId = kNoHost;
     // Risk score: 0-100, -1 not scored yet; reasons: bit i = rule i of the loaded rules fired.
     int risk = -1;
     uint64_t riskReasons = 0;
@@ -121,6 +125,13 @@ class LinkTable final {
     // Bytes held by records, order and texts (for benchmarks).
     size_t BytesHeld() const;
 
+    // Hosts and registrable domains of the rows (ids as LinkRow carries them), inside Read only.
+    std::string_view HostName(uint32_t hostId) const { return hosts_.HostName(hostId); }
+    std::string_view DomainName(uint32_t domainId) const { return hosts_.DomainName(domainId); }
+    size_t HostCount() const { return hosts_.HostCount(); }
+    size_t DomainCount() const { return hosts_.DomainCount(); }
+    uint32_t DomainOfHost(uint32_t hostId) const { return hosts_.DomainOfHost(hostId); }
+
   private:
     struct Record;
     static constexpr size_t kChunkRecords = 4096;
@@ -134,6 +145,7 @@ class LinkTable final {
     std::vector<std::unique_ptr<Record[]>> chunks_;
     size_t records_ = 0;
     TextArena texts_;
+    HostTable hosts_;
     std::vector<uint32_t> order_;       // display position -> id
     std::vector<uint32_t> positionOf_;  // id -> display position; empty while order_ is 0..n-1
     uint64_t generation_ = 0;

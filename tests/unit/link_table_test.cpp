@@ -12,6 +12,7 @@ namespace {
 
 using test::AddRows;
 using test::ColumnOf;
+using test::RowSpec;
 using test::TicksOf;
 using Texts = std::vector<std::string>;
 
@@ -295,6 +296,65 @@ TEST(RankTextTest, OnlyALookedUpRankShows) {
     EXPECT_EQ(RankText(kRankEmpty), "");
     EXPECT_EQ(RankText(0), "0");
     EXPECT_EQ(RankText(10), "10");
+}
+
+// Each row's host and registrable domain as the URL model gives them, every name stored once:
+// rows of one host share its id, hosts of one domain share the domain's id.
+TEST(LinkTableTest, RowsCarryTheIdsOfTheirHostAndDomain) {
+    LinkTable table;
+    struct Case {
+        std::string url;
+        std::string host;  // "" when the URL has none
+        std::string domain;
+    };
+    const std::vector<Case> cases{
+        {.url = "http://a.example.com/1", .host = "a.example.com", .domain = "example.com"},
+        {.url = "HTTP://A.Example.COM.:8080/2", .host = "a.example.com", .domain = "example.com"},
+        {.url = "https://b.example.com/", .host = "b.example.com", .domain = "example.com"},
+        {.url = "http://x.sub.example.com.cn/",
+         .host = "x.sub.example.com.cn",
+         .domain = "example.com.cn"},
+        {.url = "http://[bad/", .host = "", .domain = ""},
+        {.url = "http://127.0.0.1:81/", .host = "127.0.0.1", .domain = "127.0.0.1"},
+        {.url = Gb18030(u8"http://www.例子.com/"),
+         .host = "www.xn--fsqu00a.com",
+         .domain = "xn--fsqu00a.com"},
+        {.url = "http://xn--fsqu00a.com/", .host = "xn--fsqu00a.com", .domain = "xn--fsqu00a.com"},
+    };
+    std::vector<RowSpec> rows;
+    for (const Case& c : cases) {
+        rows.push_back({.url = c.url});
+    }
+    // In two appends: ids given by the first hold in the second.
+    AddRows(table, {rows.begin(), rows.begin() + 3});
+    AddRows(table, {rows.begin() + 3, rows.end()});
+    table.Read([&](const LinkTable& read) {
+        EXPECT_EQ(read.HostCount(), 6u);
+        EXPECT_EQ(read.DomainCount(), 4u);
+        for (uint32_t id = 0; id < cases.size(); ++id) {
+            const LinkRow row = read.RowById(id);
+            SCOPED_TRACE(cases[id].url);
+            EXPECT_EQ(read.HostName(row.hostId), cases[id].host);
+            EXPECT_EQ(read.DomainName(row.domainId), cases[id].domain);
+            EXPECT_EQ(read.DomainOfHost(row.hostId), row.domainId);
+            EXPECT_EQ(row.hostId == kNoHost, cases[id].host.empty());
+        }
+        EXPECT_EQ(read.RowById(0).hostId, read.RowById(1).hostId);
+        EXPECT_NE(read.RowById(0).hostId, read.RowById(2).hostId);
+        EXPECT_EQ(read.RowById(0).domainId, read.RowById(2).domainId);
+        EXPECT_EQ(read.RowById(6).domainId, read.RowById(7).domainId);
+        EXPECT_EQ(read.HostName(kNoHost), "");
+        EXPECT_EQ(read.DomainOfHost(kNoHost), kNoHost);
+        EXPECT_EQ(read.DomainName(99), "");
+    });
+    table.Clear();
+    AddRows(table, {{.url = "http://c.example.org/"}});
+    table.Read([](const LinkTable& read) {
+        EXPECT_EQ(read.HostCount(), 1u);
+        EXPECT_EQ(read.DomainCount(), 1u);
+        EXPECT_EQ(read.RowById(0).hostId, 0u);
+        EXPECT_EQ(read.DomainName(read.RowById(0).domainId), "example.org");
+    });
 }
 
 }  // namespace
