@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "runs/lookup_loop.h"
@@ -12,24 +11,19 @@ namespace brevink {
 namespace {
 
 constexpr size_t kChunk = 4096;  // records per hold of the table's lock
-constexpr uint32_t kNone = UINT32_MAX;
 
-// What the host rules need of each record: its host's index, and per host its name, domain,
-// link count and what it is.
+// What the host rules need, by host id of the link table: its name, its links, the hosts under
+// its registrable domain, whether it is an IP address or on a blocklist.
 struct HostFacts {
-    std::vector<uint32_t> hostOf;  // by record id; kNone when the URL has no host
     std::vector<std::string> names;
     std::vector<uint32_t> links;
-    std::vector<std::string> domains;    // by host
-    std::vector<uint32_t> domainHosts;   // by host: hosts under its registrable domain
-    std::vector<uint8_t> isIp, blocked;  // by host
+    std::vector<uint32_t> domainHosts;
+    std::vector<uint8_t> isIp, blocked;
 };
 
-// The host of every record, from the URL model. False when stopped or the table changed.
-bool ReadHosts(const LinkTable& table, uint64_t generation, size_t records, HostFacts& facts,
-               const std::stop_token& stop) {
-    std::unordered_map<std::string, uint32_t> index;
-    facts.hostOf.assign(records, kNone);
+// Links per host, counted in chunks. False when stopped or the table changed.
+bool CountLinks(const LinkTable& table, uint64_t generation, size_t records, HostFacts& facts,
+                const std::stop_token& stop) {
     for (size_t first = 0; first < records; first += kChunk) {
         if (stop.stop_requested()) {
             return false;
@@ -38,18 +32,12 @@ bool ReadHosts(const LinkTable& table, uint64_t generation, size_t records, Host
             if (rows.GenerationRead() != generation) {
                 return false;
             }
+            facts.links.resize(rows.HostCount());
             for (size_t id = first; id < std::min(records, first + kChunk); ++id) {
-                std::string host = UrlHost(rows.RowById(static_cast<uint32_t>(id)).url);
-                if (host.empty()) {
-                    continue;
+                const uint32_t host = rows.RowById(static_cast<uint32_t>(id)).hostId;
+                if (host != kNoHost) {
+                    ++facts.links[host];
                 }
-                const auto [at, added] = index.try_emplace(std::move(host), facts.names.size());
-                if (added) {
-                    facts.names.push_back(at->first);
-                    facts.links.push_back(0);
-                }
-                facts.hostOf[id] = at->second;
-                ++facts.links[at->second];
             }
             return true;
         });
@@ -60,25 +48,37 @@ bool ReadHosts(const LinkTable& table, uint64_t generation, size_t records, Host
     return true;
 }
 
-void ReadDomains(HostFacts& facts, const RiskPassInputs& inputs) {
+// Names and domains of the hosts (one short hold of the lock), then what each host is.
+void ReadHosts(const LinkTable& table, const RiskPassInputs& inputs, HostFacts& facts) {
+    std::vector<uint32_t> domainOf;
+    std::vector<uint32_t> hostsOfDomain;
+    table.Read([&](const LinkTable& rows) {
+        const size_t hosts = rows.HostCount();
+        facts.names.reserve(hosts);
+        domainOf.reserve(hosts);
+        hostsOfDomain.assign(rows.DomainCount(), 0);
+        for (uint32_t host = 0; host < hosts; ++host) {
+            facts.names.emplace_back(rows.HostName(host));
+            domainOf.push_back(rows.DomainOfHost(host));
+            if (domainOf.back() != kNoHost) {
+                ++hostsOfDomain[domainOf.back()];
+            }
+        }
+    });
     const size_t hosts = facts.names.size();
-    std::unordered_map<std::string, uint32_t> hostsOfDomain;
-    facts.domains.resize(hosts);
+    facts.links.resize(hosts);
+    facts.domainHosts.resize(hosts);
     facts.isIp.resize(hosts);
     facts.blocked.resize(hosts);
     for (size_t host = 0; host < hosts; ++host) {
-        facts.domains[host] = RegistrableDomain(facts.names[host]);
-        ++hostsOfDomain[facts.domains[host]];
+        facts.domainHosts[host] = domainOf[host] == kNoHost ? 1 : hostsOfDomain[domainOf[host]];
         facts.isIp[host] = IsIpAddress(facts.names[host]) ? 1 : 0;
         facts.blocked[host] = inputs.blocklisted && inputs.blocklisted(facts.names[host]) ? 1 : 0;
     }
-    facts.domainHosts.resize(hosts);
-    for (size_t host = 0; host < hosts; ++host) {
-        facts.domainHosts[host] = hostsOfDomain[facts.domains[host]];
-    }
 }
 
-RiskInput InputOf(const LinkRow& row, const HostFacts& facts, const RiskPassInputs& inputs) {
+RiskInput InputOf(const LinkTable& rows, const LinkRow& row, const HostFacts& facts,
+                  const RiskPassInputs& inputs) {
     static const std::string unreachable = UnreachableHostText("");
     RiskInput input;
     input.url = row.url;
@@ -87,14 +87,13 @@ RiskInput InputOf(const LinkRow& row, const HostFacts& facts, const RiskPassInpu
     input.rank = row.rank;
     input.titleLooked = inputs.titlesLooked;
     input.rankLooked = inputs.ranksLooked;
-    const uint32_t host = facts.hostOf[row.id];
-    if (host != kNone) {
-        input.host = facts.names[host];
-        input.domain = facts.domains[host];
-        input.isIp = facts.isIp[host] != 0;
-        input.blocklisted = facts.blocked[host] != 0;
-        input.hostLinks = facts.links[host];
-        input.domainHosts = facts.domainHosts[host];
+    if (row.hostId < facts.names.size()) {
+        input.host = facts.names[row.hostId];
+        input.domain = rows.DomainName(row.domainId);
+        input.isIp = facts.isIp[row.hostId] != 0;
+        input.blocklisted = facts.blocked[row.hostId] != 0;
+        input.hostLinks = facts.links[row.hostId];
+        input.domainHosts = facts.domainHosts[row.hostId];
     }
     return input;
 }
@@ -109,10 +108,10 @@ bool RunRiskPass(LinkTable& table, const RiskPassInputs& inputs, const std::stop
         return std::pair<uint64_t, size_t>(rows.GenerationRead(), rows.Size());
     });
     HostFacts facts;
-    if (!ReadHosts(table, generation, records, facts, stop)) {
+    if (!CountLinks(table, generation, records, facts, stop)) {
         return false;
     }
-    ReadDomains(facts, inputs);
+    ReadHosts(table, inputs, facts);
     std::vector<uint32_t> ids;
     std::vector<uint8_t> scores;
     std::vector<uint64_t> reasons;
@@ -129,7 +128,7 @@ bool RunRiskPass(LinkTable& table, const RiskPassInputs& inputs, const std::stop
             }
             for (size_t id = first; id < std::min(records, first + kChunk); ++id) {
                 const LinkRow row = rows.RowById(static_cast<uint32_t>(id));
-                const RiskResult result = inputs.scorer->Score(InputOf(row, facts, inputs));
+                const RiskResult result = inputs.scorer->Score(InputOf(rows, row, facts, inputs));
                 ids.push_back(row.id);
                 scores.push_back(result.score);
                 reasons.push_back(result.reasons);
