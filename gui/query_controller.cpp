@@ -56,6 +56,7 @@ QueryController::QueryController(QWidget* window, Globals& globals,
       controls_(controls.links),
       status_(controls.status),
       model_(new LinkModel(globals_.table.LinkRecords, this)) {
+    model_->SetRiskRules(globals_.riskRules);
     InstallModel();
     MirrorCheckBox(controls_.titles, titles_);
     MirrorCheckBox(controls_.ranks, ranks_);
