@@ -106,8 +106,8 @@ std::string CsvCell(std::string_view text) {
 
 std::string ExportCsv(const LinkTable& table, ExportRows chosen, const RiskRuleSet* riskRules) {
     std::string file = "\xEF\xBB\xBF";
-    AppendGb18030ToUtf8Lenient(Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名,风险,风险原因\r\n"),
-                               file);
+    AppendGb18030ToUtf8Lenient(
+        Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名,风险,风险原因\r\n"), file);
     ReasonCells reasons(riskRules);
     table.Read([&](const LinkTable& rows) {
         file.reserve(rows.Size() * 200);

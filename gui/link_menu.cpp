@@ -46,6 +46,9 @@ LinkMenu BuildLinkMenu(QWidget* parent) {
     entries.showOnlyNew = Entry(menu, "只显示新外链");
     entries.showOnlyNew->setCheckable(true);
     entries.linkHistory = Entry(menu, "外链历史…");
+
+    menu->addSeparator();
+    entries.tickRisk = Entry(menu, "勾选风险 ≥ N 的外链…");
     return entries;
 }
 

@@ -33,6 +33,8 @@ struct LinkMenu {
     QAction* tickNew = nullptr;      // "勾选新外链"
     QAction* showOnlyNew = nullptr;  // "只显示新外链" (checkable)
     QAction* linkHistory = nullptr;  // "外链历史…"
+    // Behind one more separator, the risk score:
+    QAction* tickRisk = nullptr;  // "勾选风险 ≥ N 的外链…"
 };
 
 // Makes the menu as a child of `parent`.

@@ -18,6 +18,7 @@
 #include "gui/qt_text.h"
 #include "gui/query_controller.h"
 #include "gui/question_box.h"
+#include "gui/risk_controller.h"
 #include "gui/table_controller.h"
 #include "gui/window_settings.h"
 #include "platform/endpoints_config.h"
@@ -99,6 +100,7 @@ void MainWindow::MakeControllers() {
     disavow_ = std::make_unique<DisavowController>(this, globals_, controls_, model, *database_);
     history_ = std::make_unique<HistoryController>(this, globals_, controls_, model, *database_);
     linkIo_ = std::make_unique<LinkIoController>(this, globals_, controls_, model, *database_);
+    risk_ = std::make_unique<RiskController>(this, globals_, controls_, model);
     query_->SetPagesListener(
         [history = history_.get()](const QueryStart& start, const QueryProgress& progress) {
             history->OnPagesDone(start, progress);

@@ -109,13 +109,14 @@ TEST(CsvExport, RiskScoreAndReasonsAreTheLastTwoColumns) {
     const uint8_t scores[] = {45, 0};
     const uint64_t reasons[] = {tldAndIp, 0};
     table.SetRisk(ids, scores, reasons, table.Generation());
-    const std::vector<Record> records = ReadCsv(ExportCsv(table, ExportRows::All, &rules).substr(3));
+    const std::vector<Record> records =
+        ReadCsv(ExportCsv(table, ExportRows::All, &rules).substr(3));
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[1][7], "45");
     EXPECT_EQ(records[1][8], S(u8"高风险后缀 .xyz；主机是 IP 地址"));
     EXPECT_EQ((Record{records[2][7], records[2][8]}), (Record{"0", ""}));
     EXPECT_EQ((Record{records[3][7], records[3][8]}), (Record{"", ""}));  // not scored
-    EXPECT_EQ(ReadCsv(ExportCsv(table).substr(3))[1][8], "");  // no rules: no words
+    EXPECT_EQ(ReadCsv(ExportCsv(table).substr(3))[1][8], "");             // no rules: no words
 }
 
 // A hostile page or anchor must not make a spreadsheet run a formula; the cell keeps its text
@@ -169,7 +170,8 @@ TEST(CsvExport, TextThatIsNotValidInTheCodePageKeepsTheRestOfTheFile) {
 
 TEST(CsvExport, AnEmptyTableGivesTheHeaderOnly) {
     EXPECT_EQ(ExportCsv(LinkTable{}),
-              std::string("\xEF\xBB\xBF") + S(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名,风险,风险原因\r\n"));
+              std::string("\xEF\xBB\xBF") +
+                  S(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名,风险,风险原因\r\n"));
 }
 
 // A table of plain text cells (the lost links of a query) by the same rules, and a URL list.
