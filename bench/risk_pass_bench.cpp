@@ -70,8 +70,10 @@ Times Measure(const LinkTable& table, F&& work) {
 // a spam-landing URL shape.
 void Fill(LinkTable& table, size_t count) {
     const std::string anchors[] = {
-        Gb18030(u8"网站建设 教程"), "seo tools", Gb18030(u8"优质外链"), Gb18030(u8"澳门百家乐 在线开户"),
-        Gb18030(u8"合作伙伴"), "Best Online Casinos", Gb18030(u8"蜘蛛池出租"), Gb18030(u8"首页"),
+        Gb18030(u8"网站建设 教程"),      "seo tools",
+        Gb18030(u8"优质外链"),           Gb18030(u8"澳门百家乐 在线开户"),
+        Gb18030(u8"合作伙伴"),           "Best Online Casinos",
+        Gb18030(u8"蜘蛛池出租"),         Gb18030(u8"首页"),
         Gb18030(u8"请问这个网站怎么样"), "nice post"};
     const std::string title = Gb18030(u8"某某网站 - 首页 - 欢迎访问");
     std::vector<InboundLink> page;

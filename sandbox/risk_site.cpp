@@ -52,8 +52,7 @@ Site RiskSite() {
                               "\xE4\xBC\x98\xE8\xB4\xA8\xE5\xA4\x96\xE9\x93\xBE " + n, "", ""});
     }
     for (int i = 1; i <= kSitewide; ++i) {
-        site.links.push_back({"http://www.sitewide.example/archives/" + std::to_string(i) +
-                                  ".html",
+        site.links.push_back({"http://www.sitewide.example/archives/" + std::to_string(i) + ".html",
                               "\xE5\x8F\x8B\xE6\x83\x85\xE9\x93\xBE\xE6\x8E\xA5", "", ""});
     }
     site.delivered = static_cast<long long>(site.links.size());

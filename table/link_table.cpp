@@ -11,7 +11,8 @@
 
 namespace brevink {
 
-// 56 bytes (the risk fields sit in the padding after the domain): the URL and the anchor are stored side by side, so one pointer serves both.
+// 56 bytes (the risk fields sit in the padding after the domain): the URL and the anchor are stored
+// side by side, so one pointer serves both.
 struct LinkTable::Record {
     const char* text = nullptr;  // URL, then anchor
     const char* title = nullptr;

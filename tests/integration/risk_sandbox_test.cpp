@@ -48,7 +48,12 @@ TEST(RiskSandbox, SpamScoresHighAndCleanLinksZero) {
         size_t row;
         uint64_t reasons;
     } expected[] = {
-        {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0},
+        {0, 0},
+        {1, 0},
+        {2, 0},
+        {3, 0},
+        {4, 0},
+        {5, 0},
         {6, Bit("gambling") | Bit("risky-tld")},
         {7, Bit("gambling") | Bit("risky-tld")},
         {8, Bit("adult") | Bit("risky-tld")},
