@@ -1,5 +1,7 @@
 #include "formats/csv_export.h"
 
+#include <unordered_map>
+
 #include "web/codepage.h"
 
 namespace brevink {
@@ -55,6 +57,44 @@ void AppendCell(std::string_view cell, std::string& out) {
     }
 }
 
+// The reasons' captions in the internal code page; the same set of reasons makes the same text
+// unless a caption names the link's suffix.
+class ReasonCells {
+  public:
+    explicit ReasonCells(const RiskRuleSet* rules) : rules_(rules) {
+        for (size_t i = 0; rules_ != nullptr && i < rules_->rules.size(); ++i) {
+            if (rules_->rules[i].caption.find("{tld}") != std::string::npos) {
+                byHost_ |= uint64_t{1} << i;
+            }
+        }
+    }
+
+    const std::string& Of(uint64_t reasons, std::string_view host) {
+        if (rules_ == nullptr || reasons == 0) {
+            return empty_;
+        }
+        if ((reasons & byHost_) != 0) {
+            return fresh_ = Text(reasons, host);
+        }
+        auto [at, added] = made_.try_emplace(reasons);
+        if (added) {
+            at->second = Text(reasons, host);
+        }
+        return at->second;
+    }
+
+  private:
+    std::string Text(uint64_t reasons, std::string_view host) const {
+        return Utf8ToGb18030(RiskReasonText(*rules_, reasons, host, "；"));
+    }
+
+    const RiskRuleSet* rules_;
+    uint64_t byHost_ = 0;
+    std::unordered_map<uint64_t, std::string> made_;
+    std::string fresh_;
+    const std::string empty_;
+};
+
 }  // namespace
 
 std::string CsvCell(std::string_view text) {
@@ -63,9 +103,11 @@ std::string CsvCell(std::string_view text) {
     return out;
 }
 
-std::string ExportCsv(const LinkTable& table, ExportRows chosen) {
+std::string ExportCsv(const LinkTable& table, ExportRows chosen, const RiskRuleSet* riskRules) {
     std::string file = "\xEF\xBB\xBF";
-    AppendGb18030ToUtf8Lenient(Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"), file);
+    AppendGb18030ToUtf8Lenient(
+        Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名,风险,风险原因\r\n"), file);
+    ReasonCells reasons(riskRules);
     table.Read([&](const LinkTable& rows) {
         file.reserve(rows.Size() * 200);
         std::string line;  // in the internal code page
@@ -83,7 +125,12 @@ std::string ExportCsv(const LinkTable& table, ExportRows chosen) {
             line += ',';
             line += RankText(row.rank);
             line += row.checked() ? ",1," : ",0,";
-            AppendCell(rows.HostName(row.hostId), line);
+            const std::string_view host = rows.HostName(row.hostId);
+            AppendCell(host, line);
+            line += ',';
+            line += row.risk < 0 ? std::string() : std::to_string(row.risk);
+            line += ',';
+            AppendCell(reasons.Of(row.riskReasons, host), line);
             line += "\r\n";
             AppendGb18030ToUtf8Lenient(line, file);
         }

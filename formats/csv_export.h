@@ -7,11 +7,13 @@
 
 #include "formats/export_rows.h"
 #include "table/link_table.h"
+#include "table/risk_rules.h"
 
 namespace brevink {
 
-// The header row's cells, in their order: ID, URL, 锚文本, 网页标题, 权重, 已勾选, 域名.
-inline constexpr int kCsvColumns = 7;
+// The header row's cells, in their order: ID, URL, 锚文本, 网页标题, 权重, 已勾选, 域名, 风险,
+// 风险原因.
+inline constexpr int kCsvColumns = 9;
 
 // One cell (internal code page) as CSV: a text that a spreadsheet would run as a formula (its
 // first character after blanks, ASCII or full-width U+3000, is '=', '+', '-', '@' or their
@@ -21,8 +23,10 @@ std::string CsvCell(std::string_view text);
 
 // The whole file: byte-order mark, header, one record per row (the stored texts, line breaks
 // included; "1" or "0" for the tick; the host as UrlHost gives it, empty for a URL the parser
-// refuses).
-std::string ExportCsv(const LinkTable& table, ExportRows rows = ExportRows::All);
+// refuses; the risk score, empty when not scored, and the captions of its reasons in
+// `riskRules`, joined by "；", empty without rules).
+std::string ExportCsv(const LinkTable& table, ExportRows rows = ExportRows::All,
+                      const RiskRuleSet* riskRules = nullptr);
 
 // A CSV file of text cells (internal code page) under a header row, by the same rules: byte-order
 // mark, CsvCell for each cell, CR LF line ends.

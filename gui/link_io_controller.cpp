@@ -130,10 +130,10 @@ void LinkIoController::Export(ExportFormat format, ExportRows rows, bool wholeHo
         }
         const size_t count =
             rows == ExportRows::All ? links().RowCount() : CountTicks(links()).ticked;
-        WriteExport(
-            path,
-            format == ExportFormat::Csv ? ExportCsv(links(), rows) : ExportText(links(), rows),
-            QStringLiteral("已导出 %1 行到 %2").arg(count).arg(path));
+        WriteExport(path,
+                    format == ExportFormat::Csv ? ExportCsv(links(), rows, globals_.riskRules.get())
+                                                : ExportText(links(), rows),
+                    QStringLiteral("已导出 %1 行到 %2").arg(count).arg(path));
     });
 }
 

@@ -49,6 +49,7 @@ LinkMenu BuildLinkMenu(QWidget* parent) {
 
     menu->addSeparator();
     entries.domains = Entry(menu, "外链域名…");
+    entries.tickRisk = Entry(menu, "勾选风险 ≥ N 的外链…");
     return entries;
 }
 

@@ -33,8 +33,9 @@ struct LinkMenu {
     QAction* tickNew = nullptr;      // "勾选新外链"
     QAction* showOnlyNew = nullptr;  // "只显示新外链" (checkable)
     QAction* linkHistory = nullptr;  // "外链历史…"
-    // Behind one more separator, the links by domain:
-    QAction* domains = nullptr;  // "外链域名…"
+    // Behind one more separator, the judging of links:
+    QAction* domains = nullptr;   // "外链域名…"
+    QAction* tickRisk = nullptr;  // "勾选风险 ≥ N 的外链…"
 };
 
 // Makes the menu as a child of `parent`.

@@ -64,6 +64,19 @@ QVariant CellTip(const QString& text, const QString& note) {
     return text.isEmpty() ? note : text + QLatin1Char('\n') + note;
 }
 
+// The risk cell's tooltip: the score and the reasons, one a line.
+QString RiskTip(const LinkTable& rows, const LinkRow& row, const RiskRuleSet* rules) {
+    if (row.risk < 0) {
+        return {};
+    }
+    if (row.riskReasons == 0 || rules == nullptr) {
+        return QStringLiteral("风险 %1：没有规则命中").arg(row.risk);
+    }
+    return QStringLiteral("风险 %1：\n").arg(row.risk) +
+           QString::fromStdString(
+               RiskReasonText(*rules, row.riskReasons, rows.HostName(row.hostId), "\n"));
+}
+
 }  // namespace
 
 LinkModel::LinkModel(LinkTable& table, QObject* parent)
@@ -213,6 +226,9 @@ QVariant LinkModel::data(const QModelIndex& index, int role) const {
         }
         if (role != Qt::ToolTipRole) {
             return marked;
+        }
+        if (column->column == kRiskColumn) {
+            return CellTip(RiskTip(rows, row, riskRules_.get()), marked.toString());
         }
         return CellTip(text, marked.toString());
     });

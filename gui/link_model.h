@@ -16,9 +16,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "table/link_table.h"
+#include "table/risk_rules.h"
 
 class QAbstractItemView;
 
@@ -58,6 +60,9 @@ class LinkModel final : public QAbstractTableModel {
     // rules as for the submitted tip).
     void SetNewTip(std::function<QString(uint32_t id)> tip) { newTip_ = std::move(tip); }
 
+    // The rules whose captions the risk column's tooltip lists (the reasons of its score).
+    void SetRiskRules(std::shared_ptr<const RiskRuleSet> rules) { riskRules_ = std::move(rules); }
+
     // QAbstractTableModel (UI thread).
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -85,6 +90,7 @@ class LinkModel final : public QAbstractTableModel {
     QElapsedTimer sinceFlush_;
     std::function<QString(uint32_t)> submittedTip_;
     std::function<QString(uint32_t)> newTip_;
+    std::shared_ptr<const RiskRuleSet> riskRules_;
 };
 
 }  // namespace brevink

@@ -109,6 +109,8 @@ MainMenuBar BuildMainMenuBar(QWidget* window, const LinkMenu& entries) {
     edit->addActions({entries.checkSelected, entries.invertSelected, entries.copy});
     edit->addSeparator();
     edit->addActions({entries.tickSameHost, entries.untickSubmitted, entries.tickNew});
+    edit->addSeparator();
+    edit->addAction(entries.tickRisk);
 
     QMenu* view = menus.view = TopMenu(bar, "视图");
     view->addAction(entries.filter);

@@ -19,6 +19,7 @@
 #include "gui/qt_text.h"
 #include "gui/query_controller.h"
 #include "gui/question_box.h"
+#include "gui/risk_controller.h"
 #include "gui/table_controller.h"
 #include "gui/window_settings.h"
 #include "platform/endpoints_config.h"
@@ -104,6 +105,7 @@ void MainWindow::MakeControllers() {
                                                    linkIo_->keepList(), linkIo_->tickCount());
     // "在外链列表中显示": the view filter of the link list takes the chosen domains here.
     domains_->SetShowInList({});
+    risk_ = std::make_unique<RiskController>(this, globals_, controls_, model);
     query_->SetPagesListener(
         [history = history_.get()](const QueryStart& start, const QueryProgress& progress) {
             history->OnPagesDone(start, progress);

@@ -23,6 +23,7 @@ class LinkIoController;
 class LinkModel;
 class LoginController;
 class QueryController;
+class RiskController;
 class TableController;
 
 // Outer size and place of the window on screen (frame included where there is one).
@@ -106,10 +107,11 @@ class MainWindow final : public QWidget {
     std::unique_ptr<HistoryController> history_;
     std::unique_ptr<LinkIoController> linkIo_;
     std::unique_ptr<DomainsController> domains_;
-    LinkColumnFit* columnFit_ = nullptr;  // a child of the link list
-    WindowState remembered_;              // as the settings file held it at start
-    int menuHeight_ = 0;                  // the menu bar's; the controls sit below
-    QRect targetOuter_;                   // the outer rectangle ShowAtHome aims at
+    std::unique_ptr<RiskController> risk_;  // the risk score's command
+    LinkColumnFit* columnFit_ = nullptr;    // a child of the link list
+    WindowState remembered_;                // as the settings file held it at start
+    int menuHeight_ = 0;                    // the menu bar's; the controls sit below
+    QRect targetOuter_;                     // the outer rectangle ShowAtHome aims at
     bool cutToFit_ = false;  // targetOuter_ is not the wanted one: the screen is too small
     QSize homeClient_{kWindowWidth, kWindowHeight};  // the client area at the default size
     bool frameFitted_ = false;

@@ -56,6 +56,7 @@ QueryController::QueryController(QWidget* window, Globals& globals,
       controls_(controls.links),
       status_(controls.status),
       model_(new LinkModel(globals_.table.LinkRecords, this)) {
+    model_->SetRiskRules(globals_.riskRules);
     InstallModel();
     MirrorCheckBox(controls_.titles, titles_);
     MirrorCheckBox(controls_.ranks, ranks_);
@@ -123,6 +124,8 @@ QueryRunInputs QueryController::MakeInputs() {
     inputs.site = ChosenSite(controls_.siteCombo);
     inputs.titlesTicked = [this] { return titles_.load(); };
     inputs.ranksTicked = [this] { return ranks_.load(); };
+    inputs.risk.scorer = globals_.riskScorer;
+    inputs.risk.blocklisted = globals_.blocklisted;
     lastStatus_ = {};
     lastPagePhase_ = true;
     pagesReported_ = false;

@@ -89,6 +89,17 @@ bool WriteWindowState(const std::string& settingsPath, const WindowState& state,
     return WriteProfileSection(settingsPath, kWindowStateSection, entries, failure);
 }
 
+int ReadRiskAtLeast(const std::string& settingsPath) {
+    bool ok = false;
+    const int score = QString::fromStdString(Read(settingsPath, kRiskAtLeastKey)).toInt(&ok);
+    return ok && score >= 0 && score <= 100 ? score : kDefaultRiskAtLeast;
+}
+
+bool WriteRiskAtLeast(const std::string& settingsPath, int score) {
+    return WriteProfileString(settingsPath, kWindowStateSection, kRiskAtLeastKey,
+                              std::to_string(score));
+}
+
 QRect FitIntoScreen(QRect outer, QSize minimum, const QRect& available) {
     if (available.isEmpty()) {
         return outer;  // no screen known: nothing to fit into

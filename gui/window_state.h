@@ -6,6 +6,7 @@
 //   Maximized=Y|N
 //   Columns=w0,w1,...            one width per column of 超级列表框1, in column order
 //   Site=<GBK text>              the item of 组合框_域名 to select again after a login
+//   RiskAtLeast=N                the score that "勾选风险 ≥ N 的外链…" offers (0-100)
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -21,6 +22,8 @@ inline constexpr const char* kGeometryKey = "Geometry";
 inline constexpr const char* kMaximizedKey = "Maximized";
 inline constexpr const char* kColumnsKey = "Columns";
 inline constexpr const char* kSiteKey = "Site";
+inline constexpr const char* kRiskAtLeastKey = "RiskAtLeast";
+inline constexpr int kDefaultRiskAtLeast = 60;
 
 struct WindowState {
     std::optional<QRect> geometry;  // none kept (or unreadable): the window opens at home
@@ -35,6 +38,11 @@ WindowState ReadWindowState(const std::string& settingsPath);
 // the system's reason in `failure` when given.
 bool WriteWindowState(const std::string& settingsPath, const WindowState& state,
                       std::string* failure = nullptr);
+
+// The score last asked for by "勾选风险 ≥ N 的外链…" (kDefaultRiskAtLeast when none or unreadable),
+// and its own write of it (the rest of the section stays).
+int ReadRiskAtLeast(const std::string& settingsPath);
+bool WriteRiskAtLeast(const std::string& settingsPath, int score);
 
 // `outer` moved and cut so that it lies inside `available` (a screen's area without panels),
 // never smaller than `minimum` unless the screen itself is smaller.

@@ -79,6 +79,19 @@ void RunTickedLookups(LinkTableState& state, RankCache& rankCache, const QueryRu
     progress.lookups = RunLookups(state, inputs.endpoints, rankCache, lookups, stop);
 }
 
+// Scores once the pages are in, and again when the lookups have brought titles or ranks for
+// every row.
+void ScoreRisk(LinkTableState& state, const QueryRunInputs& inputs, const QueryProgress& progress,
+               const std::stop_token& stop, bool afterLookups) {
+    RiskPassInputs risk = inputs.risk;
+    risk.titlesLooked = afterLookups && progress.lookups.titlesTotal > 0;
+    risk.ranksLooked = afterLookups && progress.lookups.ranksTotal > 0;
+    if (stop.stop_requested() || (afterLookups && !risk.titlesLooked && !risk.ranksLooked)) {
+        return;
+    }
+    RunRiskPass(state.LinkRecords, risk, stop);
+}
+
 }  // namespace
 
 void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
@@ -94,7 +107,9 @@ void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs&
     progress.stage = QueryStage::Lookups;
     Report(inputs, progress);
     if (!progress.failed) {
+        ScoreRisk(state, inputs, progress, stop, false);
         RunTickedLookups(state, rankCache, inputs, progress, stop);
+        ScoreRisk(state, inputs, progress, stop, true);
     }
     state.QueryRunning.store(false);
     progress.stage = QueryStage::Ended;

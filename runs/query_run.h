@@ -10,6 +10,7 @@
 #include "platform/endpoints.h"
 #include "platform/lookups.h"
 #include "runs/lookup_loop.h"
+#include "runs/risk_pass.h"
 #include "table/link_state.h"
 
 namespace brevink {
@@ -52,6 +53,9 @@ struct QueryRunInputs {
     LookupSettings lookupSettings;
     int titleWorkers = kTitleWorkers;  // title fetches at once
     int rankWorkers = kRankWorkers;    // rank questions at once
+    // The risk scores: computed after the page phase and again after the lookups (its
+    // titlesLooked and ranksLooked are the run's own).
+    RiskPassInputs risk;
 };
 
 // The body of the query thread. Expects TitlesDone and RanksDone true and PagePhase and

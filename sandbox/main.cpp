@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sandbox/hostile_site.h"
+#include "sandbox/risk_site.h"
 #include "sandbox/server_set.h"
 #include "sandbox/service_context.h"
 #include "sandbox/tls_cert.h"
@@ -148,6 +149,8 @@ int Run(const Options& options) {
     }
     if (options.hostile)
         data.AddSite(HostileSite(ports.pages, options.pageHosts));
+    if (options.risk)
+        data.AddSite(RiskSite());
     AccountStore accounts;
     Recorder recorder;
     FaultPlan faults;

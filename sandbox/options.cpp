@@ -23,6 +23,7 @@ const char kUsage[] =
     "  --endpoints-file F   also write the printed [Endpoints] section to F\n"
     "  --any-cookie         the platform treats every request as logged in\n"
     "  --hostile            also list the hostile site hostile.example\n"
+    "  --risk               also list the demo site risk.example (spam and clean links)\n"
     "  --fault QUERY        a fault from the start, as /sandbox/fault takes it\n"
     "                       (e.g. detail=http-500&page=3); may be repeated\n"
     "  --account-port P, --platform-port P, --rank-port P, --pages-port P, --control-port P\n"
@@ -125,8 +126,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             error = kUsage;
             return false;
         }
-        if (name == "--any-cookie" || name == "--hostile") {
-            (name == "--hostile" ? options.hostile : options.anyCookie) = true;
+        if (name == "--any-cookie" || name == "--hostile" || name == "--risk") {
+            (name == "--hostile" ? options.hostile
+             : name == "--risk"  ? options.risk
+                                 : options.anyCookie) = true;
             continue;
         }
         if (name == "--print-endpoints")

@@ -23,6 +23,7 @@ struct Options {
     std::string endpointsFile;  // also write the printed endpoints there
     bool anyCookie = false;     // the platform serves every cookie as logged in
     bool hostile = false;       // list the hostile site hostile.example as well
+    bool risk = false;          // list the demo site risk.example as well
     std::vector<std::string> faults;  // faults in force from the start ("detail=drop&page=3")
     int accountPort = 0;              // 0: a free port
     int platformPort = 0;

@@ -55,7 +55,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-"$build_dir/brevink-sandbox" --links "$links" --state-dir "$state_dir" \
+"$build_dir/brevink-sandbox" --links "$links" --risk --state-dir "$state_dir" \
     >"$state_dir/sandbox.out" 2>"$state_dir/sandbox.err" &
 sandbox_pid=$!
 for _ in $(seq 1 200); do
@@ -84,6 +84,6 @@ settings="$demo_dir/配置.ini"
 mv "$settings.new" "$settings"
 chmod 600 "$settings"
 
-echo "Sandbox ready ($links links on www.example-a.com); settings: $settings"
+echo "Sandbox ready ($links links on www.example-a.com; risk.example shows the risk scores); settings: $settings"
 echo "Accounts: demo / secret (logs in at once), captcha / secret (asks for a captcha)."
 "$build_dir/brevink" --settings "$settings"

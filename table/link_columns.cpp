@@ -10,7 +10,8 @@ int ByteLength(std::string_view text) {
 }
 
 // The sort compares no texts: the URL, anchor and title columns sort by byte length, the
-// rank column by the rank (an empty answer as 0, one never looked up below every rank).
+// rank column by the rank (an empty answer as 0, one never looked up below every rank), the
+// risk column by the score (a link not scored yet below every score).
 constexpr std::array<LinkColumnSpec, kLinkColumns> kColumns = {{
     {.column = kIdColumn,
      .caption = "ID",
@@ -41,6 +42,13 @@ constexpr std::array<LinkColumnSpec, kLinkColumns> kColumns = {{
      .cellText = [](const LinkRow& row, size_t) { return RankText(row.rank); },
      .sortKey = [](const LinkRow& row) { return row.rank == kRankEmpty ? 0 : row.rank; },
      .original = true},
+    {.column = kRiskColumn,
+     .caption = "风险",
+     .defaultWidth = 40,
+     .cellText = [](const LinkRow& row,
+                    size_t) { return row.risk < 0 ? std::string() : std::to_string(row.risk); },
+     .sortKey = [](const LinkRow& row) { return row.risk; },
+     .alignment = CellAlignment::Right},
 }};
 
 constexpr bool RowsInColumnOrder() {

@@ -18,6 +18,7 @@ enum LinkColumn : int {
     kAnchorColumn,
     kTitleColumn,
     kRankColumn,
+    kRiskColumn,  // the risk score, 0-100 (empty until scored)
     kLinkColumns
 };
 

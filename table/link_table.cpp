@@ -11,7 +11,7 @@
 
 namespace brevink {
 
-// 24 bytes. The texts live in the arena: the rest of the URL (after its origin) and the anchor
+// 32 bytes. The texts live in the arena: the rest of the URL (after its origin) and the anchor
 // behind one pointer, the title behind another, each after its length.
 struct LinkTable::Record {
     const char* text = nullptr;   // rest of the URL, anchor
@@ -19,6 +19,9 @@ struct LinkTable::Record {
     uint32_t origin = kNoHost;    // the URL's origin (and so its host and domain); kNoHost: none
     int16_t rank = -1;
     uint8_t marks = 0;
+    // Risk: the score (255: not scored) and the rules that fired, as a bit set.
+    uint8_t risk = 255;
+    uint64_t riskReasons = 0;
 };
 
 namespace {
@@ -65,6 +68,8 @@ LinkRow LinkTable::RowById(uint32_t id) const {
     row.marks = record.marks;
     row.hostId = hosts_.HostOfOrigin(record.origin);
     row.domainId = hosts_.DomainOfHost(row.hostId);
+    row.risk = record.risk == 255 ? -1 : record.risk;
+    row.riskReasons = record.riskReasons;
     return row;
 }
 
@@ -177,6 +182,31 @@ void LinkTable::SetRank(uint32_t id, int rank) {
     if (id < records_) {
         RecordOf(id).rank = static_cast<int16_t>(std::clamp(rank, -32768, 32767));
         MarkChanged(PositionOf(id));
+    }
+}
+
+void LinkTable::SetRisk(std::span<const uint32_t> ids, std::span<const uint8_t> scores,
+                        std::span<const uint64_t> reasons, uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    const size_t count = std::min({ids.size(), scores.size(), reasons.size()});
+    if (generation != generation_ || count == 0) {
+        return;
+    }
+    size_t first = order_.size();
+    size_t last = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (ids[i] < records_) {
+            Record& record = RecordOf(ids[i]);
+            record.risk = scores[i];
+            record.riskReasons = reasons[i];
+            const size_t position = PositionOf(ids[i]);
+            first = std::min(first, position);
+            last = std::max(last, position);
+        }
+    }
+    if (first <= last) {
+        MarkChanged(first);
+        MarkChanged(last);
     }
 }
 

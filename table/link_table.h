@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct LinkRow {
     // The URL's host and registrable domain (HostName / DomainName); kNoHost: no host.
     uint32_t hostId = kNoHost;
     uint32_t domainId = kNoHost;
+    // Risk score: 0-100, -1 not scored yet; reasons: bit i = rule i of the loaded rules fired.
+    int risk = -1;
+    uint64_t riskReasons = 0;
 };
 
 // What a viewer has not been told yet. Positions are display positions.
@@ -113,6 +117,11 @@ class LinkTable final {
     // Removes the listener if `owner` set it (a viewer that goes leaves a newer one alone).
     void DropChangeListener(const void* owner);
     TableChanges TakeChanges();
+
+    // Risk scores and their reasons of the records `ids` (the three spans of one length), in
+    // the generation given (none when it has changed since).
+    void SetRisk(std::span<const uint32_t> ids, std::span<const uint8_t> scores,
+                 std::span<const uint64_t> reasons, uint64_t generation);
 
     // Bytes held by records, order and texts (for benchmarks).
     size_t BytesHeld() const;

@@ -71,12 +71,24 @@ std::string DefaultSettingsPath(const std::string& programDir) {
     return Join(dir, kSettingsName);
 }
 
-std::string ExportPathBeside(const std::string& settingsPath) {
+namespace {
+
+std::string FileBeside(const std::string& settingsPath, std::string_view name) {
     const size_t slash = settingsPath.rfind('/');
     if (slash == std::string::npos) {
-        return std::string(kExportName);
+        return std::string(name);
     }
-    return Join(settingsPath.substr(0, slash + 1), kExportName);
+    return Join(settingsPath.substr(0, slash + 1), name);
+}
+
+}  // namespace
+
+std::string ExportPathBeside(const std::string& settingsPath) {
+    return FileBeside(settingsPath, kExportName);
+}
+
+std::string RiskRulesPathBeside(const std::string& settingsPath) {
+    return FileBeside(settingsPath, "风险规则.txt");
 }
 
 }  // namespace brevink

@@ -15,4 +15,7 @@ std::string DefaultSettingsPath(const std::string& programDir);
 // "123.txt" in the directory of the settings file.
 std::string ExportPathBeside(const std::string& settingsPath);
 
+// The user's risk rules, "风险规则.txt", in the directory of the settings file.
+std::string RiskRulesPathBeside(const std::string& settingsPath);
+
 }  // namespace brevink

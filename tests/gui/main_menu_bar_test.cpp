@@ -137,13 +137,13 @@ TEST_F(MenuBarTest, CopyFromTheBarOrItsKeyPutsTheSelectedRowsOnTheClipboard) {
     Select({0});
     QApplication::clipboard()->clear();
     BarEntry("编辑", "复制")->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1\thttp://a.example/\tx\ty\t3\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1\thttp://a.example/\tx\ty\t3\t\n"));
     EXPECT_EQ(Status(), QStringLiteral("已复制 1 行"));
 
     Select({1});
     Start()->setFocus();
     QTest::keySequence(window.get(), QKeySequence::Copy);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2\tb.example\t\t\t\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2\tb.example\t\t\t\t\n"));
 }
 
 TEST_F(MenuBarTest, HelpShowsTheGuideAndTheAboutBoxTheVersionAndLicence) {

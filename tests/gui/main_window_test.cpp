@@ -63,20 +63,22 @@ TEST(MainWindow, ShownAtItsHomeWithHiddenExportButtonAndMaskedPassword) {
     window->close();
 }
 
-TEST(MainWindow, LinkListShowsItsFiveColumnsAndLeavesSortingAndMenuToUs) {
+// The five columns the list has always had, then the risk score at the right.
+TEST(MainWindow, LinkListShowsItsColumnsAndLeavesSortingAndMenuToUs) {
     TempSettings settings;
     WindowFixture fixture(settings.path());
     auto* view = Control<LinkListView>(fixture.window.get(), "超级列表框1");
-    const std::pair<const char*, int> columns[] = {
-        {"ID", 80}, {"外链URL", 150}, {"锚文本", 100}, {"外链网页标题", 185}, {"百度权重", 65}};
-    ASSERT_EQ(view->model()->columnCount(), 5);
+    const std::pair<const char*, int> columns[] = {{"ID", 80},       {"外链URL", 150},
+                                                   {"锚文本", 100},  {"外链网页标题", 185},
+                                                   {"百度权重", 65}, {"风险", 40}};
+    ASSERT_EQ(view->model()->columnCount(), 6);
     EXPECT_EQ(view->model()->rowCount(), 0);
-    for (int column = 0; column < 5; ++column) {
+    for (int column = 0; column < 6; ++column) {
         EXPECT_EQ(view->model()->headerData(column, Qt::Horizontal).toString(),
                   QString::fromUtf8(columns[column].first));
         // The URL column takes what the others leave in the list (and at least its 150).
         const int width =
-            column == 1 ? std::max(150, view->viewport()->width() - 430) : columns[column].second;
+            column == 1 ? std::max(150, view->viewport()->width() - 470) : columns[column].second;
         EXPECT_EQ(view->header()->sectionSize(column), width) << column;
     }
     // A report list: no grid, no row header, whole rows selected, one fixed row height.
@@ -103,13 +105,13 @@ TEST(MainWindow, PopupMenuEntriesInOrder) {
     }
     // The seven entries users know keep their order and separators; the later ones come after
     // them in groups: files, ticks by host with the journal, the keep-list, the link history,
-    // the links by domain, the stop of a disavow run.
-    EXPECT_EQ(
-        entries.join('|'),
-        QStringLiteral("高级过滤|-|勾选选中|反选选中|-|全部勾选|全部取消|全部反选|-|"
-                       "拒绝勾选外链|-|导出…|导入勾选列表…|复制|-|勾选同域名的外链|"
-                       "取消勾选已提交的|提交记录…|-|加入保留名单|移出保留名单|"
-                       "导出保留名单…|导入保留名单…|-|勾选新外链|只显示新外链|外链历史…|-|外链域名…|-|停止"));
+    // the judging of links (by domain, by risk), the stop of a disavow run.
+    EXPECT_EQ(entries.join('|'),
+              QStringLiteral("高级过滤|-|勾选选中|反选选中|-|全部勾选|全部取消|全部反选|-|"
+                             "拒绝勾选外链|-|导出…|导入勾选列表…|复制|-|勾选同域名的外链|"
+                             "取消勾选已提交的|提交记录…|-|加入保留名单|移出保留名单|"
+                             "导出保留名单…|导入保留名单…|-|勾选新外链|只显示新外链|外链历史…|-|"
+                             "外链域名…|勾选风险 ≥ N 的外链…|-|停止"));
     EXPECT_FALSE(menu->isVisible());
 }
 

@@ -83,14 +83,40 @@ TEST(CsvExport, EveryFieldComesBackInDisplayOrder) {
     const std::vector<Record> records = ReadCsv(file.substr(3));
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0], (Record{"ID", "URL", S(u8"锚文本"), S(u8"网页标题"), S(u8"权重"),
-                                  S(u8"已勾选"), S(u8"域名")}));
+                                  S(u8"已勾选"), S(u8"域名"), S(u8"风险"), S(u8"风险原因")}));
     // The host column holds the parsed host: an internationalised name as its A-label, as the
     // keep-list and the disavow file write it.
     EXPECT_EQ(records[1], (Record{"1", S(u8"http://中文.example/路径"), "a\tb", "t", "", "1",
-                                  "xn--fiq228c.example"}));
+                                  "xn--fiq228c.example", "", ""}));
     EXPECT_EQ(records[2], (Record{"2", "http://a.example/p?x=1,2", Utf8(anchor), Utf8(title), "3",
-                                  "1", "a.example"}));
-    EXPECT_EQ(records[3], (Record{"3", "b.example/\"q\"", "", "", "", "0", "b.example"}));
+                                  "1", "a.example", "", ""}));
+    EXPECT_EQ(records[3], (Record{"3", "b.example/\"q\"", "", "", "", "0", "b.example", "", ""}));
+}
+
+// The score and its reasons in words, as the loaded rules name them.
+TEST(CsvExport, RiskScoreAndReasonsAreTheLastTwoColumns) {
+    LinkTable table;
+    AddRows(table, {RowSpec{.url = "http://a.spam.xyz/"}, RowSpec{.url = "http://b.example/"},
+                    RowSpec{.url = "http://c.example/"}});
+    const RiskRuleSet& rules = ShippedRiskRules();
+    uint64_t tldAndIp = 0;
+    for (size_t i = 0; i < rules.rules.size(); ++i) {
+        if (rules.rules[i].id == "risky-tld" || rules.rules[i].id == "ip-host") {
+            tldAndIp |= uint64_t{1} << i;
+        }
+    }
+    const uint32_t ids[] = {0, 1};
+    const uint8_t scores[] = {45, 0};
+    const uint64_t reasons[] = {tldAndIp, 0};
+    table.SetRisk(ids, scores, reasons, table.Generation());
+    const std::vector<Record> records =
+        ReadCsv(ExportCsv(table, ExportRows::All, &rules).substr(3));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1][7], "45");
+    EXPECT_EQ(records[1][8], S(u8"高风险后缀 .xyz；主机是 IP 地址"));
+    EXPECT_EQ((Record{records[2][7], records[2][8]}), (Record{"0", ""}));
+    EXPECT_EQ((Record{records[3][7], records[3][8]}), (Record{"", ""}));  // not scored
+    EXPECT_EQ(ReadCsv(ExportCsv(table).substr(3))[1][8], "");             // no rules: no words
 }
 
 // A hostile page or anchor must not make a spreadsheet run a formula; the cell keeps its text
@@ -144,7 +170,8 @@ TEST(CsvExport, TextThatIsNotValidInTheCodePageKeepsTheRestOfTheFile) {
 
 TEST(CsvExport, AnEmptyTableGivesTheHeaderOnly) {
     EXPECT_EQ(ExportCsv(LinkTable{}),
-              std::string("\xEF\xBB\xBF") + S(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"));
+              std::string("\xEF\xBB\xBF") +
+                  S(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名,风险,风险原因\r\n"));
 }
 
 // A table of plain text cells (the lost links of a query) by the same rules, and a URL list.

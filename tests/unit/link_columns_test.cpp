@@ -70,15 +70,19 @@ TEST(LinkColumnsTest, CellsSortKeysAndTheExportReadTheSameRows) {
     AddRows(
         table,
         {{"http://a.com/\tx", Gb18030(u8"锚\n"), "title", 7}, {"u", "", "", kRankEmpty}, {"v"}});
+    const uint32_t ids[] = {0, 1};
+    const uint8_t scores[] = {0, 85};
+    const uint64_t reasons[] = {0, 5};
+    table.SetRisk(ids, scores, reasons, table.Generation());
     const std::vector<std::vector<std::string>> cells = {
-        {"1", "http://a.com/ x", Gb18030(u8"锚 "), "title", "7"},
-        {"2", "u", "", "", ""},
-        {"3", "v", "", "", ""},
+        {"1", "http://a.com/ x", Gb18030(u8"锚 "), "title", "7", "0"},
+        {"2", "u", "", "", "", "85"},
+        {"3", "v", "", "", "", ""},
     };
     const std::vector<std::vector<int>> keys = {
-        {0, 15, static_cast<int>(Gb18030(u8"锚\n").size()), 5, 7},
-        {0, 1, 0, 0, 0},
-        {0, 1, 0, 0, -1},
+        {0, 15, static_cast<int>(Gb18030(u8"锚\n").size()), 5, 7, 0},
+        {0, 1, 0, 0, 0, 85},
+        {0, 1, 0, 0, -1, -1},
     };
     table.Read([&](const LinkTable& rows) {
         for (size_t position = 0; position < rows.Size(); ++position) {
@@ -88,11 +92,12 @@ TEST(LinkColumnsTest, CellsSortKeysAndTheExportReadTheSameRows) {
             }
         }
     });
+    // The "----" export writes the five original columns only.
     std::string exported;
     for (size_t position = 0; position < cells.size(); ++position) {
         for (int column = 0; column < kLinkColumns; ++column) {
             EXPECT_EQ(table.Cell(position, column), cells[position][column]);
-            exported += cells[position][column] + "----";
+            exported += column <= kRankColumn ? cells[position][column] + "----" : "";
         }
         exported += "\r\n";
     }

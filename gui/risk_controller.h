@@ -1,0 +1,35 @@
+#pragma once
+// The risk score's command on the link list: "勾选风险 ≥ N 的外链…" asks for N (an input dialog,
+// the last N offered again) and ticks the rows scored at least N, kept hosts skipped. At start
+// the status line says when the user's rules file was not used.
+#include <QObject>
+
+#include "gui/globals.h"
+#include "gui/main_window_controls.h"
+
+class QWidget;
+
+namespace brevink {
+
+class LinkModel;
+
+class RiskController final : public QObject {
+  public:
+    RiskController(QWidget* window, Globals& globals, const MainWindowControls& controls,
+                   LinkModel& model);
+    RiskController(const RiskController&) = delete;
+    RiskController& operator=(const RiskController&) = delete;
+
+    // Ticks the rows scored at least `score` and says how many on the status line.
+    void TickAtLeast(int score);
+
+  private:
+    void AskScore();
+
+    QWidget* window_;
+    Globals& globals_;
+    const MainWindowControls& controls_;
+    LinkModel& model_;
+};
+
+}  // namespace brevink

@@ -1,0 +1,148 @@
+#include "runs/risk_pass.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runs/lookup_loop.h"
+#include "web/url_model.h"
+
+namespace brevink {
+namespace {
+
+constexpr size_t kChunk = 4096;  // records per hold of the table's lock
+
+// What the host rules need, by host id of the link table: its name, its links, the hosts under
+// its registrable domain, whether it is an IP address or on a blocklist.
+struct HostFacts {
+    std::vector<std::string> names;
+    std::vector<uint32_t> links;
+    std::vector<uint32_t> domainHosts;
+    std::vector<uint8_t> isIp, blocked;
+};
+
+// Links per host, counted in chunks. False when stopped or the table changed.
+bool CountLinks(const LinkTable& table, uint64_t generation, size_t records, HostFacts& facts,
+                const std::stop_token& stop) {
+    for (size_t first = 0; first < records; first += kChunk) {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        const bool same = table.Read([&](const LinkTable& rows) {
+            if (rows.GenerationRead() != generation) {
+                return false;
+            }
+            facts.links.resize(rows.HostCount());
+            for (size_t id = first; id < std::min(records, first + kChunk); ++id) {
+                const uint32_t host = rows.RowById(static_cast<uint32_t>(id)).hostId;
+                if (host != kNoHost) {
+                    ++facts.links[host];
+                }
+            }
+            return true;
+        });
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Names and domains of the hosts (one short hold of the lock), then what each host is.
+void ReadHosts(const LinkTable& table, const RiskPassInputs& inputs, HostFacts& facts) {
+    std::vector<uint32_t> domainOf;
+    std::vector<uint32_t> hostsOfDomain;
+    table.Read([&](const LinkTable& rows) {
+        const size_t hosts = rows.HostCount();
+        facts.names.reserve(hosts);
+        domainOf.reserve(hosts);
+        hostsOfDomain.assign(rows.DomainCount(), 0);
+        for (uint32_t host = 0; host < hosts; ++host) {
+            facts.names.emplace_back(rows.HostName(host));
+            domainOf.push_back(rows.DomainOfHost(host));
+            if (domainOf.back() != kNoHost) {
+                ++hostsOfDomain[domainOf.back()];
+            }
+        }
+    });
+    const size_t hosts = facts.names.size();
+    facts.links.resize(hosts);
+    facts.domainHosts.resize(hosts);
+    facts.isIp.resize(hosts);
+    facts.blocked.resize(hosts);
+    for (size_t host = 0; host < hosts; ++host) {
+        facts.domainHosts[host] = domainOf[host] == kNoHost ? 1 : hostsOfDomain[domainOf[host]];
+        facts.isIp[host] = IsIpAddress(facts.names[host]) ? 1 : 0;
+        facts.blocked[host] = inputs.blocklisted && inputs.blocklisted(facts.names[host]) ? 1 : 0;
+    }
+}
+
+// `scratch` holds the URL when the row keeps it in two pieces (valid until the next call).
+RiskInput InputOf(const LinkTable& rows, const LinkRow& row, const HostFacts& facts,
+                  const RiskPassInputs& inputs, std::string& scratch) {
+    static const std::string unreachable = UnreachableHostText("");
+    RiskInput input;
+    input.url = row.url.Joined(scratch);
+    input.anchor = row.anchor;
+    input.title = row.title.starts_with(unreachable) ? std::string_view() : row.title;
+    input.rank = row.rank;
+    input.titleLooked = inputs.titlesLooked;
+    input.rankLooked = inputs.ranksLooked;
+    if (row.hostId < facts.names.size()) {
+        input.host = facts.names[row.hostId];
+        input.domain = rows.DomainName(row.domainId);
+        input.isIp = facts.isIp[row.hostId] != 0;
+        input.blocklisted = facts.blocked[row.hostId] != 0;
+        input.hostLinks = facts.links[row.hostId];
+        input.domainHosts = facts.domainHosts[row.hostId];
+    }
+    return input;
+}
+
+}  // namespace
+
+bool RunRiskPass(LinkTable& table, const RiskPassInputs& inputs, const std::stop_token& stop) {
+    if (!inputs.scorer) {
+        return true;
+    }
+    const auto [generation, records] = table.Read([](const LinkTable& rows) {
+        return std::pair<uint64_t, size_t>(rows.GenerationRead(), rows.Size());
+    });
+    HostFacts facts;
+    if (!CountLinks(table, generation, records, facts, stop)) {
+        return false;
+    }
+    ReadHosts(table, inputs, facts);
+    std::vector<uint32_t> ids;
+    std::vector<uint8_t> scores;
+    std::vector<uint64_t> reasons;
+    std::string scratch;
+    for (size_t first = 0; first < records; first += kChunk) {
+        if (stop.stop_requested()) {
+            return false;
+        }
+        ids.clear();
+        scores.clear();
+        reasons.clear();
+        table.Read([&](const LinkTable& rows) {
+            if (rows.GenerationRead() != generation) {
+                return;
+            }
+            for (size_t id = first; id < std::min(records, first + kChunk); ++id) {
+                const LinkRow row = rows.RowById(static_cast<uint32_t>(id));
+                const RiskResult result =
+                    inputs.scorer->Score(InputOf(rows, row, facts, inputs, scratch));
+                ids.push_back(row.id);
+                scores.push_back(result.score);
+                reasons.push_back(result.reasons);
+            }
+        });
+        if (ids.empty()) {
+            return false;
+        }
+        table.SetRisk(ids, scores, reasons, generation);
+    }
+    return true;
+}
+
+}  // namespace brevink
