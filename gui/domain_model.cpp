@@ -47,6 +47,12 @@ void DomainModel::SetNarrowing(const QString& text) {
 
 void DomainModel::Reshow() {
     beginResetModel();
+    Narrow();
+    Order();
+    endResetModel();
+}
+
+void DomainModel::Narrow() {
     shown_.clear();
     const std::string ascii = narrowing_.toStdString();
     for (size_t i = 0; i < summary_.domains.size(); ++i) {
@@ -57,6 +63,9 @@ void DomainModel::Reshow() {
             shown_.push_back(static_cast<uint32_t>(i));
         }
     }
+}
+
+void DomainModel::Order() {
     const auto& domains = summary_.domains;
     // Each domain's key once, then the shown ones sorted by it (ties by name, A to Z: a total
     // order).
@@ -111,7 +120,6 @@ void DomainModel::Reshow() {
                 break;
         }
     }
-    endResetModel();
 }
 
 void DomainModel::sort(int column, Qt::SortOrder order) {
@@ -120,7 +128,26 @@ void DomainModel::sort(int column, Qt::SortOrder order) {
     }
     sortColumn_ = column;
     sortOrder_ = order;
-    Reshow();
+    // A layout change, not a reset: the selection and the current row follow their domains.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<uint32_t> domainOf;
+    domainOf.reserve(static_cast<size_t>(before.size()));
+    for (const QModelIndex& index : before) {
+        domainOf.push_back(shown_[static_cast<size_t>(index.row())]);
+    }
+    Order();
+    std::vector<int> rowOf(summary_.domains.size(), -1);
+    for (size_t row = 0; row < shown_.size(); ++row) {
+        rowOf[shown_[row]] = static_cast<int>(row);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        after.push_back(index(rowOf[domainOf[static_cast<size_t>(i)]], before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int DomainModel::rowCount(const QModelIndex& parent) const {

@@ -52,6 +52,8 @@ class DomainModel final : public QAbstractTableModel {
   private:
     QString FirstSeenText(const DomainSummary& domain) const;
     void Reshow();  // narrows and sorts again, in a reset
+    void Narrow();  // shown_: the domains the narrowing text matches
+    void Order();   // shown_ in the sort's order
 
     DomainSummaries summary_;
     std::unordered_map<std::string, std::string> firstSeen_;

@@ -59,12 +59,8 @@ DomainWindow::DomainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(buttons);
     layout->addWidget(status_);
 
-    connect(narrow_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const std::vector<std::string> chosen = SelectedNames();
-        model_.SetNarrowing(text);
-        Select(chosen);
-        ShowCounts();
-    });
+    connect(narrow_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { KeepingSelection([&] { model_.SetNarrowing(text); }); });
     connect(view_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { menu_->popup(view_->viewport()->mapToGlobal(at)); });
     ShowCounts();
@@ -78,8 +74,16 @@ QAction* DomainWindow::Command(const char* caption) {
 }
 
 void DomainWindow::ShowSummary(DomainSummaries summary) {
+    KeepingSelection([&] { model_.SetSummary(std::move(summary)); });
+}
+
+void DomainWindow::ShowFirstSeen(std::unordered_map<std::string, std::string> firstSeen) {
+    KeepingSelection([&] { model_.SetFirstSeen(std::move(firstSeen)); });
+}
+
+void DomainWindow::KeepingSelection(const std::function<void()>& change) {
     const std::vector<std::string> chosen = SelectedNames();
-    model_.SetSummary(std::move(summary));
+    change();
     Select(chosen);
     ShowCounts();
 }

@@ -4,7 +4,9 @@
 // popup menu. It shows; the DomainsController does the work.
 #include <QAction>
 #include <QWidget>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/domain_model.h"
@@ -25,8 +27,9 @@ class DomainWindow final : public QWidget {
     QLineEdit* narrowBox() const { return narrow_; }
     QLabel* status() const { return status_; }
 
-    // New figures; the domains selected before stay selected.
+    // New figures, first seen times; the domains selected before stay selected.
     void ShowSummary(DomainSummaries summary);
+    void ShowFirstSeen(std::unordered_map<std::string, std::string> firstSeen);
     // The selected domains: their ids in the table's generation model().generation(), their
     // names.
     std::vector<uint32_t> SelectedIds() const;
@@ -40,6 +43,8 @@ class DomainWindow final : public QWidget {
 
   private:
     QAction* Command(const char* caption);
+    // Runs `change` (which resets the model) and selects the same domains again.
+    void KeepingSelection(const std::function<void()>& change);
     void Select(const std::vector<std::string>& names);
     void ShowCounts();
 

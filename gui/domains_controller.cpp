@@ -107,7 +107,7 @@ void DomainsController::ReadFirstSeen() {
         },
         [this](FirstSeen firstSeen) {
             if (!domains_.isNull()) {
-                domains_->model().SetFirstSeen(std::move(firstSeen));
+                domains_->ShowFirstSeen(std::move(firstSeen));
             }
         });
 }

@@ -173,13 +173,19 @@ TEST_F(DomainWindowTest, NarrowsAsYouTypeAndSortsByEveryColumn) {
         }
         return order;
     };
+    // The selection follows its domain through narrowing and sorting.
+    SelectDomains({"shop.com.cn"});
+    QTest::keyClicks(domains->narrowBox(), "s");
     domains->view()->sortByColumn(kDomainNameColumn, Qt::AscendingOrder);
+    domains->narrowBox()->clear();
     EXPECT_EQ(names(), (std::vector<std::string>{"127.0.1.5", "blog.blogspot.com", "example.com",
                                                  "shop.com.cn"}));
+    EXPECT_EQ(domains->SelectedNames(), std::vector<std::string>{"shop.com.cn"});
     // Counts sort as numbers, ties by name.
     domains->view()->sortByColumn(kDomainHostsColumn, Qt::DescendingOrder);
     EXPECT_EQ(names(), (std::vector<std::string>{"example.com", "shop.com.cn", "127.0.1.5",
                                                  "blog.blogspot.com"}));
+    EXPECT_EQ(domains->SelectedNames(), std::vector<std::string>{"shop.com.cn"});
 }
 
 }  // namespace
