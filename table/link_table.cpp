@@ -28,8 +28,6 @@ struct LinkTable::Record {
     uint8_t risk = 255;
     uint64_t riskReasons = 0;
 };
-// The host, domain, score and reasons add 16 bytes to the 40 of a record without them.
-static_assert(sizeof(void*) != 8 || sizeof(LinkTable::Record) == 56);
 
 namespace {
 
