@@ -7,7 +7,7 @@ namespace {
 
 bool IsWordByte(uint8_t byte) {
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-           (byte >= '0' && byte <= '9');
+           (byte >= '0' && byte <= '9') || byte == '_';
 }
 
 uint8_t Fold(uint8_t byte) {

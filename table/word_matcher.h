@@ -2,7 +2,7 @@
 // Many patterns found in one pass over a UTF-8 text (an Aho-Corasick automaton over bytes), ASCII
 // letters folded to lower case. Each pattern carries a bit mask (the rules it belongs to); a
 // text's answer is the union of the masks of the patterns in it. A pattern whose first or last
-// byte is an ASCII letter or digit matches only where the text has no ASCII letter or digit
+// byte is an ASCII letter, digit or "_" matches only where the text has none of these
 // next to that end ("bet" is not in "alphabet"); a final "*" in the pattern lifts that at its end.
 #include <array>
 #include <cstdint>

@@ -492,13 +492,13 @@ TEST_F(LinkIoTest, CtrlASelectsAllRowsAndCtrlCCopiesThemAsTabSeparatedColumns) {
     EXPECT_EQ(model->SelectedRows(), (std::vector<size_t>{0, 1, 2}));
     QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("1\thttp://a.example/\t锚 文本\t标题\t3\n2\tb.example\t\t\t\n"
-                             "3\tc.example\tx\ty\t0\n"));
+              QStringLiteral("1\thttp://a.example/\t锚 文本\t标题\t3\t\n2\tb.example\t\t\t\t\n"
+                             "3\tc.example\tx\ty\t0\t\n"));
     EXPECT_EQ(Status(), QStringLiteral("已复制 3 行"));
 
     Select({2});
     QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3\tc.example\tx\ty\t0\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3\tc.example\tx\ty\t0\t\n"));
 }
 
 // The sorted column shows the arrow of its direction; a click on ID brings the arrival order

@@ -86,9 +86,9 @@ TEST_F(LinkModelTest, CellsShowUnicodeAndControlCharactersAsSpaces) {
     EXPECT_EQ(Shown(0, 4), QStringLiteral("5"));
     table.SetRank(0, kRankEmpty);
     EXPECT_EQ(Shown(0, 4), QString());
-    const QStringList titles = {QStringLiteral("ID"), QStringLiteral("外链URL"),
-                                QStringLiteral("锚文本"), QStringLiteral("外链网页标题"),
-                                QStringLiteral("百度权重")};
+    const QStringList titles = {QStringLiteral("ID"),       QStringLiteral("外链URL"),
+                                QStringLiteral("锚文本"),   QStringLiteral("外链网页标题"),
+                                QStringLiteral("百度权重"), QStringLiteral("风险")};
     for (int column = 0; column < kLinkColumns; ++column) {
         EXPECT_EQ(model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
                   titles[column]);

@@ -137,7 +137,8 @@ TEST_F(MenuBarTest, CopyFromTheBarOrItsKeyPutsTheSelectedRowsOnTheClipboard) {
     Select({0});
     QApplication::clipboard()->clear();
     BarEntry("编辑", "复制")->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1\thttp://a.example/\tx\ty\t3\t\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("1\thttp://a.example/\tx\ty\t3\t\n"));
     EXPECT_EQ(Status(), QStringLiteral("已复制 1 行"));
 
     Select({1});

@@ -129,7 +129,7 @@ TEST_F(QueryRunGuiTest, ClickFillsTheListAndShowsTheEndInTheStatusLine) {
     Open();
     auto* view = Control<QAbstractItemView>(window.get(), "超级列表框1");
     ASSERT_EQ(view->model(), model);
-    const int widths[] = {80, 150, 100, 185, 65};
+    const int widths[] = {80, 150, 100, 185, 65, 40};
     QHeaderView* header = ColumnHeader(view);
     ASSERT_NE(header, nullptr);
     for (int column = 0; column < kLinkColumns; ++column) {

@@ -5,24 +5,17 @@
 #include <QTest>
 
 #include "gui/main_window_fixture.h"
+#include "support/risk_rule_bit.h"
 #include "web/profile_file.h"
 
 namespace brevink {
 namespace {
 
+constexpr auto Bit = test::RuleBit;
+
 using test::Control;
 using test::RowSpec;
 using test::WaitFor;
-
-uint64_t Bit(std::string_view id) {
-    const auto& rules = ShippedRiskRules().rules;
-    for (size_t i = 0; i < rules.size(); ++i) {
-        if (rules[i].id == id) {
-            return uint64_t{1} << i;
-        }
-    }
-    return 0;
-}
 
 class RiskGuiTest : public test::MainWindowTest {
   protected:

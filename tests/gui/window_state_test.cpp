@@ -97,14 +97,14 @@ TEST(WindowState, GeometryColumnsAndSiteComeBackAfterARestart) {
         first.window->close();
     }
     EXPECT_EQ(StateKey(settings, "Geometry"), "120,90,1004,704");
-    EXPECT_EQ(StateKey(settings, "Columns"), "80,333,100,57,65");
+    EXPECT_EQ(StateKey(settings, "Columns"), "80,333,100,57,65,40");
     EXPECT_EQ(StateKey(settings, "Site"), Gb18030(u8"站点.cn"));
     EXPECT_EQ(StateKey(settings, "Maximized"), "N");
 
     ProgramRun second(settings.path());
     EXPECT_EQ(second.window->frameGeometry(), QRect(120, 90, 1004, 704));
     EXPECT_EQ(second.window->size(), QSize(1000, 700));
-    EXPECT_EQ(second.ColumnWidths(), (std::vector<int>{80, 333, 100, 57, 65}));
+    EXPECT_EQ(second.ColumnWidths(), (std::vector<int>{80, 333, 100, 57, 65, 40}));
     EXPECT_EQ(second.Sites()->count(), 0) << "the list itself is never kept";
     FillSiteCombo(second.Sites(), "a.com\r\nc.com\r\n" + Gb18030(u8"站点.cn") + "\r\n");
     EXPECT_EQ(second.Sites()->currentText(), QStringLiteral("站点.cn"));
@@ -163,7 +163,7 @@ TEST(WindowState, RememberedValuesAreFittedToTheScreenOrIgnoredWhenDamaged) {
         int barRows = 0;  // 1: the expected frame's height has the menu bar's height added
     };
     constexpr int kFitted = -2;  // the URL column takes what the other columns leave
-    const std::vector<int> defaults{80, kFitted, 100, 185, 65};
+    const std::vector<int> defaults{80, kFitted, 100, 185, 65, 40};
     const Case cases[] = {
         {"beyond the right and lower edges",
          "Geometry=1800,1100,900,700\r\n",
@@ -179,7 +179,7 @@ TEST(WindowState, RememberedValuesAreFittedToTheScreenOrIgnoredWhenDamaged) {
         {"fewer widths than columns, a tiny one held at the header's minimum",
          "Columns=300,1\r\n",
          {50, 50, 872, 614},
-         {300, -1, 100, 185, 65},
+         {300, -1, 100, 185, 65, 40},
          1},
     };
     for (const Case& item : cases) {
@@ -194,8 +194,9 @@ TEST(WindowState, RememberedValuesAreFittedToTheScreenOrIgnoredWhenDamaged) {
             width = width == -1 ? run.Header()->minimumSectionSize() : width;
         }
         if (expected[1] == kFitted) {
-            expected[1] = run.UrlColumnFitted();
-            EXPECT_GE(expected[1], 150);
+            // What the others leave, never below the URL column's own 150 (with the risk
+            // column the list at its home size is a little wider than its view).
+            expected[1] = std::max(150, run.UrlColumnFitted());
         }
         EXPECT_EQ(run.ColumnWidths(), expected);
     }
@@ -207,25 +208,26 @@ TEST(WindowState, TheUrlColumnTakesTheExtraWidthUntilTheUserSetsAWidth) {
     TempSettings settings;
     {
         ProgramRun first(settings.path());
-        const int atHome = first.ColumnWidths()[1];
-        EXPECT_EQ(atHome, first.UrlColumnFitted());
+        const int leftAtHome = first.UrlColumnFitted();
+        EXPECT_EQ(first.ColumnWidths()[1], std::max(150, leftAtHome));
         first.window->resize(first.window->size() + QSize(600, 0));
         EXPECT_EQ(first.ColumnWidths()[1], first.UrlColumnFitted());
-        EXPECT_EQ(first.ColumnWidths()[1], atHome + 400) << "two thirds of the width to the list";
+        EXPECT_EQ(first.ColumnWidths()[1], leftAtHome + 400)
+            << "two thirds of the width to the list";
         first.window->close();
     }
     EXPECT_EQ(StateKey(settings, "Columns"), "") << "no width of the user's to keep";
     std::vector<int> chosen;
     {
         ProgramRun second(settings.path());
-        EXPECT_EQ(second.ColumnWidths()[1], second.UrlColumnFitted());
+        EXPECT_EQ(second.ColumnWidths()[1], std::max(150, second.UrlColumnFitted()));
         second.Header()->resizeSection(2, 140);  // as a drag on the header does
         chosen = second.ColumnWidths();
         second.window->resize(second.window->size() - QSize(300, 0));
         EXPECT_EQ(second.ColumnWidths(), chosen) << "the user's widths stay";
         second.window->close();
     }
-    EXPECT_EQ(StateKey(settings, "Columns"), "80," + std::to_string(chosen[1]) + ",140,185,65");
+    EXPECT_EQ(StateKey(settings, "Columns"), "80," + std::to_string(chosen[1]) + ",140,185,65,40");
     ProgramRun third(settings.path());
     EXPECT_EQ(third.ColumnWidths(), chosen);
     third.window->resize(third.window->size() + QSize(300, 0));

@@ -6,24 +6,16 @@
 #include <vector>
 
 #include "runs/query_run.h"
+#include "support/risk_rule_bit.h"
 #include "support/sandbox_process.h"
 
 namespace brevink {
 namespace {
 
-uint64_t Bit(std::string_view id) {
-    const auto& rules = ShippedRiskRules().rules;
-    for (size_t i = 0; i < rules.size(); ++i) {
-        if (rules[i].id == id) {
-            return uint64_t{1} << i;
-        }
-    }
-    ADD_FAILURE() << id;
-    return 0;
-}
+constexpr auto Bit = test::RuleBit;
 
 TEST(RiskSandbox, SpamScoresHighAndCleanLinksZero) {
-    SandboxProcess sandbox({.extraArgs = {"--risk"}});
+    test::SandboxProcess sandbox(test::SandboxOptions{.extraArgs = {"--risk"}});
     ASSERT_TRUE(sandbox.Started()) << sandbox.Error();
     LinkTableState state;
     RankCache cache;

@@ -157,8 +157,9 @@ TEST(RowCopy, SelectedRowsAsTabSeparatedLinesOfTheFiveColumns) {
     AddRows(table, {RowSpec("http://a.example/", "anchor\twith tab", Gb18030(u8"标题\r\n"), 3),
                     RowSpec{.url = "b", .rank = kRankEmpty}, RowSpec("c", "x", "y", 0)});
     EXPECT_EQ(RowsAsTabText(table, {0, 2, 7}), "1\thttp://a.example/\tanchor with tab\t" +
-                                                   Gb18030(u8"标题  ") + "\t3\n3\tc\tx\ty\t0\n");
-    EXPECT_EQ(RowsAsTabText(table, {1}), "2\tb\t\t\t\n");
+                                                   Gb18030(u8"标题  ") +
+                                                   "\t3\t\n3\tc\tx\ty\t0\t\n");
+    EXPECT_EQ(RowsAsTabText(table, {1}), "2\tb\t\t\t\t\n");
     EXPECT_EQ(RowsAsTabText(table, {}), "");
 }
 

@@ -6,23 +6,15 @@
 #include <vector>
 
 #include "runs/lookup_loop.h"
+#include "support/risk_rule_bit.h"
 #include "support/link_rows.h"
 
 namespace brevink {
 namespace {
 
-using test::AddRows;
+constexpr auto Bit = test::RuleBit;
 
-uint64_t Bit(std::string_view id) {
-    const auto& rules = ShippedRiskRules().rules;
-    for (size_t i = 0; i < rules.size(); ++i) {
-        if (rules[i].id == id) {
-            return uint64_t{1} << i;
-        }
-    }
-    ADD_FAILURE() << id;
-    return 0;
-}
+using test::AddRows;
 
 // The host facts come from the whole table: hosts under one domain, links of one host, IP
 // hosts, the blocklist's answer; titles count as looked up only when the run says so.
