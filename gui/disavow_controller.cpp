@@ -20,6 +20,7 @@
 #include "gui/question_box.h"
 #include "gui/reason_text.h"
 #include "gui/reject_message_text.h"
+#include "gui/stop_action.h"
 #include "gui/submitted_marks.h"
 #include "gui/table_controller.h"
 #include "platform/reject_batch.h"
@@ -46,7 +47,7 @@ DisavowController::DisavowController(QWidget* window, Globals& globals,
     historyTimer_->setSingleShot(true);
     historyTimer_->setInterval(kHistoryRefreshMs);
     connect(historyTimer_, &QTimer::timeout, this, [this] { RefreshHistory(); });
-    connect(controls_.stopDisavow, &QAction::triggered, this, [this] { FinishRuns(); });
+    connect(controls_.stop, &QAction::triggered, this, [this] { FinishRuns(); });
     const LinkMenu& menu = controls_.links.menu;
     connect(menu.reject, &QAction::triggered, this, [this] { OnRejectTicked(); });
     connect(menu.history, &QAction::triggered, this, [this] { OpenHistory(); });
@@ -404,7 +405,7 @@ void DisavowController::StopThenClose() {
 }
 
 void DisavowController::UpdateStopAction() {
-    controls_.stopDisavow->setEnabled(!runs_.empty() && !stopping_);
+    SetStoppable(controls_.stop, StopSource::Disavow, !runs_.empty() && !stopping_);
 }
 
 void DisavowController::OpenHistory() {
