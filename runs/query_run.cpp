@@ -6,6 +6,7 @@
 
 #include "platform/inbound_links.h"
 #include "runs/thread_priority.h"
+#include "table/order_scratch.h"
 
 namespace brevink {
 namespace {
@@ -114,6 +115,8 @@ void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs&
     state.PagePhase.store(false);
     progress.stage = QueryStage::Lookups;
     Report(inputs, progress);
+    // No command sorts or filters before the run ends: the first one then finds its memory.
+    PrepareOrderScratch(state.OrderMemory, state.LinkRecords.RowCount());
     const bool lookupsDone =
         progress.failed || RunTickedLookups(state, rankCache, inputs, progress, anyStop);
     state.QueryRunning.store(false);
