@@ -348,6 +348,11 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%d rows, %d rounds, min / median / max in ms\n\n", rows, rounds);
+    const Figures& first = figures[0];
+    std::printf(
+        "first header click after the query (round 1): UI stall %.1f ms, whole command %.1f ms, "
+        "its UI CPU %.1f ms\n\n",
+        first.stall[0], first.whole[0], first.wholeCpu[0]);
     std::printf(
         "| command | UI stall | whole command | its UI CPU | click handler | new order, ours "
         "(CPU) | reference (CPU) | ratio (medians) |\n|---|---|---|---|---|---|---|---|\n");
