@@ -2,9 +2,14 @@
 // time from the click on "开始查询" to the last row shown, the longest gap between ticks of a
 // 10 ms timer on the UI thread, and the resident size (growth and peak). Round 1 is the first
 // query of a fresh process; bench/page_phase.sh runs it against page_floor, interleaved.
+// "stop" as the third argument measures the stop instead: per round, a query stopped with
+// "停止" in its page phase, then one stopped in its lookups (titles and ranks, every linking
+// page answering after 1 s), each from the command to the button reading "开始查询" again.
 //
-//   build/bench/query_run_bench_gui [links] [rounds] [lookups]
+//   build/bench/query_run_bench_gui [links] [rounds] [lookups|stop]
 #include <sqlite3.h>
+
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +129,68 @@ int RecordedQueries(const std::string& dbPath) {
     return count;
 }
 
+bool QueryOver(const Globals& globals, const QPushButton* start) {
+    return !globals.table.QueryRunning.load() && start->isEnabled() &&
+           start->text() == QStringLiteral("开始查询");
+}
+
+void WaitUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// A query started with the boxes as they are, stopped with "停止" once `stopNow` holds: ms
+// from the command to the run's end as the window shows it (the button reads "开始查询").
+double StopAfter(MainWindow& window, Globals& globals, const std::function<bool()>& stopNow) {
+    auto* start = window.findChild<QPushButton*>(QStringLiteral("按钮_开始查询"));
+    auto* stop = window.findChild<QAction*>(QStringLiteral("停止"));
+    start->click();
+    WaitUntil(stopNow);
+    QElapsedTimer clock;
+    clock.start();
+    stop->trigger();
+    WaitUntil([&] { return !globals.table.QueryRunning.load(); });
+    std::printf("  the run's thread ended %.1f ms after the stop\n",
+                static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    WaitUntil([&] { return QueryOver(globals, start); });
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    QCoreApplication::processEvents();
+    return ms;
+}
+
+int MeasureStops(MainWindow& window, Globals& globals, const test::SandboxProcess& sandbox,
+                 int links, int rounds) {
+    auto* titles = window.findChild<QCheckBox*>(QStringLiteral("选择框_查标题"));
+    auto* ranks = window.findChild<QCheckBox*>(QStringLiteral("选择框_查权重"));
+    std::vector<double> pages;
+    std::vector<double> lookups;
+    for (int round = 1; round <= rounds; ++round) {
+        titles->setChecked(false);
+        ranks->setChecked(false);
+        pages.push_back(StopAfter(window, globals, [&] {
+            return globals.table.LinkRecords.RowCount() >= static_cast<size_t>(links / 4);
+        }));
+        titles->setChecked(true);
+        ranks->setChecked(true);
+        lookups.push_back(StopAfter(window, globals, [&] {
+            return !globals.table.PagePhase.load() && sandbox.Count("page") >= 100;
+        }));
+        std::printf("round %d: stop in the page phase %.1f ms, in the lookups %.1f ms\n", round,
+                    pages.back(), lookups.back());
+    }
+    std::sort(pages.begin(), pages.end());
+    std::sort(lookups.begin(), lookups.end());
+    std::printf(
+        "stop to the run's end, min / median / max: page phase %.1f / %.1f / %.1f ms, lookups "
+        "%.1f / %.1f / %.1f ms (target <= 1 s plus one transfer timeout)\n",
+        pages.front(), pages[pages.size() / 2], pages.back(), lookups.front(),
+        lookups[lookups.size() / 2], lookups.back());
+    window.StopRuns();
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,9 +199,13 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int links = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+    const std::string mode = argc > 3 ? argv[3] : "";
     test::SandboxOptions options;
     options.links = links;
     options.pageHosts = 50;
+    if (mode == "stop") {
+        options.extraArgs = {"--delay", "pages=1000"};  // title fetches stay in flight
+    }
     test::SandboxProcess sandbox(options);
     if (!sandbox.Started()) {
         std::fprintf(stderr, "the sandbox did not start\n");
@@ -151,11 +223,14 @@ int main(int argc, char** argv) {
         ->addItem(QString::fromStdString(site));
     // "lookups" as the third argument ticks 查标题 and 查权重: the run then goes on with 100
     // title and 13 rank workers, and the UI gap covers them.
-    const bool lookups = argc > 3 && std::string(argv[3]) == "lookups";
+    const bool lookups = mode == "lookups";
     window.findChild<QCheckBox*>(QStringLiteral("选择框_查标题"))->setChecked(lookups);
     window.findChild<QCheckBox*>(QStringLiteral("选择框_查权重"))->setChecked(lookups);
     window.show();
     QCoreApplication::processEvents();
+    if (mode == "stop") {
+        return MeasureStops(window, globals, sandbox, links, rounds);
+    }
 
     qint64 worstGap = 0;
     for (int round = 1; round <= rounds; ++round) {

@@ -9,12 +9,16 @@
 //     the ids by the same key or predicate, read from the same table record by record
 //     (memory order), as ours reads them. CPU time of the UI thread, which a loaded machine
 //     disturbs less than wall time.
-// Reference and subject alternate which goes first; round 1 is the first command of the
-// process. Figures are min / median / max over the rounds, in milliseconds.
+// The rows come from a real query of a sandbox site (a click on "开始查询", no lookups), and
+// round 1's first command is the first header click after it: cold, as the user's is. Each
+// command is given before its two order computations (ours, the reference), so the bench never
+// warms the memory a command then uses; reference and subject alternate which goes first.
+// Figures are min / median / max over the rounds, in milliseconds.
 //
 //   build-xxx/bench/sort_filter_bench_gui [rows] [rounds]
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -39,6 +43,7 @@
 #include "gui/filter_window.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
+#include "support/sandbox_process.h"
 #include "table/filter_table.h"
 #include "table/heap_tuning.h"
 #include "table/sort_table.h"
@@ -127,6 +132,24 @@ std::string Cell(const std::vector<double>& values) {
     char text[64];
     std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f", s.min, s.median, s.max);
     return text;
+}
+
+// Clicks "开始查询" and waits until the run has ended and every row is in the list.
+bool QueryAndWait(MainWindow& window, Globals& globals) {
+    auto* start = window.findChild<QPushButton*>(QStringLiteral("按钮_开始查询"));
+    start->click();
+    QElapsedTimer guard;
+    guard.start();
+    const auto over = [&] {
+        return !globals.table.QueryRunning.load() && start->isEnabled() &&
+               start->text() == QStringLiteral("开始查询") &&
+               static_cast<size_t>(window.linkModel().rowCount()) ==
+                   globals.table.LinkRecords.RowCount();
+    };
+    while (!over() && guard.elapsed() < 10 * kHangGuardMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return over();
 }
 
 class Bench {
@@ -249,7 +272,7 @@ class Bench {
     }
 
   private:
-    static constexpr const char* kKeyword = "SEO/";
+    static constexpr const char* kKeyword = "thread";
 
     Globals& globals_;
     LinkTable& table_;
@@ -270,31 +293,49 @@ int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
 
+    test::SandboxOptions options;
+    options.links = rows;
+    options.pageHosts = 50;
+    test::SandboxProcess sandbox(options);
+    if (!sandbox.Started()) {
+        std::fprintf(stderr, "the sandbox did not start: %s\n", sandbox.Error().c_str());
+        return 1;
+    }
     QTemporaryDir dir;
     Globals globals;
     globals.settingsPath = dir.filePath(QStringLiteral("settings.ini")).toStdString();
+    globals.endpoints = sandbox.Endpoints();
+    globals.AccountSession = sandbox.SessionCookie();
     MainWindow window(globals);
+    window.findChild<QComboBox*>(QStringLiteral("组合框_域名"))
+        ->addItem(QStringLiteral("www.example-a.com"));
     window.show();
-    bench::FillTable(globals.table.LinkRecords, rows, false);
-    globals.table.TitlesDone = true;
-    globals.table.RanksDone = true;
-    window.linkModel().FlushToView();
-    Wait(100);
+    if (!QueryAndWait(window, globals)) {
+        std::fprintf(stderr, "the query did not end\n");
+        return 1;
+    }
     Bench bench(globals, window);
     Wait(100);
 
-    const char* names[] = {"filter URL contains \"SEO/\"", "sort by URL length",
-                           "sort by anchor length", "sort by title length", "sort by rank"};
+    // The sorts first: round 1 begins with the first header click after the query.
+    const char* names[] = {"sort by URL length", "sort by anchor length", "sort by title length",
+                           "sort by rank", "filter URL contains \"thread\""};
+    const int columns[] = {1, 2, 3, 4, 0};  // 0: the filter
     std::vector<Figures> figures(5);
     for (int round = 0; round < rounds; ++round) {
         for (int command = 0; command < 5; ++command) {
             Figures& f = figures[static_cast<size_t>(command)];
+            const int column = columns[command];
+            bench.Command(
+                column == 0 ? std::function<void()>([&] { bench.ClickFilter(); })
+                            : [&] { bench.ClickHeader(column); },
+                f);
             const auto ours = [&] {
-                f.ours.push_back(command == 0 ? bench.OursFilter() : bench.OursSort(command));
+                f.ours.push_back(column == 0 ? bench.OursFilter() : bench.OursSort(column));
             };
             const auto reference = [&] {
-                f.reference.push_back(command == 0 ? bench.ReferenceFilter()
-                                                   : bench.ReferenceSort(command));
+                f.reference.push_back(column == 0 ? bench.ReferenceFilter()
+                                                  : bench.ReferenceSort(column));
             };
             if (round % 2 == 0) {
                 ours();
@@ -303,14 +344,15 @@ int main(int argc, char** argv) {
                 reference();
                 ours();
             }
-            bench.Command(
-                command == 0 ? std::function<void()>([&] { bench.ClickFilter(); })
-                             : [&] { bench.ClickHeader(command); },
-                f);
         }
     }
 
     std::printf("%d rows, %d rounds, min / median / max in ms\n\n", rows, rounds);
+    const Figures& first = figures[0];
+    std::printf(
+        "first header click after the query (round 1): UI stall %.1f ms, whole command %.1f ms, "
+        "its UI CPU %.1f ms\n\n",
+        first.stall[0], first.whole[0], first.wholeCpu[0]);
     std::printf(
         "| command | UI stall | whole command | its UI CPU | click handler | new order, ours "
         "(CPU) | reference (CPU) | ratio (medians) |\n|---|---|---|---|---|---|---|---|\n");

@@ -20,6 +20,7 @@
 #include "gui/question_box.h"
 #include "gui/reason_text.h"
 #include "gui/reject_message_text.h"
+#include "gui/stop_action.h"
 #include "gui/submitted_marks.h"
 #include "gui/table_controller.h"
 #include "platform/reject_batch.h"
@@ -46,7 +47,7 @@ DisavowController::DisavowController(QWidget* window, Globals& globals,
     historyTimer_->setSingleShot(true);
     historyTimer_->setInterval(kHistoryRefreshMs);
     connect(historyTimer_, &QTimer::timeout, this, [this] { RefreshHistory(); });
-    connect(controls_.stopDisavow, &QAction::triggered, this, [this] { FinishRuns(); });
+    connect(controls_.stop, &QAction::triggered, this, [this] { FinishRuns(); });
     const LinkMenu& menu = controls_.links.menu;
     connect(menu.reject, &QAction::triggered, this, [this] { OnRejectTicked(); });
     connect(menu.history, &QAction::triggered, this, [this] { OpenHistory(); });
@@ -85,6 +86,7 @@ struct DisavowPlan {
     std::vector<JournalBatch> batches;
     std::vector<std::vector<std::string>> links;  // of each batch
     std::shared_ptr<TickedCheck> ticked;          // for the ticked links: what the journal says
+    bool replaced = false;  // the list was emptied or refilled before its URLs were read
 };
 
 namespace {
@@ -145,9 +147,11 @@ void DisavowController::OnRejectTicked() {
     if (stopping_) {
         return;
     }
-    std::vector<std::string> urls = TickedUrls(links());
+    // The ids here, their URLs on the database thread: 100,000 copies stay off the UI thread.
+    uint64_t generation = 0;
+    std::vector<uint32_t> ids = TickedIds(links(), generation);
     const std::string site = ChosenSite(controls_.links.siteCombo);
-    const RejectRefusal refusal = RefuseReject(urls.size(), globals_.AccountSession, site);
+    const RejectRefusal refusal = RefuseReject(ids.size(), globals_.AccountSession, site);
     if (refusal != RejectRefusal::None) {
         SetStatus(RefusalText(refusal));
         return;
@@ -155,9 +159,12 @@ void DisavowController::OnRejectTicked() {
     const size_t siteRows = links().RowCount();
     PostToDatabase<DisavowPlan>(
         database_, this, true,
-        [urls = std::move(urls), site, siteRows](JournalDb* db, const std::string& why) {
+        [ids = std::move(ids), generation, site, siteRows, &table = links()](
+            JournalDb* db, const std::string& why) {
             DisavowPlan plan = ReadPlan(db, why, {});
-            if (plan.read) {
+            std::vector<std::string> urls;
+            plan.replaced = !UrlsOfIds(table, ids, generation, urls);
+            if (plan.read && !plan.replaced) {
                 plan.ticked = CheckTicked(*db, plan.rules, urls, site, siteRows);
             }
             return plan;
@@ -169,6 +176,8 @@ void DisavowController::OnRejectTicked() {
             } else if (!plan.read) {
                 SetStatus(QStringLiteral("保留名单无法读取，没有发送任何外链：") +
                           ReasonText(plan.why));
+            } else if (plan.replaced) {
+                SetStatus(QStringLiteral("没有提交：列表已被新的查询替换"));
             } else if (!stopping_) {
                 ConfirmTicked(std::move(plan.ticked), site);
             }
@@ -188,16 +197,16 @@ void DisavowController::ConfirmTicked(std::shared_ptr<const TickedCheck> check,
         if (stopping_) {
             return;
         }
-        std::vector<std::string> urls = check->ToSend(resend);
-        if (urls.empty()) {
+        if (check->ToSend(resend).empty()) {
             SetStatus(QStringLiteral("没有提交：勾选的外链都已提交过"));
             return;
         }
-        StartRun(site,
-                 [urls = std::move(urls), site](const RejectSession& session, Database& database,
-                                                std::stop_token stop, const RunHooks& hooks) {
-                     return SubmitRejects(urls, site, session, database, std::move(stop), hooks);
-                 });
+        // The run reads the links where they are (no copy of 100,000 on the UI thread).
+        StartRun(site, [check, resend, site](const RejectSession& session, Database& database,
+                                             std::stop_token stop, const RunHooks& hooks) {
+            return SubmitRejects(check->ToSend(resend), site, session, database, std::move(stop),
+                                 hooks);
+        });
     });
 }
 
@@ -404,7 +413,7 @@ void DisavowController::StopThenClose() {
 }
 
 void DisavowController::UpdateStopAction() {
-    controls_.stopDisavow->setEnabled(!runs_.empty() && !stopping_);
+    SetStoppable(controls_.stop, StopSource::Disavow, !runs_.empty() && !stopping_);
 }
 
 void DisavowController::OpenHistory() {

@@ -5,7 +5,7 @@
 //   disavow_question.h: links the site's batches took before are skipped unless asked), the
 //   ticked links (less those ChooseDisavowable leaves out under the keep-list) are sent on a
 //   thread of their own, journaled in brevink.db (the main window's Database); the status line
-//   shows the run's progress, "停止" (controls.stopDisavow, Esc) ends it after the batch in
+//   shows the run's progress, "停止" (controls.stop, Esc) ends it after the batch in
 //   flight, and the run ends with its message (a warning that points to 提交记录 when anything
 //   failed); a keep-list or journal that cannot be read sends nothing;
 // - "提交记录…": the journal's batches, and the retry of those that failed, stayed pending or

@@ -115,22 +115,27 @@ void HistoryController::OnQueryEnded() {
     }
 }
 
-// The query's own line ("查询完成：N 条外链", then the lookups) with the history's counts.
+// The query's own line ("查询完成：N 条外链", or "查询已停止：N 条外链" when the lookups were
+// stopped, then the lookups) with the history's counts.
 void HistoryController::ShowOutcome() {
     const HistoryRecording& recording = *outcome_;
-    const QString done = QStringLiteral("查询完成：%1 条外链").arg(recording.links);
     const QString now = controls_.status->text();
-    const QString rest = now.startsWith(done) ? now.mid(done.size()) : QString();
+    QString head = QStringLiteral("查询完成：%1 条外链").arg(recording.links);
+    const QString stopped = QStringLiteral("查询已停止：%1 条外链").arg(recording.links);
+    if (now.startsWith(stopped)) {
+        head = stopped;
+    }
+    const QString rest = now.startsWith(head) ? now.mid(head.size()) : QString();
     if (!recording.recorded) {
-        SetStatus(done + QStringLiteral("；外链历史未记录：") + toQt(recording.why) + rest);
+        SetStatus(head + QStringLiteral("；外链历史未记录：") + toQt(recording.why) + rest);
         return;
     }
     const RecordedQuery& result = recording.result;
     if (result.previousAt.empty()) {
         return;  // the site's first: nothing to compare with
     }
-    SetStatus(QStringLiteral("查询完成：%1 条外链，新增 %2 条，消失 %3 条（与 %4 相比）")
-                  .arg(recording.links)
+    SetStatus(head +
+              QStringLiteral("，新增 %1 条，消失 %2 条（与 %3 相比）")
                   .arg(result.newCount)
                   .arg(result.lostCount)
                   .arg(JournalTimeText(result.previousAt)) +

@@ -35,7 +35,7 @@ struct MainWindowControls {
     QGroupBox* adGroup = nullptr;    // 分组框4
     QTextBrowser* adView = nullptr;  // 超文本浏览框1
     QLabel* status = nullptr;        // 标签_状态
-    QAction* stopDisavow = nullptr;  // "停止": ends a disavow run after its batch in flight
+    QAction* stop = nullptr;         // "停止": ends a query or a disavow run (gui/stop_action.h)
     MainMenuBar menuBar;             // 菜单栏, over the controls
 };
 

@@ -118,9 +118,9 @@ void MainWindow::BuildControls() {
     login.siteCombo = links.siteCombo;
     login.status = controls_.status;
     links.menu = BuildLinkMenu(this);
-    controls_.stopDisavow = BuildStopAction(this, links.menu.menu);
+    controls_.stop = BuildStopAction(this, links.menu.menu);
     controls_.menuBar = BuildMainMenuBar(this, links.menu);
-    controls_.menuBar.submit->insertAction(links.menu.history, controls_.stopDisavow);
+    controls_.menuBar.submit->insertAction(links.menu.history, controls_.stop);
     menuHeight_ = controls_.menuBar.bar->sizeHint().height();
 }
 

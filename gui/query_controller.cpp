@@ -1,50 +1,76 @@
 #include "gui/query_controller.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
+#include <algorithm>
 #include <utility>
 
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
 #include "gui/qt_text.h"
+#include "gui/stop_action.h"
 #include "gui/window_settings.h"
+#include "platform/inbound_links.h"
 #include "runs/query_run.h"
 #include "store/journal_db.h"
 
 namespace brevink {
 namespace {
 
-constexpr std::chrono::milliseconds kStatusGap{100};
+int PagesOf(const QueryProgress& progress) {
+    return std::max(1, (progress.count + kInboundPageSize - 1) / kInboundPageSize);
+}
+
+// "标题 t/T", "权重 r/R", or both joined by `separator`, for the lookups that ran.
+QString LookupCounts(const LookupProgress& lookups, const QString& separator) {
+    QStringList parts;
+    if (lookups.titlesTotal > 0) {
+        parts << QStringLiteral("标题 %1/%2").arg(lookups.titlesDone).arg(lookups.titlesTotal);
+    }
+    if (lookups.ranksTotal > 0) {
+        parts << QStringLiteral("权重 %1/%2").arg(lookups.ranksDone).arg(lookups.ranksTotal);
+    }
+    return parts.join(separator);
+}
 
 QString StatusText(const QueryProgress& progress) {
     if (progress.failed) {
-        return QStringLiteral("查询失败：") + toQt(progress.reason);
+        return progress.stopped ? QStringLiteral("查询已停止：未取到外链数，列表未变")
+                                : QStringLiteral("查询失败：") + toQt(progress.reason);
     }
     if (progress.PagePhase()) {
-        return QStringLiteral("正在获取外链：第 %1 页，已得 %2 条（平台报告 %3 条）")
-            .arg(progress.pages)
-            .arg(progress.links)
-            .arg(progress.count);
+        const int pages = PagesOf(progress);
+        return QStringLiteral("正在读取第 %1/%2 页")
+            .arg(std::min(progress.pages + 1, pages))
+            .arg(pages);
     }
     const bool ended = progress.stage == QueryStage::Ended;
-    QString text = ended ? QStringLiteral("查询完成：%1 条外链").arg(progress.links)
-                         : QStringLiteral("外链 %1 条").arg(progress.links);
+    const LookupProgress& lookups = progress.lookups;
     if (progress.failedPage > 0) {
-        text = QStringLiteral("查询未完成：第 %1 页未取到，已得 %2 / %3 条（%4）")
+        const QString looked = LookupCounts(lookups, QStringLiteral("；"));
+        return QStringLiteral("查询未完成：第 %1 页未取到，已得 %2 / %3 条（%4）")
                    .arg(progress.failedPage)
                    .arg(progress.links)
                    .arg(progress.count)
-                   .arg(toQt(progress.reason));
+                   .arg(toQt(progress.reason)) +
+               (looked.isEmpty() ? QString() : QStringLiteral("；") + looked);
     }
-    const LookupProgress& lookups = progress.lookups;
-    if (lookups.titlesTotal > 0) {
-        text += QStringLiteral("；标题 %1/%2").arg(lookups.titlesDone).arg(lookups.titlesTotal);
+    if (ended && progress.stopped) {
+        const QString looked = LookupCounts(lookups, QStringLiteral("，"));
+        return QStringLiteral("查询已停止：%1 条外链").arg(progress.links) +
+               (looked.isEmpty() ? QString() : QStringLiteral("（%1）").arg(looked));
     }
-    if (lookups.ranksTotal > 0) {
-        text += QStringLiteral("；权重 %1/%2").arg(lookups.ranksDone).arg(lookups.ranksTotal);
+    if (ended) {
+        const QString looked = LookupCounts(lookups, QStringLiteral("；"));
+        return QStringLiteral("查询完成：%1 条外链").arg(progress.links) +
+               (looked.isEmpty() ? QString() : QStringLiteral("；") + looked);
     }
-    return text;
+    const QString looked = LookupCounts(lookups, QStringLiteral("，"));
+    return looked.isEmpty() ? QStringLiteral("外链 %1 条").arg(progress.links)
+                            : QStringLiteral("正在查") + looked;
 }
 
 }  // namespace
@@ -55,12 +81,14 @@ QueryController::QueryController(QWidget* window, Globals& globals,
       globals_(globals),
       controls_(controls.links),
       status_(controls.status),
+      stop_(controls.stop),
       model_(new LinkModel(globals_.table.LinkRecords, this)) {
     model_->SetRiskRules(globals_.riskRules);
     InstallModel();
     MirrorCheckBox(controls_.titles, titles_);
     MirrorCheckBox(controls_.ranks, ranks_);
     connect(controls_.start, &QPushButton::clicked, this, [this] { OnStartClicked(); });
+    connect(stop_, &QAction::triggered, this, [this] { StopQuery(); });
 }
 
 QueryController::~QueryController() {
@@ -73,6 +101,28 @@ void QueryController::Stop() {
     if (thread_.joinable()) {
         thread_.join();
     }
+}
+
+void QueryController::StopQuery() {
+    if (!globals_.table.QueryRunning.load() || stopping_ || userStop_.stop_requested()) {
+        return;
+    }
+    userStop_.request_stop();
+    status_->setText(QStringLiteral("正在停止查询…"));
+    UpdateButtons();
+}
+
+// The start button and the query's part of "停止", from the run's state now.
+void QueryController::UpdateButtons() {
+    const bool running = globals_.table.QueryRunning.load();
+    const bool stoppable = running && !userStop_.stop_requested();
+    SetStoppable(stop_, StopSource::Query, stoppable);
+    if (!running) {
+        UpdateStartButton(controls_.start, globals_);
+        return;
+    }
+    controls_.start->setText(QStringLiteral("停止查询"));
+    controls_.start->setEnabled(stoppable);
 }
 
 void QueryController::InstallModel() {
@@ -90,7 +140,11 @@ void QueryController::MirrorCheckBox(QCheckBox* box, std::atomic<bool>& ticked) 
 
 void QueryController::OnStartClicked() {
     LinkTableState& table = globals_.table;
-    if (table.QueryRunning.load() || stopping_) {
+    if (stopping_) {
+        return;
+    }
+    if (table.QueryRunning.load()) {
+        StopQuery();
         return;
     }
     if (!globals_.HasSession()) {
@@ -109,7 +163,8 @@ void QueryController::OnStartClicked() {
     if (thread_.joinable()) {
         thread_.join();  // the last run has already ended or is about to
     }
-    UpdateStartButton(controls_.start, globals_);
+    userStop_ = std::stop_source();
+    UpdateButtons();
     thread_ = std::jthread([this, inputs = MakeInputs()](std::stop_token stop) {
         RunQuery(globals_.table, globals_.rankCache, inputs, std::move(stop));
     });
@@ -126,11 +181,11 @@ QueryRunInputs QueryController::MakeInputs() {
     inputs.ranksTicked = [this] { return ranks_.load(); };
     inputs.risk.scorer = globals_.riskScorer;
     inputs.risk.blocklisted = globals_.blocklisted;
-    lastStatus_ = {};
-    lastPagePhase_ = true;
+    inputs.userStop = userStop_.get_token();
     pagesReported_ = false;
     const QueryStart start{globals_.AccountName, inputs.site, JournalNow()};
-    inputs.progress = [this, site = inputs.site, start](const QueryProgress& progress) {
+    inputs.progress = [this, site = inputs.site, start,
+                       userStop = inputs.userStop](const QueryProgress& progress) {
         if (!progress.PagePhase() && !std::exchange(pagesReported_, true)) {
             QMetaObject::invokeMethod(
                 this,
@@ -141,23 +196,27 @@ QueryRunInputs QueryController::MakeInputs() {
                 },
                 Qt::QueuedConnection);
         }
-        OnRunReport(progress, site);
+        OnRunReport(progress, site, userStop);
     };
     return inputs;
 }
 
 // On the query thread: the run says where it stands, the window decides what that enables.
-void QueryController::OnRunReport(const QueryProgress& progress, const std::string& site) {
+void QueryController::OnRunReport(const QueryProgress& progress, const std::string& site,
+                                  const std::stop_token& userStop) {
     const bool ended = progress.stage == QueryStage::Ended;
-    if (progress.stage == QueryStage::Started || ended) {
-        QMetaObject::invokeMethod(
-            this, [this] { UpdateStartButton(controls_.start, globals_); }, Qt::QueuedConnection);
-    }
     if (progress.stage == QueryStage::Started) {
         return;  // the click's own status line stays until something has arrived
     }
-    PostStatus(progress);
-    if (ended && !progress.failed) {
+    if (ended || !userStop.stop_requested()) {
+        PostStatus(progress);
+    }
+    if (!ended) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateButtons(); }, Qt::QueuedConnection);
+    if (!progress.failed) {
         QMetaObject::invokeMethod(
             this,
             [this, site] {
@@ -169,29 +228,47 @@ void QueryController::OnRunReport(const QueryProgress& progress, const std::stri
     }
 }
 
-// On the query thread; at most one status line per kStatusGap, but always the first of each
-// phase and the last.
+// On the query thread. The newest line waits for the UI thread, which is woken once for any
+// number of reports, so it shows the last one without falling behind.
 void QueryController::PostStatus(const QueryProgress& progress) {
-    const auto now = std::chrono::steady_clock::now();
-    const bool newPhase = progress.PagePhase() != lastPagePhase_;
-    if (progress.stage != QueryStage::Ended && !newPhase && now - lastStatus_ < kStatusGap) {
-        return;
+    {
+        std::lock_guard lock(statusLock_);
+        pendingStatus_ = StatusText(progress);
+        pendingEnded_ = progress.stage == QueryStage::Ended;
+        pendingFlush_ = pendingFlush_ || !progress.PagePhase();
+        if (std::exchange(statusPosted_, true)) {
+            return;
+        }
     }
-    lastStatus_ = now;
-    lastPagePhase_ = progress.PagePhase();
     QMetaObject::invokeMethod(
-        this,
-        [this, text = StatusText(progress), pagesDone = !progress.PagePhase()] {
-            if (pagesDone) {
-                model_->FlushToView();  // the last rows at once, not at the next batch
-            }
-            status_->setText(text);
-        },
-        Qt::QueuedConnection);
+        this, [this] { ShowStatus(); }, Qt::QueuedConnection);
+}
+
+void QueryController::ShowStatus() {
+    QString text;
+    bool ended = false;
+    bool flush = false;
+    {
+        std::lock_guard lock(statusLock_);
+        text = std::move(pendingStatus_);
+        ended = pendingEnded_;
+        flush = std::exchange(pendingFlush_, false);
+        statusPosted_ = false;
+    }
+    if (flush) {
+        model_->FlushToView();  // the last rows at once, not at the next batch
+    }
+    if (ended || !userStop_.stop_requested()) {  // else "正在停止查询…" stays
+        status_->setText(text);
+    }
 }
 
 void UpdateStartButton(QPushButton* button, const Globals& globals) {
-    button->setEnabled(!globals.table.QueryRunning.load() && globals.RejectRuns == 0);
+    if (globals.table.QueryRunning.load()) {
+        return;  // the query controller's "停止查询"
+    }
+    button->setText(QStringLiteral("开始查询"));
+    button->setEnabled(globals.RejectRuns == 0);
 }
 
 }  // namespace brevink

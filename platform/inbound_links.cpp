@@ -50,7 +50,8 @@ std::string InboundDetailUrl(const Endpoints& endpoints, const std::string& site
         return {};
     }
     return "http://" + endpoints.platformHost + "/inbound/detail?d=" + host +
-           "&root=0&site=http%3A%2F%2F" + host + "%2F&pagesize=100&page=" + std::to_string(page);
+           "&root=0&site=http%3A%2F%2F" + host +
+           "%2F&pagesize=" + std::to_string(kInboundPageSize) + "&page=" + std::to_string(page);
 }
 
 InboundCount FetchInboundCount(const Endpoints& endpoints, const std::string& cookie,

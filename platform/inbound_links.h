@@ -33,6 +33,9 @@ struct InboundPage {
     std::string reason;
 };
 
+// Links on a full page of the list (the request asks for this many).
+inline constexpr int kInboundPageSize = 100;
+
 // The request URL for a page of the site's links: the site's host (UrlHost) twice. Empty when
 // the site text has no host.
 std::string InboundDetailUrl(const Endpoints& endpoints, const std::string& site, int page);

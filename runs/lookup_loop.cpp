@@ -289,6 +289,9 @@ class TitleSource final : public engine::TransferSource {
     bool tableEmpty_ = false;
 };
 
+// Rows the rank source answers from its cache in one turn of the loop.
+constexpr size_t kCachedRowsPerTurn = 512;
+
 // One rank question per host: the rows of a host asked for already wait for its answer.
 class RankSource final : public engine::TransferSource {
   public:
@@ -302,8 +305,16 @@ class RankSource final : public engine::TransferSource {
           trust_(endpoints.caFile),
           progress_(progress) {}
 
-    std::optional<LoopRequest> Next(LoopClock::time_point, LoopClock::time_point&) override {
+    std::optional<LoopRequest> Next(LoopClock::time_point now,
+                                    LoopClock::time_point& wakeAt) override {
+        // Rows answered from the cache need no transfer: a turn answers a slice of them and
+        // comes back at once, so a stop (and the other source) is looked at in between.
+        size_t answered = 0;
         while (inFlight_ < slots_) {
+            if (answered == kCachedRowsPerTurn) {
+                wakeAt = now;
+                return std::nullopt;
+            }
             if (!again_.empty()) {
                 std::string host = std::move(again_.front());
                 again_.pop_front();
@@ -322,6 +333,7 @@ class RankSource final : public engine::TransferSource {
             std::string rank;
             if (host.empty() || cache_.Lookup(host, rank)) {
                 Write(id, rank);  // no host to ask for: a URL the parser refuses gets no rank
+                ++answered;
                 continue;
             }
             const auto [waiting, first] = waiting_.try_emplace(host);

@@ -6,6 +6,7 @@
 
 #include "platform/inbound_links.h"
 #include "runs/thread_priority.h"
+#include "table/order_scratch.h"
 
 namespace brevink {
 namespace {
@@ -23,13 +24,14 @@ void Report(const QueryRunInputs& inputs, const QueryProgress& progress) {
     }
 }
 
-// False when no count arrived: the table is left as it was.
+// False when no count arrived (or a stop came first): the table is left as it was.
 bool FetchCount(LinkTableState& state, const QueryRunInputs& inputs, QueryProgress& progress,
-                std::stop_token stop) {
+                const std::stop_token& anyStop) {
     const InboundCount count =
-        FetchInboundCount(inputs.endpoints, inputs.cookie, inputs.site, std::move(stop));
-    if (!count.ok) {
+        FetchInboundCount(inputs.endpoints, inputs.cookie, inputs.site, anyStop);
+    if (!count.ok || anyStop.stop_requested()) {
         progress.failed = true;
+        progress.stopped = anyStop.stop_requested();
         progress.reason = count.reason;
         return false;
     }
@@ -40,9 +42,15 @@ bool FetchCount(LinkTableState& state, const QueryRunInputs& inputs, QueryProgre
     return true;
 }
 
+// A page in flight is read to its end on a stop of the user's (`anyStop` only) and given up at
+// once on the run's own (`stop`, the window closing).
 void FetchAllPages(LinkTableState& state, const QueryRunInputs& inputs, QueryProgress& progress,
-                   const std::stop_token& stop) {
-    for (int page = 1; page <= progress.count && !stop.stop_requested(); ++page) {
+                   const std::stop_token& stop, const std::stop_token& anyStop) {
+    for (int page = 1; page <= progress.count; ++page) {
+        if (anyStop.stop_requested()) {
+            progress.stopped = true;
+            return;
+        }
         const InboundPage result =
             FetchInboundPage(inputs.endpoints, inputs.cookie, inputs.site, page, stop);
         if (result.state == InboundPage::State::NoSuchPage) {
@@ -60,15 +68,23 @@ void FetchAllPages(LinkTableState& state, const QueryRunInputs& inputs, QueryPro
     }
 }
 
-// The lookups that are ticked once the pages are in; their tasks are made only then.
-void RunTickedLookups(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
+bool LookupsUnfinished(const LookupProgress& lookups) {
+    return lookups.titlesDone < lookups.titlesTotal || lookups.ranksDone < lookups.ranksTotal;
+}
+
+// The lookups that are ticked once the pages are in; their tasks are made only then. False
+// when a stop left ticked lookups undone.
+bool RunTickedLookups(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
                       QueryProgress& progress, const std::stop_token& stop) {
-    if (stop.stop_requested()) {
-        return;
-    }
     LookupRunInputs lookups;
     lookups.titles = inputs.titlesTicked && inputs.titlesTicked();
     lookups.ranks = inputs.ranksTicked && inputs.ranksTicked();
+    if (!lookups.titles && !lookups.ranks) {
+        return true;
+    }
+    if (stop.stop_requested()) {
+        return false;
+    }
     lookups.settings = inputs.lookupSettings;
     lookups.titleSlots = inputs.titleWorkers;
     lookups.rankSlots = inputs.rankWorkers;
@@ -77,6 +93,7 @@ void RunTickedLookups(LinkTableState& state, RankCache& rankCache, const QueryRu
         Report(inputs, progress);
     };
     progress.lookups = RunLookups(state, inputs.endpoints, rankCache, lookups, stop);
+    return !(stop.stop_requested() && LookupsUnfinished(progress.lookups));
 }
 
 // Scores once the pages are in, and again when the lookups have brought titles or ranks for
@@ -97,23 +114,35 @@ void ScoreRisk(LinkTableState& state, const QueryRunInputs& inputs, const QueryP
 void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
               std::stop_token stop) {
     LowerThisThreadsPriority();
+    std::stop_source any;  // either stop
+    const auto requestAny = [&any] { any.request_stop(); };
+    const std::stop_callback onStop(stop, requestAny);
+    const std::stop_callback onUserStop(inputs.userStop, requestAny);
+    const std::stop_token anyStop = any.get_token();
     QueryProgress progress;
     Report(inputs, progress);
-    if (FetchCount(state, inputs, progress, stop)) {
-        FetchAllPages(state, inputs, progress, stop);
+    if (FetchCount(state, inputs, progress, anyStop)) {
+        FetchAllPages(state, inputs, progress, stop, anyStop);
     }
-    progress.stopped = stop.stop_requested();
+    progress.stopped = progress.stopped || stop.stop_requested();
     state.PagePhase.store(false);
     progress.stage = QueryStage::Lookups;
     Report(inputs, progress);
+    // The rows read are scored even when the user stopped the pages; the second pass only when
+    // every ticked lookup ran to its end (a stopped lookup leaves rows never asked).
     if (!progress.failed) {
         ScoreRisk(state, inputs, progress, stop, false);
-        RunTickedLookups(state, rankCache, inputs, progress, stop);
-        ScoreRisk(state, inputs, progress, stop, true);
+    }
+    // No command sorts or filters before the run ends: the first one then finds its memory.
+    PrepareOrderScratch(state.OrderMemory, state.LinkRecords.RowCount());
+    const bool lookupsDone =
+        progress.failed || RunTickedLookups(state, rankCache, inputs, progress, anyStop);
+    if (!progress.failed && lookupsDone) {
+        ScoreRisk(state, inputs, progress, anyStop, true);
     }
     state.QueryRunning.store(false);
     progress.stage = QueryStage::Ended;
-    progress.stopped = stop.stop_requested();
+    progress.stopped = progress.stopped || !lookupsDone;
     Report(inputs, progress);
 }
 

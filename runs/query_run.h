@@ -35,8 +35,8 @@ struct QueryProgress {
     // A page that did not arrive (its number; 0: none): the pages after it were not asked for.
     int failedPage = 0;
     std::string reason;  // why, in the internal code page
-    // A stop request came before this report; in the first report after the page phase: pages
-    // may be missing.
+    // The run was stopped: in the first report after the page phase, pages may be missing (the
+    // stop came before the count or between two pages); in the last, pages or lookups are.
     bool stopped = false;
 
     bool PagePhase() const { return stage == QueryStage::Started || stage == QueryStage::Pages; }
@@ -56,13 +56,16 @@ struct QueryRunInputs {
     // The risk scores: computed after the page phase and again after the lookups (its
     // titlesLooked and ranksLooked are the run's own).
     RiskPassInputs risk;
+    // The user's stop: no page is asked for after it (the page in flight is read and kept),
+    // the count and the lookups end at once. The token of RunQuery ends everything at once.
+    std::stop_token userStop;
 };
 
 // The body of the query thread. Expects TitlesDone and RanksDone true and PagePhase and
 // QueryRunning set (the click sets them); clears PagePhase after the last page and
 // QueryRunning at the end. The table is emptied only once the count has arrived. Returns only
 // when every request it started has ended; a stop request on `stop` (the run's token, shared with
-// its requests) ends it at its next step.
+// its requests) ends it at its next step, one on `inputs.userStop` after the page in flight.
 void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs& inputs,
               std::stop_token stop = {});
 

@@ -1,5 +1,6 @@
 #include "table/filter_table.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "web/text.h"
@@ -31,8 +32,10 @@ bool FieldContains(const LinkRow& row, FilterField field, std::string_view keywo
 
 size_t FilterTable(LinkTableState& state, FilterField field, std::string_view keyword,
                    bool notContaining, const OrderApplier& apply) {
-    std::vector<uint32_t> order;
-    std::vector<uint32_t> rest;
+    OrderScratch& scratch = state.OrderMemory;  // kept between commands, prepared by the run
+    std::vector<uint32_t> order = std::move(scratch.result);
+    std::vector<uint32_t>& rest = scratch.next;
+    size_t matched = 0;
     uint64_t generation = 0;
     state.LinkRecords.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
@@ -42,14 +45,19 @@ size_t FilterTable(LinkTableState& state, FilterField field, std::string_view ke
         for (uint32_t id = 0; id < rows.Size(); ++id) {
             matchOfId[id] = FieldContains(rows.RowById(id), field, keyword) != notContaining;
         }
-        order.reserve(rows.Size());
+        order.resize(rows.Size());
+        rest.resize(rows.Size());
+        size_t others = 0;
         for (size_t position = 0; position < rows.Size(); ++position) {
             const uint32_t id = rows.IdAt(position);
-            (matchOfId[id] ? order : rest).push_back(id);
+            if (matchOfId[id]) {
+                order[matched++] = id;
+            } else {
+                rest[others++] = id;
+            }
         }
+        std::copy_n(rest.begin(), others, order.begin() + static_cast<long>(matched));
     });
-    const size_t matched = order.size();
-    order.insert(order.end(), rest.begin(), rest.end());
     apply(std::move(order), generation);
     return matched;
 }

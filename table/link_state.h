@@ -9,6 +9,7 @@
 
 #include "table/link_columns.h"
 #include "table/link_table.h"
+#include "table/order_scratch.h"
 
 namespace brevink {
 
@@ -33,6 +34,7 @@ struct LinkTableState {
     std::atomic<bool> QueryRunning{false};
     // The direction of each column's last sort (true: ascending), by column; all start false.
     std::array<bool, kLinkColumns> SortAscending{};
+    OrderScratch OrderMemory;  // of the sort and the filter
 };
 
 }  // namespace brevink

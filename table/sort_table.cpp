@@ -18,17 +18,37 @@ uint32_t BucketOf(int key) {
     return key < 0 ? 0u : static_cast<uint32_t>(key) + 1u;
 }
 
-// One stable bucket pass over the 16-bit digit at `shift`: each position goes to the end of
-// its digit's bucket, and the buckets are read back from the lowest digit up.
-void BucketPass(const std::vector<uint32_t>& buckets, const std::vector<size_t>& in,
-                std::vector<size_t>& out, unsigned shift, uint32_t largestDigit) {
-    std::vector<size_t> start(static_cast<size_t>(largestDigit) + 2, 0);
-    for (size_t p : in) {
-        ++start[((buckets[p] >> shift) & kDigitMask) + 1];
+// One stable bucket pass over the 16-bit digit at `shift`: each item goes to the end of its
+// digit's bucket, and the buckets are read back from the lowest digit up. `starts` holds at
+// least largestDigit + 2 entries.
+void BucketPass(const uint32_t* bucketOf, const std::vector<uint32_t>& in,
+                std::vector<uint32_t>& out, std::vector<uint32_t>& starts, unsigned shift,
+                uint32_t largestDigit) {
+    const auto end = starts.begin() + static_cast<long>(largestDigit) + 2;
+    std::fill(starts.begin(), end, 0U);
+    for (const uint32_t item : in) {
+        ++starts[((bucketOf[item] >> shift) & kDigitMask) + 1];
     }
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    for (size_t p : in) {
-        out[start[(buckets[p] >> shift) & kDigitMask]++] = p;
+    std::partial_sum(starts.begin(), end, starts.begin());
+    for (const uint32_t item : in) {
+        out[starts[(bucketOf[item] >> shift) & kDigitMask]++] = item;
+    }
+}
+
+// Sorts `items` (indexes into `bucketOf`) stably by their buckets, in the scratch's memory.
+void SortByBucket(const uint32_t* bucketOf, uint32_t largest, std::vector<uint32_t>& items,
+                  OrderScratch& scratch) {
+    scratch.next.resize(items.size());
+    scratch.starts.resize(kOrderDigitStarts);
+    // Two digits cover every key; the second pass only runs for keys of 65536 and above,
+    // which keeps the bucket array small whatever the largest key is.
+    for (unsigned shift = 0; shift < 32; shift += kDigitBits) {
+        if (shift > 0 && (largest >> shift) == 0) {
+            break;
+        }
+        BucketPass(bucketOf, items, scratch.next, scratch.starts, shift,
+                   std::min(largest >> shift, kDigitMask));
+        items.swap(scratch.next);
     }
 }
 
@@ -39,25 +59,17 @@ bool CanReorderTable(const LinkTableState& state) {
 }
 
 std::vector<size_t> StableOrderByKey(const std::vector<int>& keys) {
-    std::vector<uint32_t> buckets(keys.size());
+    OrderScratch scratch;
+    scratch.buckets.resize(keys.size());
     uint32_t largest = 0;
     for (size_t i = 0; i < keys.size(); ++i) {
-        buckets[i] = BucketOf(keys[i]);
-        largest = std::max(largest, buckets[i]);
+        scratch.buckets[i] = BucketOf(keys[i]);
+        largest = std::max(largest, scratch.buckets[i]);
     }
-    std::vector<size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::vector<size_t> next(keys.size());
-    // Two digits cover every key; the second pass only runs for keys of 65536 and above,
-    // which keeps the bucket array small whatever the largest key is.
-    for (unsigned shift = 0; shift < 32; shift += kDigitBits) {
-        if (shift > 0 && (largest >> shift) == 0) {
-            break;
-        }
-        BucketPass(buckets, order, next, shift, std::min(largest >> shift, kDigitMask));
-        order.swap(next);
-    }
-    return order;
+    std::vector<uint32_t> items(keys.size());
+    std::iota(items.begin(), items.end(), 0U);
+    SortByBucket(scratch.buckets.data(), largest, items, scratch);
+    return {items.begin(), items.end()};
 }
 
 int SortKeyOf(const LinkRow& row, int column) {
@@ -72,36 +84,33 @@ OrderApplier ApplyToTable(LinkTable& table) {
 }
 
 std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascending,
-                                  uint64_t& generation) {
+                                  uint64_t& generation, OrderScratch* kept) {
     const LinkColumnSpec* spec = LinkColumnAt(column);
     int (*const keyOf)(const LinkRow&) = spec != nullptr && spec->sortKey != nullptr
                                              ? spec->sortKey
                                              : [](const LinkRow&) { return 0; };
-    std::vector<int> keys;
-    std::vector<uint32_t> ids;
+    OrderScratch local;
+    OrderScratch& scratch = kept != nullptr ? *kept : local;
+    std::vector<uint32_t> ids = std::move(scratch.result);
+    uint32_t largest = 0;
     table.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
-        // Keys read in record order (memory order), then gathered in display order.
-        std::vector<int> keyOfId(rows.Size());
+        // Keys read in record order (memory order); the ids sorted in display order by them.
+        scratch.buckets.resize(rows.Size());
         for (uint32_t id = 0; id < rows.Size(); ++id) {
-            keyOfId[id] = keyOf(rows.RowById(id));
+            scratch.buckets[id] = BucketOf(keyOf(rows.RowById(id)));
+            largest = std::max(largest, scratch.buckets[id]);
         }
-        keys.resize(rows.Size());
         ids.resize(rows.Size());
         for (size_t position = 0; position < rows.Size(); ++position) {
             ids[position] = rows.IdAt(position);
-            keys[position] = keyOfId[ids[position]];
         }
     });
-    std::vector<size_t> order = StableOrderByKey(keys);
+    SortByBucket(scratch.buckets.data(), largest, ids, scratch);
     if (!ascending) {
-        std::reverse(order.begin(), order.end());
+        std::reverse(ids.begin(), ids.end());
     }
-    std::vector<uint32_t> sorted(order.size());
-    for (size_t t = 0; t < order.size(); ++t) {
-        sorted[t] = ids[order[t]];
-    }
-    return sorted;
+    return ids;
 }
 
 std::vector<uint32_t> ArrivalOrder(const LinkTable& table, uint64_t& generation) {
@@ -131,7 +140,8 @@ HeaderClick OnHeaderClicked(LinkTableState& state, int column, const OrderApplie
     bool& ascending = state.SortAscending[static_cast<size_t>(column)];
     ascending = !ascending;
     uint64_t generation = 0;
-    std::vector<uint32_t> order = SortedOrder(state.LinkRecords, column, ascending, generation);
+    std::vector<uint32_t> order =
+        SortedOrder(state.LinkRecords, column, ascending, generation, &state.OrderMemory);
     apply(std::move(order), generation);
     return HeaderClick::Sorted;
 }

@@ -31,9 +31,10 @@ int SortKeyOf(const LinkRow& row, int column);
 std::vector<uint32_t> ArrivalOrder(const LinkTable& table, uint64_t& generation);
 
 // The display order by the key of `column`. Descending is the exact reverse of the
-// ascending result, ties included.
+// ascending result, ties included. With `scratch`, the sort works in that memory (and its
+// prepared result becomes the order); without, in its own.
 std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascending,
-                                  uint64_t& generation);
+                                  uint64_t& generation, OrderScratch* scratch = nullptr);
 
 enum class HeaderClick { Refused, Ignored, Sorted, Restored };
 

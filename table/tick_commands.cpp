@@ -41,16 +41,47 @@ void OnCheckBoxChanged(LinkTable& table, size_t row, bool ticked, uint64_t gener
 }
 
 std::vector<std::string> TickedUrls(const LinkTable& table) {
+    uint64_t generation = 0;
+    const std::vector<uint32_t> ids = TickedIds(table, generation);
     std::vector<std::string> urls;
+    UrlsOfIds(table, ids, generation, urls);
+    return urls;
+}
+
+std::vector<uint32_t> TickedIds(const LinkTable& table, uint64_t& generation) {
+    std::vector<uint32_t> ids;
     table.Read([&](const LinkTable& rows) {
+        generation = rows.GenerationRead();
         for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
-            if (row.checked()) {
-                urls.emplace_back(row.url);
+            if (rows.Row(position).checked()) {
+                ids.push_back(rows.IdAt(position));
             }
         }
     });
-    return urls;
+    return ids;
+}
+
+bool UrlsOfIds(const LinkTable& table, std::span<const uint32_t> ids, uint64_t generation,
+               std::vector<std::string>& urls) {
+    constexpr size_t kIdsPerRead = 8192;
+    urls.reserve(urls.size() + ids.size());
+    for (size_t first = 0; first < ids.size(); first += kIdsPerRead) {
+        const std::span<const uint32_t> slice =
+            ids.subspan(first, std::min(kIdsPerRead, ids.size() - first));
+        const bool same = table.Read([&](const LinkTable& rows) {
+            if (rows.GenerationRead() != generation) {
+                return false;
+            }
+            for (const uint32_t id : slice) {
+                urls.emplace_back(rows.RowById(id).url);
+            }
+            return true;
+        });
+        if (!same) {
+            return false;
+        }
+    }
+    return true;
 }
 
 TickCount CountTicks(const LinkTable& table) {

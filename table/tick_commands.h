@@ -2,6 +2,7 @@
 // The tick commands of the list's popup menu and the user's own check-box changes. A tick
 // lives in its record, so it follows the record through every sort and filter.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ void OnCheckBoxChanged(LinkTable& table, size_t row, bool ticked, uint64_t gener
 
 // The URL of every ticked row, top to bottom.
 std::vector<std::string> TickedUrls(const LinkTable& table);
+
+// The record id of every ticked row, top to bottom, in the table's generation `generation`:
+// cheap enough for the UI thread, which then leaves the URLs to another.
+std::vector<uint32_t> TickedIds(const LinkTable& table, uint64_t& generation);
+
+// The URLs of `ids` in their order, read a slice at a time (the table's lock is held for one
+// slice only, so the UI thread never waits long for a cell); false when the table was emptied
+// or refilled meanwhile (its generation is no longer `generation`).
+bool UrlsOfIds(const LinkTable& table, std::span<const uint32_t> ids, uint64_t generation,
+               std::vector<std::string>& urls);
 
 // Ticked rows and all rows.
 struct TickCount {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 namespace brevink {
@@ -27,6 +29,10 @@ char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // Compares character by character from `at` (a character start): a match covers whole
 // characters, bytes of a multi-byte character must be equal, and only single-byte characters
 // are folded, so a trail byte that looks like an ASCII letter (or digit) never is.
@@ -50,6 +56,23 @@ bool MatchesAt(std::string_view text, std::string_view needle, size_t at, bool i
     return true;
 }
 
+// The first byte at or after `at` that is `c` or, when `c` is a letter, its other case; kNone
+// when there is none. memchr looks at many bytes at once.
+size_t FindEitherCase(std::string_view text, char c, size_t at) {
+    const char lower = FoldAscii(c);
+    const char upper = UpperAscii(c);
+    const size_t rest = text.size() - at;
+    const auto* lowerAt = static_cast<const char*>(std::memchr(text.data() + at, lower, rest));
+    const char* found = lowerAt;
+    if (upper != lower) {
+        const size_t span =
+            lowerAt != nullptr ? static_cast<size_t>(lowerAt - (text.data() + at)) : rest;
+        const auto* upperAt = static_cast<const char*>(std::memchr(text.data() + at, upper, span));
+        found = upperAt != nullptr ? upperAt : lowerAt;
+    }
+    return found != nullptr ? static_cast<size_t>(found - text.data()) : kNone;
+}
+
 // First match at or after `start`, which must be a character start; kNone when there is none.
 // In a text of single-byte characters only (no byte of 0x80 or above, as in nearly every URL)
 // each byte starts a character, so the search need not step character by character.
@@ -58,17 +81,30 @@ size_t FindInSingleBytes(std::string_view text, std::string_view needle, size_t 
     if (!ignoreCase) {
         return text.find(needle, start);
     }
-    const char first = FoldAscii(needle.front());
     for (size_t at = start; at + needle.size() <= text.size(); ++at) {
-        if (FoldAscii(text[at]) == first && MatchesAt(text, needle, at, true)) {
+        at = FindEitherCase(text, needle.front(), at);
+        if (at == kNone || at + needle.size() > text.size()) {
+            return kNone;
+        }
+        if (MatchesAt(text, needle, at, true)) {
             return at;
         }
     }
     return kNone;
 }
 
+// Eight bytes at a time: a byte of 0x80 or above sets its top bit.
 bool AllSingleBytes(std::string_view text) {
-    return std::none_of(text.begin(), text.end(),
+    constexpr uint64_t kTopBits = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if ((word & kTopBits) != 0) {
+            return false;
+        }
+    }
+    return std::none_of(text.begin() + static_cast<long>(i), text.end(),
                         [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
@@ -118,10 +154,6 @@ std::string MapSingleBytes(std::string_view text, char (*map)(char)) {
         }
     }
     return out;
-}
-
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // The cut of the paired-marker walk: each piece is cut before its first `right`; a piece
@@ -195,8 +227,7 @@ std::string BytesToText(std::string_view bytes) {
 }
 
 bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return AllSingleBytes(text);
 }
 
 std::string AsciiLower(std::string_view text) {

@@ -235,8 +235,7 @@ TEST_F(DisavowControllerTest, SubmittedLinksAreMarkedAfterTheNextQueryAndCanBeUn
     StartSandbox();
     const auto query = [this] {
         Start()->click();
-        ASSERT_TRUE(
-            WaitFor([this] { return !globals.table.QueryRunning && Start()->isEnabled(); }));
+        ASSERT_TRUE(WaitFor([this] { return QueryOver(); }));
         model->FlushToView();
         ASSERT_EQ(model->rowCount(), 250);
     };

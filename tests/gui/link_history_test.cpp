@@ -54,7 +54,7 @@ class LinkHistoryTest : public test::MainWindowTest {
     // recorded (a query row in the file for it).
     void Query(int queriesAfter) {
         Start()->click();
-        ASSERT_TRUE(WaitFor([&] { return Start()->isEnabled(); }));
+        ASSERT_TRUE(WaitFor([&] { return QueryOver(); }));
         ASSERT_TRUE(WaitFor([&] {
             return Db().Column("SELECT count(*) FROM query") == std::to_string(queriesAfter);
         })) << Db().Column("SELECT count(*) FROM query");

@@ -110,6 +110,11 @@ class MainWindowTest : public ::testing::Test {
     QMenu* Menu() { return Control<QMenu>(window.get(), "菜单_超列右键菜单"); }
     QPushButton* Start() { return Control<QPushButton>(window.get(), "按钮_开始查询"); }
     QString Status() { return Control<QLabel>(window.get(), "标签_状态")->text(); }
+    // The query run has ended and the window has seen it: the button reads "开始查询" again.
+    bool QueryOver() {
+        return !globals.table.QueryRunning && Start()->text() == QStringLiteral("开始查询") &&
+               Start()->isEnabled();
+    }
 
     // The popup menu's entry of that caption, as the user picks it.
     void Trigger(const char* entry) {

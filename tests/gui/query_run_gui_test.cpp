@@ -101,7 +101,10 @@ class QueryRunGuiTest : public ::testing::Test {
         }
         return titled;
     }
-    bool RunOver() { return !globals.table.QueryRunning && Start()->isEnabled(); }
+    bool RunOver() {
+        return !globals.table.QueryRunning && Start()->text() == QStringLiteral("开始查询") &&
+               Start()->isEnabled();
+    }
     // Clicks 开始查询 without lookups and waits for the run's end, the last rows shown.
     void RunQuery() {
         Titles()->setChecked(false);
@@ -142,7 +145,7 @@ TEST_F(QueryRunGuiTest, ClickFillsTheListAndShowsTheEndInTheStatusLine) {
 
     Start()->click();
     EXPECT_EQ(Status(), kQuerying);
-    EXPECT_FALSE(Start()->isEnabled());
+    EXPECT_EQ(Start()->text(), QStringLiteral("停止查询"));
     EXPECT_TRUE(globals.table.QueryRunning);
     EXPECT_TRUE(settings.Exists()) << "the click saves the settings";
     ASSERT_TRUE(WaitFor([this] { return RunOver(); }));

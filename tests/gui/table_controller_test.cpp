@@ -413,7 +413,7 @@ TEST_F(RejectGuiTest, ARunDuringAQueryLeavesTheStartButtonToTheQuery) {
 TEST_F(RejectGuiTest, AfterAQueryRunTheTickedRowsInTheirShownOrderAreRejected) {
     StartSandbox();
     Start()->click();
-    ASSERT_TRUE(WaitFor([this] { return !globals.table.QueryRunning && Start()->isEnabled(); }));
+    ASSERT_TRUE(WaitFor([this] { return QueryOver(); }));
     model->FlushToView();
     ASSERT_EQ(model->rowCount(), 250);
     Trigger("全部勾选");

@@ -3,6 +3,7 @@
 // page leaves behind.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,9 +38,17 @@ class QueryRunTest : public SandboxSuiteTest {
         inputs.site = site;
         inputs.titlesTicked = [titles] { return titles; };
         inputs.ranksTicked = [ranks] { return ranks; };
+        inputs.userStop = userStop.get_token();
         inputs.progress = [this](const QueryProgress& progress) {
             if (stages.empty() || stages.back() != progress.stage) {
                 stages.push_back(progress.stage);
+            }
+            if (progress.stage == QueryStage::Lookups && !pagesEndSeen) {
+                pagesEndSeen = true;
+                stoppedAtPagesEnd = progress.stopped;
+            }
+            if (stopWhen && stopWhen(progress)) {
+                userStop.request_stop();
             }
             runningAtEnd = progress.stage == QueryStage::Ended && state.QueryRunning.load();
             reportsAfterPages += progress.PagePhase() ? 0 : 1;
@@ -112,6 +121,11 @@ class QueryRunTest : public SandboxSuiteTest {
     bool runningAtEnd = false;       // QueryRunning as the last report saw it
     QueryProgress last;
     int reportsAfterPages = 0;  // each wait for the lookups reports once more
+    // The user's stop, asked for on the first report it is true of.
+    std::function<bool(const QueryProgress&)> stopWhen;
+    std::stop_source userStop;
+    bool pagesEndSeen = false;
+    bool stoppedAtPagesEnd = false;  // the report that ends the page phase said "stopped"
 };
 
 TEST_F(QueryRunTest, AllLinksOfTheSiteBecomeRowsWithoutLookupTasks) {
@@ -292,6 +306,69 @@ TEST_F(QueryRunFailureTest, ADeadPlatformKeepsThePreviousRows) {
     ExpectOldRowsKept();
     ExpectFailedAtTheCount();
     EXPECT_EQ(Sandbox().Count("detail"), 0);
+}
+
+// The user's stop: no page after the one that has just arrived, no lookups after it; the rows
+// read stay, and the run says it was stopped at the end of its page phase (pages missing) or
+// only at its end (lookups missing).
+struct UserStopCase {
+    const char* name;
+    std::function<bool(const QueryProgress&)> when;
+    std::vector<std::string> pagesAsked;
+    size_t rows;
+    bool pagesMissing;
+};
+
+class QueryRunUserStopTest : public QueryRunTest,
+                             public ::testing::WithParamInterface<UserStopCase> {};
+
+TEST_P(QueryRunUserStopTest, EndsAtThatPointAndKeepsTheRowsRead) {
+    stopWhen = GetParam().when;
+    Run("www.example-a.com", true, true);
+    EXPECT_EQ(DetailPages(), GetParam().pagesAsked);
+    EXPECT_EQ(table.RowCount(), GetParam().rows);
+    EXPECT_EQ(last.links, static_cast<int>(GetParam().rows));
+    EXPECT_FALSE(last.failed);
+    EXPECT_EQ(last.failedPage, 0);
+    ASSERT_TRUE(pagesEndSeen);
+    EXPECT_EQ(stoppedAtPagesEnd, GetParam().pagesMissing);
+    EXPECT_TRUE(last.stopped);
+    EXPECT_EQ(Sandbox().Count("page") + Sandbox().Count("rank"), 0);  // no lookup asked
+    EXPECT_FALSE(state.PagePhase || state.QueryRunning);
+    EXPECT_TRUE(state.TitlesDone && state.RanksDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, QueryRunUserStopTest,
+    ::testing::Values(UserStopCase{"WhenTheCountArrives",
+                                   [](const QueryProgress& p) {
+                                       return p.stage == QueryStage::Pages && p.pages == 0;
+                                   },
+                                   {"1"},
+                                   0,
+                                   true},
+                      UserStopCase{"AfterPageTwo",
+                                   [](const QueryProgress& p) { return p.pages == 2; },
+                                   {"1", "1", "2"},
+                                   200,
+                                   true},
+                      UserStopCase{
+                          "AfterTheLastPage",
+                          [](const QueryProgress& p) { return p.stage == QueryStage::Lookups; },
+                          {"1", "1", "2", "3", "4"},
+                          250,
+                          false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stop before the count has arrived leaves the table as it was: the earlier run's rows stay.
+TEST_F(QueryRunFailureTest, AStopBeforeTheCountKeepsThePreviousRows) {
+    userStop.request_stop();
+    Run("www.example-a.com", true, true);
+    ExpectOldRowsKept();
+    EXPECT_TRUE(last.failed);
+    EXPECT_TRUE(last.stopped);
+    EXPECT_EQ(Sandbox().Count("detail"), 0);
+    ExpectStages({QueryStage::Started, QueryStage::Lookups, QueryStage::Ended});
 }
 
 struct PageFault {

@@ -8,7 +8,9 @@
 #include <random>
 
 #include "support/link_rows.h"
+#include "table/filter_table.h"
 #include "table/link_columns.h"
+#include "table/order_scratch.h"
 
 namespace brevink {
 namespace {
@@ -252,6 +254,75 @@ TEST(HeaderClickEmptyTest, AnEmptyTableOnlyFlipsTheDirection) {
     EXPECT_EQ(OnHeaderClicked(state, 4, ApplyToTable(state.LinkRecords)), HeaderClick::Sorted);
     EXPECT_EQ(state.SortAscending, (Directions{false, false, false, false, true}));
     EXPECT_EQ(state.LinkRecords.RowCount(), 0u);
+}
+
+// The sort and the filter work in memory kept in the state between commands (and prepared by
+// the query run for another size): every order is the one a sort in fresh memory, or a stable
+// partition of the rows shown, gives, also once the table has shrunk or grown.
+class KeptOrderMemoryTest : public ::testing::Test {
+  protected:
+    void Fill(size_t rows, unsigned seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> length(1, 40);
+        std::uniform_int_distribution<int> rank(-1, 9);
+        std::vector<test::RowSpec> specs;
+        for (size_t i = 0; i < rows; ++i) {
+            specs.push_back({.url = std::string(static_cast<size_t>(length(random)), 'u') +
+                                    (i % 3 == 0 ? "x" : "y"),
+                             .anchor = std::string(static_cast<size_t>(length(random)), 'a'),
+                             .rank = rank(random)});
+        }
+        state.LinkRecords.Clear();
+        AddRows(state.LinkRecords, specs);
+    }
+    std::vector<uint32_t> Shown() const {
+        return state.LinkRecords.Read([](const LinkTable& rows) {
+            std::vector<uint32_t> ids;
+            for (size_t position = 0; position < rows.Size(); ++position) {
+                ids.push_back(rows.IdAt(position));
+            }
+            return ids;
+        });
+    }
+    void ExpectSortLikeFreshMemory(int column) {
+        const bool ascending = !state.SortAscending[static_cast<size_t>(column)];
+        uint64_t generation = 0;
+        const std::vector<uint32_t> fresh =
+            SortedOrder(state.LinkRecords, column, ascending, generation);
+        ASSERT_EQ(OnHeaderClicked(state, column, ApplyToTable(state.LinkRecords)),
+                  HeaderClick::Sorted);
+        EXPECT_EQ(Shown(), fresh) << "column " << column;
+    }
+    void ExpectFilterLikeAStablePartition(const char* keyword) {
+        std::vector<uint32_t> expected = Shown();
+        state.LinkRecords.Read([&](const LinkTable& rows) {
+            std::stable_partition(expected.begin(), expected.end(), [&](uint32_t id) {
+                return FieldContains(rows.RowById(id), FilterField::Url, keyword);
+            });
+        });
+        FilterTable(state, FilterField::Url, keyword, false, ApplyToTable(state.LinkRecords));
+        EXPECT_EQ(Shown(), expected) << keyword;
+    }
+
+    LinkTableState state;
+};
+
+TEST_F(KeptOrderMemoryTest, EveryCommandGivesTheOrderOfFreshMemory) {
+    state.TitlesDone = true;
+    state.RanksDone = true;
+    PrepareOrderScratch(state.OrderMemory, 5000);  // for a larger table than the one sorted
+    for (const size_t rows : {size_t{3000}, size_t{40}, size_t{6000}}) {
+        SCOPED_TRACE(rows);
+        Fill(rows, static_cast<unsigned>(rows));
+        for (int round = 0; round < 2; ++round) {
+            ExpectSortLikeFreshMemory(1);
+            ExpectFilterLikeAStablePartition("x");
+            ExpectSortLikeFreshMemory(4);
+            ExpectSortLikeFreshMemory(2);
+            ExpectFilterLikeAStablePartition("uuuu");
+            ExpectSortLikeFreshMemory(4);
+        }
+    }
 }
 
 }  // namespace

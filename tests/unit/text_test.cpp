@@ -40,57 +40,69 @@ TEST_P(FindTextTest, FindsAtCharacterStartsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindTextTest,
-    testing::Values(FindCase{"first_byte_position_is_1", "abc", "a", 1, true, 1},
-                    FindCase{"middle", "abcabc", "ca", 1, true, 3},
-                    FindCase{"from_skips_earlier", "abcabc", "abc", 2, true, 4},
-                    FindCase{"from_at_match", "abcabc", "abc", 4, true, 4},
-                    FindCase{"from_zero_counts_as_one", "abc", "a", 0, true, 1},
-                    FindCase{"from_past_end", "abc", "a", 9, true, 0},
-                    FindCase{"missing", "abc", "d", 1, true, 0},
-                    FindCase{"needle_longer_than_text", "ab", "abc", 1, true, 0},
-                    FindCase{"empty_text", "", "a", 1, true, 0},
-                    FindCase{"empty_needle_at_from", "abc", "", 2, true, 2},
-                    FindCase{"empty_needle_at_end", "abc", "", 4, true, 4},
-                    FindCase{"empty_needle_past_end", "abc", "", 5, true, 0},
-                    FindCase{"case_folded", "<TITLE>x", "<title>", 1, true, 1},
-                    FindCase{"case_kept", "<TITLE>x", "<title>", 1, false, 0},
-                    FindCase{"exact_case_kept", "aAa", "A", 1, false, 2},
-                    // "\xC4\xE3\xBA\xC3": the pair "\xE3\xBA" straddles two characters.
-                    FindCase{"not_on_trail_byte", "\xC4\xE3\xBA\xC3", "\xE3\xBA", 1, true, 0},
-                    FindCase{"second_character", "\xC4\xE3\xBA\xC3", "\xBA\xC3", 1, true, 3},
-                    // A trail byte that reads as "A" is not a character of its own.
-                    FindCase{"trail_byte_letter_not_found", "\xC4\x41", "A", 1, true, 0},
-                    FindCase{"trail_byte_letter_not_folded", "\xC4\x41", "\xC4\x61", 1, true, 0},
-                    FindCase{"trail_byte_letter_exact", "x\xC4\x41", "\xC4\x41", 1, true, 2},
-                    FindCase{"ascii_after_double_byte",
-                             "\xC4\xE3"
-                             "ab",
-                             "B", 1, true, 4},
-                    // A match covers whole characters: half a character is not found.
-                    FindCase{"half_character", "\xC4\xE3", "\xC4", 1, true, 0},
-                    FindCase{"lone_lead_at_end", "ab\xC4", "\xC4", 1, true, 3},
-                    // A lead byte followed by a byte that cannot be a trail byte is one byte.
-                    FindCase{"lead_before_quote", "\x81\"x\"", "\"", 1, true, 2},
-                    FindCase{"from_inside_character_moves_on",
-                             "\xC4\xE3"
-                             "a",
-                             "a", 2, true, 3},
-                    FindCase{"nul_inside_bytes", std::string("a\0b", 3), "b", 1, true, 3},
-                    // Four-byte codes: their digit bytes are no digits of the text.
-                    FindCase{"digit_inside_four_byte", kFourZeros, "0", 1, true, 0},
-                    FindCase{"digits_inside_emoji", "x" + kEmoji, "9", 1, true, 0},
-                    FindCase{"digit_after_four_byte", kEmoji + "6", "6", 1, true, 5},
-                    FindCase{"four_byte_found", "ab" + kEmoji + "c", kEmoji, 1, false, 3},
-                    FindCase{"four_byte_after_two_byte", "\xC4\xE3" + kEmoji, kEmoji, 1, true, 3},
-                    FindCase{"half_of_four_byte", kEmoji, "\x94\x39", 1, true, 0},
-                    // Bytes 3..6 of two emoji have the four-byte form but straddle them.
-                    FindCase{"four_bytes_across_two_codes", kEmoji + kEmoji, "\xFC\x36\x94\x39", 1,
-                             true, 0},
-                    FindCase{"from_inside_four_byte_moves_on", kHangul + "6", "6", 2, true, 5},
-                    // A four-byte code cut short is single bytes: its digit is a character.
-                    FindCase{"cut_four_byte_at_end", "a\x81\x30\x81", "0", 1, true, 3},
-                    FindCase{"lead_digit_then_double_byte", "\x81\x30\x81\x41", "0", 1, true, 2},
-                    FindCase{"lead_digit_then_trail_letter", "\x81\x30\x81\x41", "A", 1, true, 0}),
+    testing::Values(
+        FindCase{"first_byte_position_is_1", "abc", "a", 1, true, 1},
+        FindCase{"middle", "abcabc", "ca", 1, true, 3},
+        FindCase{"from_skips_earlier", "abcabc", "abc", 2, true, 4},
+        FindCase{"from_at_match", "abcabc", "abc", 4, true, 4},
+        FindCase{"from_zero_counts_as_one", "abc", "a", 0, true, 1},
+        FindCase{"from_past_end", "abc", "a", 9, true, 0},
+        FindCase{"missing", "abc", "d", 1, true, 0},
+        FindCase{"needle_longer_than_text", "ab", "abc", 1, true, 0},
+        FindCase{"empty_text", "", "a", 1, true, 0},
+        FindCase{"empty_needle_at_from", "abc", "", 2, true, 2},
+        FindCase{"empty_needle_at_end", "abc", "", 4, true, 4},
+        FindCase{"empty_needle_past_end", "abc", "", 5, true, 0},
+        FindCase{"case_folded", "<TITLE>x", "<title>", 1, true, 1},
+        FindCase{"case_kept", "<TITLE>x", "<title>", 1, false, 0},
+        FindCase{"exact_case_kept", "aAa", "A", 1, false, 2},
+        // Longer single-byte texts (the URL search looks at several bytes at once):
+        // the first letter in either case, false starts before the match, a match
+        // ending at the last byte, and a non-ASCII byte past eight.
+        FindCase{"upper_first_letter_earlier", "http://x/Thread/thread", "thread", 1, true, 10},
+        FindCase{"false_starts_then_match", "tttthrethreAD", "thread", 1, true, 8},
+        FindCase{"match_at_the_last_byte", "0123456789abcDEF", "cdef", 1, true, 13},
+        FindCase{"starts_too_late", "0123456789abcDE", "cdef", 1, true, 0},
+        FindCase{"not_a_letter_first", "a/b/c/d/e/f/g/h/i", "/i", 1, true, 16},
+        FindCase{"double_byte_after_eight",
+                 "bcdefghij\xC4\x41"
+                 "a",
+                 "A", 1, true, 12},
+        // "\xC4\xE3\xBA\xC3": the pair "\xE3\xBA" straddles two characters.
+        FindCase{"not_on_trail_byte", "\xC4\xE3\xBA\xC3", "\xE3\xBA", 1, true, 0},
+        FindCase{"second_character", "\xC4\xE3\xBA\xC3", "\xBA\xC3", 1, true, 3},
+        // A trail byte that reads as "A" is not a character of its own.
+        FindCase{"trail_byte_letter_not_found", "\xC4\x41", "A", 1, true, 0},
+        FindCase{"trail_byte_letter_not_folded", "\xC4\x41", "\xC4\x61", 1, true, 0},
+        FindCase{"trail_byte_letter_exact", "x\xC4\x41", "\xC4\x41", 1, true, 2},
+        FindCase{"ascii_after_double_byte",
+                 "\xC4\xE3"
+                 "ab",
+                 "B", 1, true, 4},
+        // A match covers whole characters: half a character is not found.
+        FindCase{"half_character", "\xC4\xE3", "\xC4", 1, true, 0},
+        FindCase{"lone_lead_at_end", "ab\xC4", "\xC4", 1, true, 3},
+        // A lead byte followed by a byte that cannot be a trail byte is one byte.
+        FindCase{"lead_before_quote", "\x81\"x\"", "\"", 1, true, 2},
+        FindCase{"from_inside_character_moves_on",
+                 "\xC4\xE3"
+                 "a",
+                 "a", 2, true, 3},
+        FindCase{"nul_inside_bytes", std::string("a\0b", 3), "b", 1, true, 3},
+        // Four-byte codes: their digit bytes are no digits of the text.
+        FindCase{"digit_inside_four_byte", kFourZeros, "0", 1, true, 0},
+        FindCase{"digits_inside_emoji", "x" + kEmoji, "9", 1, true, 0},
+        FindCase{"digit_after_four_byte", kEmoji + "6", "6", 1, true, 5},
+        FindCase{"four_byte_found", "ab" + kEmoji + "c", kEmoji, 1, false, 3},
+        FindCase{"four_byte_after_two_byte", "\xC4\xE3" + kEmoji, kEmoji, 1, true, 3},
+        FindCase{"half_of_four_byte", kEmoji, "\x94\x39", 1, true, 0},
+        // Bytes 3..6 of two emoji have the four-byte form but straddle them.
+        FindCase{"four_bytes_across_two_codes", kEmoji + kEmoji, "\xFC\x36\x94\x39", 1, true, 0},
+        FindCase{"from_inside_four_byte_moves_on", kHangul + "6", "6", 2, true, 5},
+        // A four-byte code cut short is single bytes: its digit is a character.
+        FindCase{"cut_four_byte_at_end", "a\x81\x30\x81", "0", 1, true, 3},
+        FindCase{"lead_digit_then_double_byte", "\x81\x30\x81\x41", "0", 1, true, 2},
+        FindCase{"lead_digit_then_trail_letter", "\x81\x30\x81\x41", "A", 1, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BetweenCase {

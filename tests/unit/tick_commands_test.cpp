@@ -136,5 +136,26 @@ TEST(TickedUrlsTest, TheTickedUrlsTopToBottomAsStored) {
     EXPECT_EQ(CountTicks(table).rows, 0u);
 }
 
+// The ids are taken at the command, their URLs later on another thread: a sort in between
+// changes nothing (ids stay), a table emptied or refilled in between gives no URLs of its rows.
+TEST(TickedUrlsTest, IdsTakenFirstGiveTheirUrlsLaterUnlessTheTableWasReplaced) {
+    LinkTable table;
+    AddRows(table,
+            {{"a.com"}, {.url = "b.com", .checked = true}, {.url = "c.com", .checked = true}});
+    uint64_t generation = 0;
+    const std::vector<uint32_t> ids = TickedIds(table, generation);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2}));
+    ASSERT_TRUE(table.ApplyOrder({2, 1, 0}, table.Generation()));
+    std::vector<std::string> urls;
+    EXPECT_TRUE(UrlsOfIds(table, ids, generation, urls));
+    EXPECT_EQ(urls, (Texts{"b.com", "c.com"}));
+
+    table.Clear();
+    AddRows(table, {{"x.com"}, {"y.com"}, {"z.com"}});
+    urls.clear();
+    EXPECT_FALSE(UrlsOfIds(table, ids, generation, urls));
+    EXPECT_TRUE(urls.empty());
+}
+
 }  // namespace
 }  // namespace brevink
