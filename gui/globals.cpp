@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/endpoints_config.h"
+#include "store/history_settings.h"
 #include "web/settings_location.h"
 
 namespace brevink {
@@ -23,6 +24,7 @@ Globals& InitGlobals(const std::string& settingsPath) {
     globals->exportPath = ExportPathBeside(settingsPath);
     globals->endpoints = ReadEndpoints(settingsPath);
     globals->lookups = ReadLookupSettings(settingsPath);
+    globals->historyQueriesKept = ReadQueriesKept(settingsPath);
     Instance() = std::move(globals);
     return *Instance();
 }

@@ -22,8 +22,7 @@ constexpr const char* kSite = "www.example-a.com";
 SeenLinks Links(const std::vector<std::string>& urls) {
     SeenLinks links;
     for (const std::string& url : urls) {
-        links.urls.push_back(ToJournalText(url));
-        links.anchors.push_back(ToJournalText("anchor of " + url));
+        links.AddGbk(url, "anchor of " + url);
     }
     return links;
 }
@@ -48,10 +47,14 @@ class LinkHistoryTest : public ::testing::Test {
         ASSERT_TRUE(db_);
     }
     RecordedQuery Complete(const std::vector<std::string>& urls, const char* site = kSite,
-                           const char* account = kAccount) {
+                           const char* account = kAccount, int queriesKept = kAllQueriesKept) {
+        return Record(Links(urls), site, account, queriesKept);
+    }
+    RecordedQuery Record(const SeenLinks& links, const char* site = kSite,
+                         const char* account = kAccount, int queriesKept = kAllQueriesKept) {
         std::string why;
         std::optional<RecordedQuery> recorded =
-            LinkHistory(*db_).RecordComplete(account, site, JournalNow(), Links(urls), &why);
+            LinkHistory(*db_, queriesKept).RecordComplete(account, site, JournalNow(), links, &why);
         EXPECT_TRUE(recorded) << why;
         return recorded.value_or(RecordedQuery{});
     }
@@ -118,6 +121,76 @@ TEST_F(LinkHistoryTest, CompleteQueriesOfAChangingLinkSet) {
     const std::vector<LostLink> lost = LinkHistory(*db_).LostLinks(3);
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0].anchor, "anchor of http://e/");
+}
+
+// Every link reported gets the anchor it has now, whether or not its last query was the one
+// before: the anchor shown in a later lost list is the one last seen.
+TEST_F(LinkHistoryTest, AnchorsAreTheLastSeen) {
+    const auto links = [](const std::vector<std::pair<std::string, std::string>>& rows) {
+        SeenLinks seen;
+        for (const auto& [url, anchor] : rows) {
+            seen.AddGbk(url, Gb18030(std::u8string_view(
+                                 reinterpret_cast<const char8_t*>(anchor.data()), anchor.size())));
+        }
+        return seen;
+    };
+    Record(
+        links({{"http://a/", "old"}, {"http://b/", "b"}, {"http://c/", "c"}, {"http://d/", "d"}}));
+    Record(links({{"http://a/", "old"}, {"http://b/", "b"}, {"http://c/", "c"}}));
+    Record(links(
+        {{"http://a/", "新的"}, {"http://b/", "b"}, {"http://c/", "c"}, {"http://d/", "d2"}}));
+    EXPECT_EQ(Column("SELECT group_concat(anchor || ':' || last_seen_query, ' ') FROM"
+                     " (SELECT * FROM link_seen ORDER BY url)"),
+              Utf8(u8"新的:3 b:3 c:3 d2:3"));
+    Record(links({{"http://b/", "b"}, {"http://c/", "c"}, {"http://d/", "d2"}}));
+    const std::vector<LostLink> lost = LinkHistory(*db_).LostLinks(4);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].anchor, Gb18030(u8"新的"));
+}
+
+// With N queries kept in detail, a link last seen before the N-th latest complete query's
+// predecessor goes (the lost lists of older queries with it); the links of the kept queries,
+// their lost ones included, stay whole.
+TEST_F(LinkHistoryTest, RetentionKeepsTheLatestQueriesLostLinks) {
+    struct Case {
+        int queriesKept;
+        std::string rowsLeft;                        // url:first-last after the fourth query
+        std::vector<std::vector<std::string>> lost;  // of the queries 2, 3, 4
+    };
+    const Case cases[] = {
+        {.queriesKept = kAllQueriesKept,
+         .rowsLeft = "a:1-1 b:1-2 c:1-3 d:1-4 e:2-4",
+         .lost = {{"http://a/"}, {"http://b/"}, {"http://c/"}}},
+        {.queriesKept = 2,
+         .rowsLeft = "b:1-2 c:1-3 d:1-4 e:2-4",
+         .lost = {{}, {"http://b/"}, {"http://c/"}}},
+        {.queriesKept = 1, .rowsLeft = "c:1-3 d:1-4 e:2-4", .lost = {{}, {}, {"http://c/"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queriesKept);
+        const std::string site = "site" + std::to_string(c.queriesKept) + ".example";
+        const std::vector<std::vector<std::string>> queries = {
+            {"http://a/", "http://b/", "http://c/", "http://d/"},
+            {"http://b/", "http://c/", "http://d/", "http://e/"},
+            {"http://c/", "http://d/", "http://e/"},
+            {"http://d/", "http://e/"}};
+        std::vector<int64_t> ids;
+        for (const auto& urls : queries) {
+            ids.push_back(Complete(urls, site.c_str(), kAccount, c.queriesKept).id);
+        }
+        EXPECT_EQ(Column("SELECT group_concat(substr(url, 8, 1) || ':' || (first_seen_query - " +
+                         std::to_string(ids[0] - 1) + ") || '-' || (last_seen_query - " +
+                         std::to_string(ids[0] - 1) +
+                         "), ' ') FROM (SELECT * FROM link_seen"
+                         " WHERE site = '" +
+                         site + "' ORDER BY url)"),
+                  c.rowsLeft);
+        for (size_t query = 1; query < ids.size(); ++query) {
+            EXPECT_EQ(Urls(LinkHistory(*db_).LostLinks(ids[query])), c.lost[query - 1]) << query;
+        }
+        // Every query keeps its row and counts.
+        EXPECT_EQ(LinkHistory(*db_).Queries(kAccount, site).size(), 4u);
+    }
 }
 
 // A failed or stopped query between two complete ones is recorded with its state and moves no
