@@ -4,6 +4,14 @@
 #include "store/link_history.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
 
 #include "store/disavow_journal.h"
 #include "store/keep_list.h"
@@ -191,6 +199,53 @@ TEST_F(LinkHistoryTest, RetentionKeepsTheLatestQueriesLostLinks) {
         // Every query keeps its row and counts.
         EXPECT_EQ(LinkHistory(*db_).Queries(kAccount, site).size(), 4u);
     }
+}
+
+// A process killed while it records a large query (its WAL growing: the transaction is
+// writing) leaves the history as it was; the next recording compares with the query before.
+TEST_F(LinkHistoryTest, AKillDuringTheRecordingKeepsTheHistoryBefore) {
+    Complete({"http://a/", "http://b/"});
+    const std::string before =
+        "SELECT group_concat(url || first_seen_query || last_seen_query)"
+        " FROM link_seen";
+    const std::string rows = Column(before);
+    SeenLinks many;
+    for (int i = 0; i < 200000; ++i) {
+        many.AddGbk("http://many.example/" + std::to_string(i), "anchor");
+    }
+    db_.reset();  // the child has the file to itself, the WAL checkpointed away
+    const std::string wal = folder_.DbPath() + "-wal";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::unique_ptr<JournalDb> db = JournalDb::Open(folder_.DbPath());
+        // A small cache: the pages go to the WAL as they are written, long before the commit.
+        sqlite3_exec(db->Handle(), "PRAGMA cache_size=50", nullptr, nullptr, nullptr);
+        LinkHistory(*db).RecordComplete(kAccount, kSite, JournalNow(), many);
+        _exit(0);
+    }
+    const auto walBytes = [&] {
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(wal, error);
+        return error ? 0 : bytes;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (walBytes() < (4u << 20) && std::chrono::steady_clock::now() < deadline &&
+           waitpid(child, nullptr, WNOHANG) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const uintmax_t written = walBytes();
+    ASSERT_EQ(kill(child, SIGKILL), 0) << "the child ended before it was killed";
+    EXPECT_GE(written, 4u << 20);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+
+    db_ = folder_.Open();
+    ASSERT_TRUE(db_);
+    EXPECT_EQ(Column(before), rows);
+    EXPECT_EQ(LinkHistory(*db_).Queries(kAccount, kSite).size(), 1u);
+    const RecordedQuery next = Complete({"http://a/", "http://c/"});
+    EXPECT_EQ(next.newCount, 1);
+    EXPECT_EQ(next.lostCount, 1);
 }
 
 // A failed or stopped query between two complete ones is recorded with its state and moves no
