@@ -10,6 +10,7 @@
 //
 //   build/history_bench [rounds (default 3)] [folder for the files (default: a new one in /tmp)]
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -99,20 +100,38 @@ class LockProbe final {
     std::jthread thread_;
 };
 
+// CPU time of the whole process (every thread: the recording's, the database's, the probe's).
+double CpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 struct Measured {
     double ms = 0;
+    double cpuMs = 0;
     double stallMs = 0;
     int64_t newCount = 0;
     int64_t lostCount = 0;
+    double checkpointMs = 0;
 };
 
 Measured Record(LinkTable& table, Database& database) {
     LockProbe probe(table);
+    const double cpuStart = CpuMs();
     const auto start = Clock::now();
     const HistoryRecording recording = RecordLinkHistory(
         table, database, {"demo", kSite, JournalNow()}, static_cast<int>(table.RowCount()));
-    Measured measured{MsSince(start), probe.Stop(), recording.result.newCount,
+    Measured measured{MsSince(start), CpuMs() - cpuStart, probe.Stop(), recording.result.newCount,
                       recording.result.lostCount};
+    // The WAL copied into the file: posted by the recording as it ends; waited for here so
+    // that the next recording does not share the machine with it.
+    const auto checkpointStart = Clock::now();
+    database.Run([](JournalDb&) {});
+    measured.checkpointMs = MsSince(checkpointStart);
     if (!recording.recorded) {
         std::fprintf(stderr, "not recorded: %s\n", recording.why.c_str());
         std::exit(1);
@@ -121,7 +140,7 @@ Measured Record(LinkTable& table, Database& database) {
 }
 
 // The floor: the same texts into a plain table, one transaction.
-double Floor(const std::string& path, const std::vector<InboundLink>& links) {
+double Floor(const std::string& path, const std::vector<InboundLink>& links, double& cpuMs) {
     Remove(path);
     std::string why;
     std::unique_ptr<JournalDb> db = JournalDb::Open(path, &why);
@@ -131,6 +150,7 @@ double Floor(const std::string& path, const std::vector<InboundLink>& links) {
     }
     sqlite3_exec(db->Handle(), "CREATE TABLE plain(account, site, url, anchor, a, b)", nullptr,
                  nullptr, nullptr);
+    const double cpuStart = CpuMs();
     const auto start = Clock::now();
     std::vector<std::string> urls;
     std::vector<std::string> anchors;
@@ -147,6 +167,7 @@ double Floor(const std::string& path, const std::vector<InboundLink>& links) {
         insert.Bind(3, urls[i]).Bind(4, anchors[i]).Run();
     }
     transaction.Commit();
+    cpuMs = CpuMs() - cpuStart;
     return MsSince(start);
 }
 
@@ -181,13 +202,18 @@ int main(int argc, char** argv) {
     Row allNew{"recording, all new", {}};
     Row seenAgain{"recording, all seen again", {}};
     Row someNew{"recording, 1% new and 1% lost", {}};
+    Row floorCpu{"floor, CPU time", {}};
+    Row allNewCpu{"recording, all new, CPU time (all threads)", {}};
+    Row seenAgainCpu{"recording, all seen again, CPU time", {}};
+    Row someNewCpu{"recording, 1% new and 1% lost, CPU time", {}};
+    Row checkpoint{"checkpoint after a recording (database thread, each of the three)", {}};
     Row marking{"marking 1,000,000 rows new", {}};
     Row stall{"longest wait of the probe for the table (all three recordings)", {}};
     Row markStall{"longest wait of the probe while marking", {}};
     double sizeMb = 0;
     LinkTable table;
     for (int round = 0; round < rounds; ++round) {
-        floor.ms.push_back(Floor(folder + "/floor.db", all));
+        floor.ms.push_back(Floor(folder + "/floor.db", all, floorCpu.ms.emplace_back()));
         Remove(path);
         {
             Database database(path);
@@ -199,6 +225,11 @@ int main(int argc, char** argv) {
             allNew.ms.push_back(first.ms);
             seenAgain.ms.push_back(second.ms);
             someNew.ms.push_back(third.ms);
+            allNewCpu.ms.push_back(first.cpuMs);
+            seenAgainCpu.ms.push_back(second.cpuMs);
+            someNewCpu.ms.push_back(third.cpuMs);
+            checkpoint.ms.insert(checkpoint.ms.end(),
+                                 {first.checkpointMs, second.checkpointMs, third.checkpointMs});
             stall.ms.push_back(std::max({first.stallMs, second.stallMs, third.stallMs}));
             if (first.newCount != static_cast<int64_t>(kLinks) || second.newCount != 0 ||
                 third.newCount != static_cast<int64_t>(kLinks / 100) ||
@@ -224,7 +255,8 @@ int main(int argc, char** argv) {
     }
     std::printf("| figure (%d rounds) | min ms | median ms | max ms |\n|---|---|---|---|\n",
                 rounds);
-    for (const Row* row : {&floor, &allNew, &seenAgain, &someNew, &marking, &stall, &markStall}) {
+    for (const Row* row : {&floor, &allNew, &seenAgain, &someNew, &floorCpu, &allNewCpu,
+                           &seenAgainCpu, &someNewCpu, &checkpoint, &marking, &stall, &markStall}) {
         row->Print();
     }
     std::printf("\nbrevink.db after 1,010,000 distinct links of one site (3 queries): %.1f MB\n",

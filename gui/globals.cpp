@@ -5,6 +5,7 @@
 
 #include "platform/endpoints_config.h"
 #include "runs/risk_rules_file.h"
+#include "store/history_settings.h"
 #include "web/settings_location.h"
 
 namespace brevink {
@@ -25,6 +26,7 @@ Globals& InitGlobals(const std::string& settingsPath) {
     globals->endpoints = ReadEndpoints(settingsPath);
     globals->lookups = ReadLookupSettings(settingsPath);
     LoadRiskRules(*globals);
+    globals->historyQueriesKept = ReadQueriesKept(settingsPath);
     Instance() = std::move(globals);
     return *Instance();
 }

@@ -80,8 +80,8 @@ void HistoryController::StartRecording(const QueryStart& start, int links) {
         recorder_.join();  // it has posted its result and is ending
     }
     recorder_ = std::jthread([this, start, links] {
-        auto recording = std::make_shared<HistoryRecording>(
-            RecordLinkHistory(globals_.table.LinkRecords, database_, start, links));
+        auto recording = std::make_shared<HistoryRecording>(RecordLinkHistory(
+            globals_.table.LinkRecords, database_, start, links, globals_.historyQueriesKept));
         QMetaObject::invokeMethod(
             this, [this, recording] { OnRecorded(recording); }, Qt::QueuedConnection);
     });

@@ -10,16 +10,18 @@
 #include "platform/endpoints.h"
 #include "platform/login_exchange.h"
 #include "platform/lookups.h"
+#include "store/link_history.h"
 #include "table/link_state.h"
 #include "table/risk_score.h"
 
 namespace brevink {
 
 struct Globals {
-    Endpoints endpoints;         // [Endpoints] of the settings file
-    LookupSettings lookups;      // [Lookups] of the settings file
-    std::string settingsPath;    // the settings file ("配置.ini")
-    std::string exportPath;      // "123.txt" beside the settings file
+    Endpoints endpoints;                       // [Endpoints] of the settings file
+    LookupSettings lookups;                    // [Lookups] of the settings file
+    int historyQueriesKept = kAllQueriesKept;  // [History] QueriesKept of the settings file
+    std::string settingsPath;                  // the settings file ("配置.ini")
+    std::string exportPath;                    // "123.txt" beside the settings file
     std::string AccountSession;  // written only by the login, on the UI thread: emptied when
                                  // a login starts, set when one succeeds
     std::string AccountName;     // the account that AccountSession belongs to (GBK), with it

@@ -16,34 +16,39 @@ constexpr uint32_t kRowsPerRead = 8192;
 }  // namespace
 
 bool CopyLinks(const LinkTable& table, uint64_t& generation, SeenLinks& links) {
-    std::vector<std::string> urls;
-    std::vector<std::string> anchors;
+    // A slice's texts as the table holds them, back to back; the buffers keep their size from
+    // one slice to the next, so the lock is never held for a growing block.
+    std::string slice;
+    std::vector<size_t> ends;
     for (uint32_t first = 0;; first += kRowsPerRead) {
         bool same = true;
-        urls.clear();
-        anchors.clear();
+        slice.clear();
+        ends.clear();
         const bool more = table.Read([&](const LinkTable& rows) {
             if (first == 0) {
                 generation = rows.GenerationRead();
-                links.urls.reserve(rows.Size());
-                links.anchors.reserve(rows.Size());
+                links.Reserve(rows.Size());
             }
             same = rows.GenerationRead() == generation;
             const auto end =
                 static_cast<uint32_t>(std::min<size_t>(rows.Size(), first + kRowsPerRead));
             for (uint32_t id = first; same && id < end; ++id) {
                 const LinkRow row = rows.RowById(id);
-                urls.emplace_back(row.url);
-                anchors.emplace_back(row.anchor);
+                slice += row.url;
+                ends.push_back(slice.size());
+                slice += row.anchor;
+                ends.push_back(slice.size());
             }
             return end < rows.Size();
         });
         if (!same) {
             return false;
         }
-        for (size_t i = 0; i < urls.size(); ++i) {
-            links.urls.push_back(ToJournalText(urls[i]));
-            links.anchors.push_back(ToJournalText(anchors[i]));
+        const std::string_view texts = slice;
+        for (size_t i = 0; i < ends.size(); i += 2) {
+            const size_t begin = i == 0 ? 0 : ends[i - 1];
+            links.AddGbk(texts.substr(begin, ends[i] - begin),
+                         texts.substr(ends[i], ends[i + 1] - ends[i]));
         }
         if (!more) {
             return true;
@@ -52,7 +57,7 @@ bool CopyLinks(const LinkTable& table, uint64_t& generation, SeenLinks& links) {
 }
 
 HistoryRecording RecordLinkHistory(LinkTable& table, Database& database, const QueryStart& start,
-                                   int links) {
+                                   int links, int queriesKept) {
     HistoryRecording recording;
     recording.start = start;
     recording.links = links;
@@ -64,14 +69,22 @@ HistoryRecording RecordLinkHistory(LinkTable& table, Database& database, const Q
     std::optional<RecordedQuery> result;
     const bool ran = database.Run(
         [&](JournalDb& db) {
-            result = LinkHistory(db).RecordComplete(start.account, start.site, start.startedAt,
-                                                    seen, &recording.why);
+            result = LinkHistory(db, queriesKept)
+                         .RecordComplete(start.account, start.site, start.startedAt, seen,
+                                         &recording.why);
         },
         &recording.why);
     recording.recorded = ran && result.has_value();
     if (recording.recorded) {
         recording.result = std::move(*result);
         table.SetMarkOfIds(recording.result.newRows, kMarkNew, true, recording.generation);
+        // The links are safe in the WAL; copying them into the file is the database thread's
+        // work after the recording has ended.
+        database.Post([](JournalDb* db, const std::string&) {
+            if (db != nullptr) {
+                db->Checkpoint();
+            }
+        });
     }
     return recording;
 }

@@ -33,8 +33,9 @@ struct HistoryRecording {
 // table was emptied meanwhile. Texts are converted outside the lock.
 bool CopyLinks(const LinkTable& table, uint64_t& generation, SeenLinks& links);
 
-// Copies, records and marks; `links` is the query's row count, for the report.
+// Copies, records and marks; `links` is the query's row count, for the report; `queriesKept`
+// as LinkHistory takes it.
 HistoryRecording RecordLinkHistory(LinkTable& table, Database& database, const QueryStart& start,
-                                   int links);
+                                   int links, int queriesKept = kAllQueriesKept);
 
 }  // namespace brevink

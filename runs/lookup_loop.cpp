@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "web/codepage.h"
-#include "web/header_lines.h"
+#include "web/retry_after.h"
 #include "web/text.h"
 #include "web/transfer_loop.h"
 #include "web/url_model.h"
@@ -58,23 +58,17 @@ bool CouldNotConnect(const TransferReply& reply) {
            !WasStopped(reply);
 }
 
-// A 429 or 503 that names, in seconds, when to come back.
+// A 429 or 503 that names when to come back (seconds or a date), at most a minute away.
 std::optional<std::chrono::seconds> RetryAfter(const TransferReply& reply) {
     if (reply.status != 429 && reply.status != 503) {
         return std::nullopt;
     }
-    for (const std::string& line : reply.headerLines) {
-        if (!engine::IsHeaderNamed(line, "Retry-After")) {
-            continue;
-        }
-        const std::string value = TrimBlanks(std::string_view(line).substr(line.find(':') + 1));
-        if (value.empty() || value.size() > 9 ||
-            !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return std::nullopt;
-        }
-        return std::min(std::chrono::seconds(std::stoi(value)), kLongestRetryAfter);
+    const std::optional<std::chrono::seconds> wait =
+        engine::RetryAfterWait(reply.headerLines, std::chrono::system_clock::now());
+    if (!wait) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return std::min(*wait, kLongestRetryAfter);
 }
 
 // Takes the next task of a queue with its row's URL; false when the queue is empty.

@@ -20,12 +20,17 @@ namespace {
 // A writer waits this long for another one (another Brevink on the same file) to finish.
 constexpr int kBusyTimeoutMs = 2000;
 
+// SQLite's own default: a commit that leaves the WAL longer than this copies it into the file.
+constexpr int kAutoCheckpointPages = 1000;
+
 // Look-ups in a journal of a million links read most of the URL index: a cache of 32 MB and
-// reads through a memory map keep them off the file calls. Foreign keys are switched on once the
-// schema is current (a migration rebuilds tables with them off).
+// reads through a memory map keep them off the file calls. A WAL that a large transaction (a
+// query's million links) made long is cut back to 16 MB once it is used again. Foreign keys are
+// switched on once the schema is current (a migration rebuilds tables with them off).
 constexpr const char* kConnectionPragmas =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
-    " PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;";
+    " PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;"
+    " PRAGMA journal_size_limit=16777216;";
 
 // Each step takes the file from the version before it to its own (index + 1). A table whose
 // constraints change is rebuilt as SQLite documents it (a new table, the rows copied, the old
@@ -202,6 +207,14 @@ bool JournalDb::Migrate(std::string* why) {
     return true;
 }
 
+void JournalDb::AutoCheckpoint(bool on) {
+    sqlite3_wal_autocheckpoint(db_, on ? kAutoCheckpointPages : 0);
+}
+
+void JournalDb::Checkpoint() {
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 Statement::Statement(JournalDb& db, const char* sql) {
     if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
         sqlite3_finalize(stmt_);
@@ -215,6 +228,11 @@ Statement::~Statement() {
 
 Statement& Statement::Bind(int index, std::string_view utf8) {
     sqlite3_bind_text(stmt_, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+Statement& Statement::BindUnchanged(int index, std::string_view utf8) {
+    sqlite3_bind_text(stmt_, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
     return *this;
 }
 
@@ -243,9 +261,13 @@ void Statement::Reset() {
 }
 
 std::string Statement::Text(int column) const {
+    return std::string(TextView(column));
+}
+
+std::string_view Statement::TextView(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-                : std::string();
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                : std::string_view();
 }
 
 int64_t Statement::Int(int column) const {

@@ -38,6 +38,12 @@ class JournalDb final {
     // The reason (GBK) of the connection's last failure, with the file's name.
     std::string Failure(std::string_view what);
 
+    // Off: commits leave what they wrote in the WAL (where a crash keeps it all the same)
+    // instead of copying it into the file on the committer's time; on again: as SQLite does by
+    // default. Checkpoint() copies the WAL into the file now, as far as no reader holds it back.
+    void AutoCheckpoint(bool on);
+    void Checkpoint();
+
   private:
     JournalDb(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
     bool Prepare(std::string* why);
@@ -60,11 +66,15 @@ class Statement final {
     Statement& Bind(int index, std::string_view utf8);
     Statement& Bind(int index, int64_t value);
     Statement& BindNull(int index);
+    // Binds without a copy: `utf8` must stay as it is until the statement is reset or bound again.
+    Statement& BindUnchanged(int index, std::string_view utf8);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step();
     bool Run();  // steps once; true when it is done without error
     void Reset();
     std::string Text(int column) const;  // UTF-8 as stored
+    // The same without a copy: valid until the next step, reset or read of the column.
+    std::string_view TextView(int column) const;
     int64_t Int(int column) const;
     bool IsNull(int column) const;
 

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "web/codepage.h"
+#include "web/text.h"
 
 namespace brevink {
 namespace {
@@ -43,68 +44,198 @@ int64_t InsertQuery(JournalDb& db, const std::string& account, const std::string
     return insert.Run() ? sqlite3_last_insert_rowid(db.Handle()) : 0;
 }
 
-// The rows' indexes in URL order: the upsert then walks the primary key in order (pages of the
-// file in turn instead of at random), and equal URLs stand together.
-std::vector<uint32_t> ByUrl(const std::vector<std::string>& urls) {
-    std::vector<uint32_t> order(urls.size());
-    std::iota(order.begin(), order.end(), 0U);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return urls[a] < urls[b]; });
+size_t SharedStart(std::string_view a, std::string_view b) {
+    const size_t most = std::min(a.size(), b.size());
+    size_t i = 0;
+    while (i < most && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+// The rows' indexes in URL order, equal URLs in row order: the site's rows are then read and
+// written in the order of their key (pages of the file in turn instead of at random), and
+// equal URLs stand together with their first row in front. The URLs' first eight bytes after
+// what they all begin with are sorted as numbers, so most comparisons never read the texts.
+std::vector<uint32_t> ByUrl(const SeenLinks& links) {
+    const size_t rows = links.Size();
+    size_t common = rows == 0 ? 0 : links.Url(0).size();
+    for (size_t row = 1; row < rows && common > 0; ++row) {
+        common = SharedStart(links.Url(0).substr(0, common), links.Url(row));
+    }
+    struct Keyed {
+        uint64_t key;
+        uint32_t row;
+    };
+    std::vector<Keyed> keyed(rows);
+    for (uint32_t row = 0; row < rows; ++row) {
+        const std::string_view rest = links.Url(row).substr(common, 8);
+        uint64_t key = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            key = (key << 8) | (i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0U);
+        }
+        keyed[row] = {key, row};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        const int compared =
+            links.Url(a.row).substr(common).compare(links.Url(b.row).substr(common));
+        return compared < 0 || (compared == 0 && a.row < b.row);
+    });
+    std::vector<uint32_t> order(rows);
+    for (size_t i = 0; i < rows; ++i) {
+        order[i] = keyed[i].row;
+    }
     return order;
 }
 
-// Every distinct URL written: first seen by `queryId` when new, last seen by it in any case. An
-// UPDATE that finds the row, else an INSERT: half the time of one upsert that returns the row's
-// first query. False on a write error.
-bool UpsertLinks(JournalDb& db, const std::string& account, const std::string& site,
-                 int64_t queryId, const SeenLinks& links, RecordedQuery& recorded) {
-    Statement seen(db,
-                   "UPDATE link_seen SET anchor = ?4, last_seen_query = ?5"
-                   " WHERE account = ?1 AND site = ?2 AND url = ?3");
-    Statement added(db,
-                    "INSERT INTO link_seen(account, site, url, anchor, first_seen_query,"
-                    " last_seen_query) VALUES(?1, ?2, ?3, ?4, ?5, ?5)");
-    if (!seen.Ok() || !added.Ok()) {
-        return false;
-    }
-    for (Statement* statement : {&seen, &added}) {
-        statement->Bind(1, account).Bind(2, site).Bind(5, queryId);
-    }
-    const std::vector<uint32_t> order = ByUrl(links.urls);
-    for (size_t i = 0; i < order.size();) {
-        const std::string& url = links.urls[order[i]];
-        size_t end = i + 1;
-        while (end < order.size() && links.urls[order[end]] == url) {
-            ++end;
+// What the query changes in link_seen, found by reading the site's rows once beside its URLs in
+// the same order. A "group" is the run of `order` that holds one distinct URL.
+struct LinkChanges {
+    std::vector<size_t> groups;        // where each group starts in `order`, and order.size() last
+    std::vector<uint32_t> added;       // groups whose URL no row has
+    std::vector<uint32_t> kept;        // groups last seen by the previous query, anchor unchanged
+    std::vector<uint32_t> changed;     // groups of a row otherwise: anchor or last query to write
+    std::vector<std::string> lost;     // URLs last seen by the previous query, not by this one
+    std::vector<std::string> expired;  // URLs last seen before the oldest query kept in detail
+};
+
+std::vector<size_t> Groups(const SeenLinks& links, const std::vector<uint32_t>& order) {
+    std::vector<size_t> groups;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || links.Url(order[i]) != links.Url(order[i - 1])) {
+            groups.push_back(i);
         }
-        const uint32_t row = order[i];
-        const std::string_view anchor =
-            row < links.anchors.size() ? std::string_view(links.anchors[row]) : "";
-        if (!seen.Bind(3, url).Bind(4, anchor).Run()) {
+    }
+    groups.push_back(order.size());
+    return groups;
+}
+
+// `keptFrom`: rows last seen before that query (0: none) are no query's detail any more.
+bool Compare(JournalDb& db, const std::string& account, const std::string& site, int64_t previousId,
+             int64_t keptFrom, const SeenLinks& links, const std::vector<uint32_t>& order,
+             LinkChanges& changes) {
+    Statement rows(db,
+                   "SELECT url, anchor, last_seen_query FROM link_seen WHERE account = ?1"
+                   " AND site = ?2 ORDER BY url");
+    rows.Bind(1, account).Bind(2, site);
+    const size_t groups = changes.groups.size() - 1;
+    const auto urlOf = [&](size_t group) { return links.Url(order[changes.groups[group]]); };
+    uint32_t next = 0;
+    int step = SQLITE_ROW;
+    while ((step = rows.Step()) == SQLITE_ROW) {
+        const std::string_view url = rows.TextView(0);
+        for (; next < groups && urlOf(next) < url; ++next) {
+            changes.added.push_back(next);
+        }
+        const int64_t lastSeen = rows.Int(2);
+        if (next < groups && urlOf(next) == url) {
+            const bool same = previousId != 0 && lastSeen == previousId &&
+                              links.Anchor(order[changes.groups[next]]) == rows.TextView(1);
+            (same ? changes.kept : changes.changed).push_back(next++);
+        } else if (previousId != 0 && lastSeen == previousId) {
+            changes.lost.emplace_back(url);
+        } else if (lastSeen < keptFrom) {
+            changes.expired.emplace_back(url);
+        }
+    }
+    for (; next < groups; ++next) {
+        changes.added.push_back(next);
+    }
+    return step == SQLITE_DONE;
+}
+
+// One statement per link of `groups`: bound with the link's URL and anchor (?3, ?4).
+bool RunForGroups(Statement& statement, const SeenLinks& links, const std::vector<uint32_t>& order,
+                  const LinkChanges& changes, const std::vector<uint32_t>& groups) {
+    for (const uint32_t group : groups) {
+        const uint32_t row = order[changes.groups[group]];
+        if (!statement.BindUnchanged(3, links.Url(row)).BindUnchanged(4, links.Anchor(row)).Run()) {
             return false;
         }
-        if (sqlite3_changes(db.Handle()) == 0) {
-            if (!added.Bind(3, url).Bind(4, anchor).Run()) {
-                return false;
-            }
-            ++recorded.newCount;
-            for (size_t k = i; k < end; ++k) {
-                recorded.newRows.push_back(order[k]);
-            }
-        }
-        i = end;
     }
-    std::sort(recorded.newRows.begin(), recorded.newRows.end());
     return true;
 }
 
-int64_t CountLost(JournalDb& db, const std::string& account, const std::string& site,
-                  int64_t previousId) {
-    Statement count(db,
-                    "SELECT COUNT(*) FROM link_seen WHERE account = ?1 AND site = ?2"
-                    " AND last_seen_query = ?3");
-    count.Bind(1, account).Bind(2, site).Bind(3, previousId);
-    return count.Step() == SQLITE_ROW ? count.Int(0) : 0;
+bool RunForUrls(Statement& statement, const std::vector<std::string>& urls) {
+    for (const std::string& url : urls) {
+        if (!statement.BindUnchanged(3, url).Run()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the changes: every link of the query gets it as its last query (new ones as their
+// first too), the lost ones keep the previous query, the expired ones go. When most links were
+// last seen by the previous query, one statement moves them all on and the lost ones are put
+// back: far fewer statements than one per link.
+bool WriteChanges(JournalDb& db, const std::string& account, const std::string& site,
+                  int64_t queryId, int64_t previousId, const SeenLinks& links,
+                  const std::vector<uint32_t>& order, const LinkChanges& changes) {
+    Statement update(db,
+                     "UPDATE link_seen SET last_seen_query = ?5 WHERE account = ?1 AND site = ?2"
+                     " AND url = ?3");
+    Statement rewrite(db,
+                      "UPDATE link_seen SET anchor = ?4, last_seen_query = ?5"
+                      " WHERE account = ?1 AND site = ?2 AND url = ?3");
+    Statement insert(db,
+                     "INSERT INTO link_seen(account, site, url, anchor, first_seen_query,"
+                     " last_seen_query) VALUES(?1, ?2, ?3, ?4, ?5, ?5)");
+    Statement remove(db, "DELETE FROM link_seen WHERE account = ?1 AND site = ?2 AND url = ?3");
+    for (Statement* statement : {&update, &rewrite, &insert, &remove}) {
+        if (!statement->Ok()) {
+            return false;
+        }
+        statement->Bind(1, account).Bind(2, site);
+    }
+    update.Bind(5, queryId);
+    rewrite.Bind(5, queryId);
+    insert.Bind(5, queryId);
+    if (changes.kept.size() > changes.lost.size()) {
+        Statement moveOn(db,
+                         "UPDATE link_seen SET last_seen_query = ?3 WHERE account = ?1"
+                         " AND site = ?2 AND last_seen_query = ?4");
+        moveOn.Bind(1, account).Bind(2, site).Bind(3, queryId).Bind(4, previousId);
+        update.Bind(5, previousId);
+        if (!moveOn.Run() || !RunForUrls(update, changes.lost)) {
+            return false;
+        }
+    } else if (!RunForGroups(update, links, order, changes, changes.kept)) {
+        return false;
+    }
+    return RunForGroups(rewrite, links, order, changes, changes.changed) &&
+           RunForGroups(insert, links, order, changes, changes.added) &&
+           RunForUrls(remove, changes.expired);
+}
+
+// The rows of the new links, ascending.
+std::vector<uint32_t> RowsOf(const std::vector<uint32_t>& order, const LinkChanges& changes) {
+    std::vector<uint32_t> rows;
+    for (const uint32_t group : changes.added) {
+        for (size_t i = changes.groups[group]; i < changes.groups[group + 1]; ++i) {
+            rows.push_back(order[i]);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The oldest complete query whose lost links are still kept when this one is recorded with
+// `queriesKept` queries in detail: their lost links were last seen by the one before it, which
+// is returned; 0 when every query keeps its detail (or there are not that many yet).
+int64_t KeptFrom(JournalDb& db, const std::string& account, const std::string& site,
+                 int queriesKept) {
+    if (queriesKept <= 0) {
+        return 0;
+    }
+    Statement kept(db,
+                   "SELECT id FROM query WHERE account = ?1 AND site = ?2 AND state = 'complete'"
+                   " ORDER BY id DESC LIMIT 1 OFFSET ?3");
+    kept.Bind(1, account).Bind(2, site).Bind(3, int64_t{queriesKept - 1});
+    return kept.Step() == SQLITE_ROW ? kept.Int(0) : 0;
 }
 
 bool SetCounts(JournalDb& db, const RecordedQuery& recorded) {
@@ -119,6 +250,17 @@ bool SetCounts(JournalDb& db, const RecordedQuery& recorded) {
 }
 
 }  // namespace
+
+void SeenLinks::AddGbk(std::string_view url, std::string_view anchor) {
+    for (const std::string_view gbk : {url, anchor}) {
+        if (IsAscii(gbk)) {
+            text_ += gbk;
+        } else {
+            text_ += ToJournalText(gbk);
+        }
+        ends_.push_back(text_.size());
+    }
+}
 
 const char* QueryStateName(QueryState state) {
     switch (state) {
@@ -136,6 +278,9 @@ std::optional<RecordedQuery> LinkHistory::RecordComplete(const std::string& acco
                                                          const std::string& site,
                                                          const std::string& startedAt,
                                                          const SeenLinks& links, std::string* why) {
+    const std::vector<uint32_t> order = ByUrl(links);
+    LinkChanges changes;
+    changes.groups = Groups(links, order);
     const auto lock = db_.Lock();
     const auto fail = [&]() -> std::optional<RecordedQuery> {
         if (why) {
@@ -145,22 +290,31 @@ std::optional<RecordedQuery> LinkHistory::RecordComplete(const std::string& acco
     };
     const std::string account8 = ToJournalText(account);
     const std::string site8 = ToJournalText(site);
+    // The commit leaves the links in the WAL; the caller has it copied into the file later.
+    struct CheckpointLater {
+        explicit CheckpointLater(JournalDb& db) : db(db) { db.AutoCheckpoint(false); }
+        ~CheckpointLater() { db.AutoCheckpoint(true); }
+        JournalDb& db;
+    } checkpointLater(db_);
     Transaction transaction(db_);
     if (!transaction.Begun()) {
         return fail();
     }
     RecordedQuery recorded;
     const auto [previousId, previousAt] = PreviousComplete(db_, account8, site8, 0);
+    const int64_t keptFrom = KeptFrom(db_, account8, site8, queriesKept_);
     recorded.id = InsertQuery(db_, account8, site8, startedAt, QueryState::Complete,
-                              static_cast<int64_t>(links.urls.size()));
-    if (recorded.id == 0 || !UpsertLinks(db_, account8, site8, recorded.id, links, recorded)) {
+                              static_cast<int64_t>(links.Size()));
+    if (recorded.id == 0 ||
+        !Compare(db_, account8, site8, previousId, keptFrom, links, order, changes) ||
+        !WriteChanges(db_, account8, site8, recorded.id, previousId, links, order, changes)) {
         return fail();
     }
+    recorded.newCount = static_cast<int64_t>(changes.added.size());
     if (previousId != 0) {
         recorded.previousAt = previousAt;
-        recorded.lostCount = CountLost(db_, account8, site8, previousId);
-    } else {
-        recorded.newRows.clear();
+        recorded.lostCount = static_cast<int64_t>(changes.lost.size());
+        recorded.newRows = RowsOf(order, changes);
     }
     if (!SetCounts(db_, recorded) || !transaction.Commit()) {
         return fail();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/journal_db.h"
@@ -20,6 +21,8 @@ enum class QueryState { Complete, Failed, Stopped };
 
 const char* QueryStateName(QueryState state);  // "complete", "failed", "stopped"
 
+inline constexpr int kAllQueriesKept = 0;
+
 struct HistoryQuery {
     int64_t id = 0;
     std::string startedAt;   // ISO 8601 UTC
@@ -30,11 +33,24 @@ struct HistoryQuery {
     int64_t lostCount = 0;
 };
 
-// The rows of a complete query as the journal keeps texts (ToJournalText): `urls[i]` with its
-// anchor `anchors[i]` (anchors may be shorter: the rest have none).
-struct SeenLinks {
-    std::vector<std::string> urls;
-    std::vector<std::string> anchors;
+// The rows of a complete query as the journal keeps texts (ToJournalText): row i's URL and
+// anchor, every text in one block (a million rows are two allocations, not two million).
+class SeenLinks final {
+  public:
+    void Reserve(size_t rows) { ends_.reserve(2 * rows); }
+    // Converts a row's GBK texts as the journal keeps them and adds it.
+    void AddGbk(std::string_view url, std::string_view anchor);
+    size_t Size() const { return ends_.size() / 2; }
+    std::string_view Url(size_t row) const { return Text(2 * row); }
+    std::string_view Anchor(size_t row) const { return Text(2 * row + 1); }
+
+  private:
+    std::string_view Text(size_t at) const {
+        const size_t begin = at == 0 ? 0 : ends_[at - 1];
+        return std::string_view(text_).substr(begin, ends_[at] - begin);
+    }
+    std::string text_;
+    std::vector<size_t> ends_;  // where row i's URL ends at 2i, its anchor at 2i + 1
 };
 
 struct RecordedQuery {
@@ -43,7 +59,7 @@ struct RecordedQuery {
     int64_t lostCount = 0;  // URLs the previous complete query reported and this one did not
     // When the previous complete query of the site ended; empty when there was none.
     std::string previousAt;
-    // Indexes into SeenLinks::urls of the rows first seen by this query, ascending; only when
+    // Indexes into SeenLinks of the rows first seen by this query, ascending; only when
     // an earlier complete query exists (on the first one every row would be new).
     std::vector<uint32_t> newRows;
 };
@@ -56,7 +72,11 @@ struct LostLink {
 
 class LinkHistory final {
   public:
-    explicit LinkHistory(JournalDb& db) : db_(db) {}
+    // `queriesKept`: how many of a site's latest complete queries keep their lost links when a
+    // complete query is recorded (0: all). A link last seen before them is dropped; a link seen
+    // by any of them keeps its row, first query included.
+    explicit LinkHistory(JournalDb& db, int queriesKept = kAllQueriesKept)
+        : db_(db), queriesKept_(queriesKept) {}
 
     // Records a complete query of `site` for `account` (both GBK): its row, and for every URL
     // its first and last query. Nothing changes (and `why` says why, GBK) when it cannot.
@@ -76,6 +96,7 @@ class LinkHistory final {
 
   private:
     JournalDb& db_;
+    int queriesKept_;
 };
 
 }  // namespace brevink

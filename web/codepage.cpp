@@ -240,7 +240,7 @@ class TwoByteTable {
             for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
                 const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 const std::string utf8 =
-                    trail == 0x7F ? "" : Gb18030ToUtf8(std::string_view(code, 2));
+                    trail == 0x7F ? "" : ConvertStrict(FromInternal(), std::string_view(code, 2));
                 Entry& entry = entries_[Index(lead, trail)];
                 entry.length = static_cast<uint8_t>(std::min<size_t>(utf8.size(), 4));
                 std::copy_n(utf8.begin(), entry.length, entry.bytes);
@@ -267,6 +267,33 @@ class TwoByteTable {
 const TwoByteTable& TwoByteCodes() {
     static const TwoByteTable table;
     return table;
+}
+
+// A text of ASCII and two-byte codes only (nearly every Chinese text) through the table, each
+// code as the converter reads it alone; false at anything else (a four-byte code, a byte that
+// starts no code, a code that names no character), which is the converter's to judge.
+bool TwoByteCodesToUtf8(std::string_view text, std::string& utf8) {
+    const TwoByteTable& table = TwoByteCodes();
+    utf8.reserve(text.size() + text.size() / 2);
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            utf8 += text[at++];
+            continue;
+        }
+        if (lead == 0x80 || lead == 0xFF || at + 1 == text.size()) {
+            return false;
+        }
+        const auto trail = static_cast<unsigned char>(text[at + 1]);
+        const std::string_view code =
+            trail < 0x40 || trail > 0xFE ? std::string_view() : table.Utf8Of(lead, trail);
+        if (code.empty()) {
+            return false;
+        }
+        utf8 += code;
+        at += 2;
+    }
+    return true;
 }
 
 // A leading UTF-8 byte-order mark is no character of the text (the platform's stream object
@@ -312,7 +339,11 @@ std::string Gb18030ToUtf8(std::string_view text) {
     if (text.find(kOldEuro) != std::string_view::npos) {
         return WithOldEuroToUtf8(text);
     }
-    return text.empty() ? std::string() : ConvertStrict(FromInternal(), text);
+    std::string utf8;
+    if (TwoByteCodesToUtf8(text, utf8)) {
+        return utf8;
+    }
+    return ConvertStrict(FromInternal(), text);
 }
 
 bool IsUtf8(std::string_view bytes) {

@@ -4,6 +4,14 @@
 #include "store/link_history.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
 
 #include "store/disavow_journal.h"
 #include "store/keep_list.h"
@@ -22,8 +30,7 @@ constexpr const char* kSite = "www.example-a.com";
 SeenLinks Links(const std::vector<std::string>& urls) {
     SeenLinks links;
     for (const std::string& url : urls) {
-        links.urls.push_back(ToJournalText(url));
-        links.anchors.push_back(ToJournalText("anchor of " + url));
+        links.AddGbk(url, "anchor of " + url);
     }
     return links;
 }
@@ -48,10 +55,14 @@ class LinkHistoryTest : public ::testing::Test {
         ASSERT_TRUE(db_);
     }
     RecordedQuery Complete(const std::vector<std::string>& urls, const char* site = kSite,
-                           const char* account = kAccount) {
+                           const char* account = kAccount, int queriesKept = kAllQueriesKept) {
+        return Record(Links(urls), site, account, queriesKept);
+    }
+    RecordedQuery Record(const SeenLinks& links, const char* site = kSite,
+                         const char* account = kAccount, int queriesKept = kAllQueriesKept) {
         std::string why;
         std::optional<RecordedQuery> recorded =
-            LinkHistory(*db_).RecordComplete(account, site, JournalNow(), Links(urls), &why);
+            LinkHistory(*db_, queriesKept).RecordComplete(account, site, JournalNow(), links, &why);
         EXPECT_TRUE(recorded) << why;
         return recorded.value_or(RecordedQuery{});
     }
@@ -118,6 +129,123 @@ TEST_F(LinkHistoryTest, CompleteQueriesOfAChangingLinkSet) {
     const std::vector<LostLink> lost = LinkHistory(*db_).LostLinks(3);
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0].anchor, "anchor of http://e/");
+}
+
+// Every link reported gets the anchor it has now, whether or not its last query was the one
+// before: the anchor shown in a later lost list is the one last seen.
+TEST_F(LinkHistoryTest, AnchorsAreTheLastSeen) {
+    const auto links = [](const std::vector<std::pair<std::string, std::string>>& rows) {
+        SeenLinks seen;
+        for (const auto& [url, anchor] : rows) {
+            seen.AddGbk(url, Gb18030(std::u8string_view(
+                                 reinterpret_cast<const char8_t*>(anchor.data()), anchor.size())));
+        }
+        return seen;
+    };
+    Record(
+        links({{"http://a/", "old"}, {"http://b/", "b"}, {"http://c/", "c"}, {"http://d/", "d"}}));
+    Record(links({{"http://a/", "old"}, {"http://b/", "b"}, {"http://c/", "c"}}));
+    Record(links(
+        {{"http://a/", "新的"}, {"http://b/", "b"}, {"http://c/", "c"}, {"http://d/", "d2"}}));
+    EXPECT_EQ(Column("SELECT group_concat(anchor || ':' || last_seen_query, ' ') FROM"
+                     " (SELECT * FROM link_seen ORDER BY url)"),
+              Utf8(u8"新的:3 b:3 c:3 d2:3"));
+    Record(links({{"http://b/", "b"}, {"http://c/", "c"}, {"http://d/", "d2"}}));
+    const std::vector<LostLink> lost = LinkHistory(*db_).LostLinks(4);
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].anchor, Gb18030(u8"新的"));
+}
+
+// With N queries kept in detail, a link last seen before the N-th latest complete query's
+// predecessor goes (the lost lists of older queries with it); the links of the kept queries,
+// their lost ones included, stay whole.
+TEST_F(LinkHistoryTest, RetentionKeepsTheLatestQueriesLostLinks) {
+    struct Case {
+        int queriesKept;
+        std::string rowsLeft;                        // url:first-last after the fourth query
+        std::vector<std::vector<std::string>> lost;  // of the queries 2, 3, 4
+    };
+    const Case cases[] = {
+        {.queriesKept = kAllQueriesKept,
+         .rowsLeft = "a:1-1 b:1-2 c:1-3 d:1-4 e:2-4",
+         .lost = {{"http://a/"}, {"http://b/"}, {"http://c/"}}},
+        {.queriesKept = 2,
+         .rowsLeft = "b:1-2 c:1-3 d:1-4 e:2-4",
+         .lost = {{}, {"http://b/"}, {"http://c/"}}},
+        {.queriesKept = 1, .rowsLeft = "c:1-3 d:1-4 e:2-4", .lost = {{}, {}, {"http://c/"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queriesKept);
+        const std::string site = "site" + std::to_string(c.queriesKept) + ".example";
+        const std::vector<std::vector<std::string>> queries = {
+            {"http://a/", "http://b/", "http://c/", "http://d/"},
+            {"http://b/", "http://c/", "http://d/", "http://e/"},
+            {"http://c/", "http://d/", "http://e/"},
+            {"http://d/", "http://e/"}};
+        std::vector<int64_t> ids;
+        for (const auto& urls : queries) {
+            ids.push_back(Complete(urls, site.c_str(), kAccount, c.queriesKept).id);
+        }
+        EXPECT_EQ(Column("SELECT group_concat(substr(url, 8, 1) || ':' || (first_seen_query - " +
+                         std::to_string(ids[0] - 1) + ") || '-' || (last_seen_query - " +
+                         std::to_string(ids[0] - 1) +
+                         "), ' ') FROM (SELECT * FROM link_seen"
+                         " WHERE site = '" +
+                         site + "' ORDER BY url)"),
+                  c.rowsLeft);
+        for (size_t query = 1; query < ids.size(); ++query) {
+            EXPECT_EQ(Urls(LinkHistory(*db_).LostLinks(ids[query])), c.lost[query - 1]) << query;
+        }
+        // Every query keeps its row and counts.
+        EXPECT_EQ(LinkHistory(*db_).Queries(kAccount, site).size(), 4u);
+    }
+}
+
+// A process killed while it records a large query (its WAL growing: the transaction is
+// writing) leaves the history as it was; the next recording compares with the query before.
+TEST_F(LinkHistoryTest, AKillDuringTheRecordingKeepsTheHistoryBefore) {
+    Complete({"http://a/", "http://b/"});
+    const std::string before =
+        "SELECT group_concat(url || first_seen_query || last_seen_query)"
+        " FROM link_seen";
+    const std::string rows = Column(before);
+    SeenLinks many;
+    for (int i = 0; i < 200000; ++i) {
+        many.AddGbk("http://many.example/" + std::to_string(i), "anchor");
+    }
+    db_.reset();  // the child has the file to itself, the WAL checkpointed away
+    const std::string wal = folder_.DbPath() + "-wal";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::unique_ptr<JournalDb> db = JournalDb::Open(folder_.DbPath());
+        // A small cache: the pages go to the WAL as they are written, long before the commit.
+        sqlite3_exec(db->Handle(), "PRAGMA cache_size=50", nullptr, nullptr, nullptr);
+        LinkHistory(*db).RecordComplete(kAccount, kSite, JournalNow(), many);
+        _exit(0);
+    }
+    const auto walBytes = [&] {
+        std::error_code error;
+        const uintmax_t bytes = std::filesystem::file_size(wal, error);
+        return error ? 0 : bytes;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (walBytes() < (4u << 20) && std::chrono::steady_clock::now() < deadline &&
+           waitpid(child, nullptr, WNOHANG) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const uintmax_t written = walBytes();
+    ASSERT_EQ(kill(child, SIGKILL), 0) << "the child ended before it was killed";
+    EXPECT_GE(written, 4u << 20);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+
+    db_ = folder_.Open();
+    ASSERT_TRUE(db_);
+    EXPECT_EQ(Column(before), rows);
+    EXPECT_EQ(LinkHistory(*db_).Queries(kAccount, kSite).size(), 1u);
+    const RecordedQuery next = Complete({"http://a/", "http://c/"});
+    EXPECT_EQ(next.newCount, 1);
+    EXPECT_EQ(next.lostCount, 1);
 }
 
 // A failed or stopped query between two complete ones is recorded with its state and moves no

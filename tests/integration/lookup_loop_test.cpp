@@ -161,9 +161,17 @@ INSTANTIATE_TEST_SUITE_P(Caps, LookupCapTest,
                                            CapCase{.perHost = 4, .atMost = 4},
                                            CapCase{.perHost = 100, .atMost = 10}));
 
-// The busy host answers its first request with 429 and "Retry-After: 1": its next request
-// comes a second later, while the other host's pages are all fetched in the meantime.
-TEST_F(LookupLoopTest, RetryAfterHoldsThatHostOnly) {
+// How the busy host's first reply says "come back in a second".
+struct RetryCase {
+    const char* status;
+    std::vector<std::string> headers;
+};
+
+class LookupRetryTest : public LookupLoopTest, public ::testing::WithParamInterface<RetryCase> {};
+
+// The busy host answers its first request with a refusal that asks for a second's pause: its
+// next request comes a second later, while the other host's pages are all fetched meanwhile.
+TEST_P(LookupRetryTest, RetryAfterHoldsThatHostOnly) {
     std::mutex mutex;
     std::vector<Clock::time_point> busyArrivals;
     Clock::time_point lastOtherArrival;
@@ -172,8 +180,8 @@ TEST_F(LookupLoopTest, RetryAfterHoldsThatHostOnly) {
         std::lock_guard lock(mutex);
         busyArrivals.push_back(Clock::now());
         if (busyArrivals.size() == 1) {
-            return test::Reply{test::Send(test::HttpReply(
-                "429 Too Many Requests", {"Retry-After: 1"}, "<title>slow down</title>"))};
+            return test::Reply{test::Send(test::HttpReply(GetParam().status, GetParam().headers,
+                                                          "<title>slow down</title>"))};
         }
         return test::Reply{test::Send(Page(TitleOf(request.Target())))};
     });
@@ -195,6 +203,18 @@ TEST_F(LookupLoopTest, RetryAfterHoldsThatHostOnly) {
     EXPECT_EQ(Title(1), "Tb1");
     EXPECT_EQ(Title(21), "To19");
 }
+
+// The date form is read against the reply's own clock (years behind ours here): were it read
+// against ours, the date would be long past and there would be no pause.
+INSTANTIATE_TEST_SUITE_P(
+    Forms, LookupRetryTest,
+    ::testing::Values(RetryCase{.status = "429 Too Many Requests", .headers = {"Retry-After: 1"}},
+                      RetryCase{.status = "503 Service Unavailable",
+                                .headers = {"Date: Sun, 06 Nov 1994 08:49:37 GMT",
+                                            "Retry-After: Sun, 06 Nov 1994 08:49:38 GMT"}},
+                      RetryCase{.status = "429 Too Many Requests",
+                                .headers = {"Retry-After: Sunday, 06-Nov-94 08:49:38 GMT",
+                                            "Date: Sun Nov  6 08:49:37 1994"}}));
 
 // Nothing listens on the closed host's port: one attempt, and every row of it says why.
 TEST_F(LookupLoopTest, AHostThatCannotBeReachedIsAskedNoMore) {

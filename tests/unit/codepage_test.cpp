@@ -107,6 +107,10 @@ TEST(Gb18030ToUtf8Test, ConvertsValidGb18030Only) {
         {"a\x80" + kEmoji + "\x80", "a\xE2\x82\xAC" + kEmojiUtf8 + "\xE2\x82\xAC"},
         {"\x81\x80", "\xE4\xBA\x90"},  // 0x80 as a second byte is part of a character
         {"\x80\xFF", ""},
+        // Two-byte codes before a four-byte one or a code that is none: the whole text decides.
+        {kNiHaoGbk + "x" + kEmoji + kNiHaoGbk, kNiHaoUtf8 + "x" + kEmojiUtf8 + kNiHaoUtf8},
+        {kNiHaoGbk + "\xA1\x7F", ""},
+        {kNiHaoGbk + "\xC4\x30", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Gb18030ToUtf8(c.in), c.expected) << testing::PrintToString(c.in);
