@@ -68,10 +68,10 @@ std::string ExportCsv(const LinkTable& table, ExportRows chosen) {
     std::string file = "\xEF\xBB\xBF";
     AppendGb18030ToUtf8Lenient(Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"), file);
     table.Read([&](const LinkTable& rows) {
-        file.reserve(rows.Size() * 200);
+        file.reserve(rows.RecordCount() * 200);
         std::string line;  // in the internal code page
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
+        for (size_t position = 0; position < rows.RecordCount(); ++position) {
+            const LinkRow row = rows.RowById(rows.AllIdAt(position));
             if (!IsExported(row, chosen)) {
                 continue;
             }

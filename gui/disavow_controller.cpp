@@ -146,19 +146,21 @@ void DisavowController::OnRejectTicked() {
         return;
     }
     std::vector<std::string> urls = TickedUrls(links());
+    const size_t hidden = CountTicks(links()).HiddenTicked();
     const std::string site = ChosenSite(controls_.links.siteCombo);
     const RejectRefusal refusal = RefuseReject(urls.size(), globals_.AccountSession, site);
     if (refusal != RejectRefusal::None) {
         SetStatus(RefusalText(refusal));
         return;
     }
-    const size_t siteRows = links().RowCount();
+    const size_t siteRows = links().RecordTotal();
     PostToDatabase<DisavowPlan>(
         database_, this, true,
-        [urls = std::move(urls), site, siteRows](JournalDb* db, const std::string& why) {
+        [urls = std::move(urls), site, siteRows, hidden](JournalDb* db, const std::string& why) {
             DisavowPlan plan = ReadPlan(db, why, {});
             if (plan.read) {
                 plan.ticked = CheckTicked(*db, plan.rules, urls, site, siteRows);
+                plan.ticked->hidden = hidden;
             }
             return plan;
         },

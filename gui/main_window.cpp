@@ -9,6 +9,7 @@
 
 #include <iostream>
 
+#include "gui/blocklist_controller.h"
 #include "gui/close_on_signal.h"
 #include "gui/disavow_controller.h"
 #include "gui/history_controller.h"
@@ -19,6 +20,7 @@
 #include "gui/query_controller.h"
 #include "gui/question_box.h"
 #include "gui/table_controller.h"
+#include "gui/view_filter_controller.h"
 #include "gui/window_settings.h"
 #include "platform/endpoints_config.h"
 #include "store/database.h"
@@ -99,6 +101,10 @@ void MainWindow::MakeControllers() {
     disavow_ = std::make_unique<DisavowController>(this, globals_, controls_, model, *database_);
     history_ = std::make_unique<HistoryController>(this, globals_, controls_, model, *database_);
     linkIo_ = std::make_unique<LinkIoController>(this, globals_, controls_, model, *database_);
+    blocklist_ = std::make_unique<BlocklistController>(this, controls_.links.menu, controls_.status,
+                                                       *database_);
+    viewFilter_ =
+        std::make_unique<ViewFilterController>(this, controls_.links.menu, controls_.status, model);
     query_->SetPagesListener(
         [history = history_.get()](const QueryStart& start, const QueryProgress& progress) {
             history->OnPagesDone(start, progress);

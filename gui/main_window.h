@@ -23,6 +23,8 @@ class LinkModel;
 class LoginController;
 class QueryController;
 class TableController;
+class BlocklistController;
+class ViewFilterController;
 
 // Outer size and place of the window on screen (frame included where there is one).
 inline constexpr int kWindowLeft = 50;
@@ -104,6 +106,9 @@ class MainWindow final : public QWidget {
     std::unique_ptr<DisavowController> disavow_;
     std::unique_ptr<HistoryController> history_;
     std::unique_ptr<LinkIoController> linkIo_;
+    // Blocklists and the view filter of the list.
+    std::unique_ptr<BlocklistController> blocklist_;
+    std::unique_ptr<ViewFilterController> viewFilter_;
     LinkColumnFit* columnFit_ = nullptr;  // a child of the link list
     WindowState remembered_;              // as the settings file held it at start
     int menuHeight_ = 0;                  // the menu bar's; the controls sit below

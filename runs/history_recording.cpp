@@ -25,18 +25,18 @@ bool CopyLinks(const LinkTable& table, uint64_t& generation, SeenLinks& links) {
         const bool more = table.Read([&](const LinkTable& rows) {
             if (first == 0) {
                 generation = rows.GenerationRead();
-                links.urls.reserve(rows.Size());
-                links.anchors.reserve(rows.Size());
+                links.urls.reserve(rows.RecordCount());
+                links.anchors.reserve(rows.RecordCount());
             }
             same = rows.GenerationRead() == generation;
             const auto end =
-                static_cast<uint32_t>(std::min<size_t>(rows.Size(), first + kRowsPerRead));
+                static_cast<uint32_t>(std::min<size_t>(rows.RecordCount(), first + kRowsPerRead));
             for (uint32_t id = first; same && id < end; ++id) {
                 const LinkRow row = rows.RowById(id);
                 urls.emplace_back(row.url);
                 anchors.emplace_back(row.anchor);
             }
-            return end < rows.Size();
+            return end < rows.RecordCount();
         });
         if (!same) {
             return false;

@@ -55,7 +55,7 @@ void FetchAllPages(LinkTableState& state, const QueryRunInputs& inputs, QueryPro
         }
         state.LinkRecords.Append(result.links);
         progress.pages = page;
-        progress.links = static_cast<int>(state.LinkRecords.RowCount());
+        progress.links = static_cast<int>(state.LinkRecords.RecordTotal());
         Report(inputs, progress);
     }
 }

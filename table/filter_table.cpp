@@ -32,21 +32,25 @@ size_t FilterTable(LinkTableState& state, FilterField field, std::string_view ke
     std::vector<uint32_t> order;
     std::vector<uint32_t> rest;
     uint64_t generation = 0;
+    size_t matchedShown = 0;
     state.LinkRecords.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
         // Matched in record order (records and their texts lie one after the other), then
-        // partitioned in display order.
-        std::vector<bool> matchOfId(rows.Size());
-        for (uint32_t id = 0; id < rows.Size(); ++id) {
+        // partitioned in display order: every record, the ones a view filter hides too.
+        std::vector<bool> matchOfId(rows.RecordCount());
+        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
             matchOfId[id] = FieldContains(rows.RowById(id), field, keyword) != notContaining;
         }
-        order.reserve(rows.Size());
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const uint32_t id = rows.IdAt(position);
+        order.reserve(rows.RecordCount());
+        for (size_t index = 0; index < rows.RecordCount(); ++index) {
+            const uint32_t id = rows.AllIdAt(index);
             (matchOfId[id] ? order : rest).push_back(id);
         }
+        for (const uint32_t id : order) {
+            matchedShown += rows.PositionOf(id) != LinkTable::kHiddenRow ? 1 : 0;
+        }
     });
-    const size_t matched = order.size();
+    const size_t matched = matchedShown;  // the rows the user sees move up
     order.insert(order.end(), rest.begin(), rest.end());
     apply(std::move(order), generation);
     return matched;

@@ -81,16 +81,17 @@ std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascen
     std::vector<uint32_t> ids;
     table.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
-        // Keys read in record order (memory order), then gathered in display order.
-        std::vector<int> keyOfId(rows.Size());
-        for (uint32_t id = 0; id < rows.Size(); ++id) {
+        // Keys read in record order (memory order), then gathered in display order. Every
+        // record is sorted, the ones a view filter hides too: they come back in this order.
+        std::vector<int> keyOfId(rows.RecordCount());
+        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
             keyOfId[id] = keyOf(rows.RowById(id));
         }
-        keys.resize(rows.Size());
-        ids.resize(rows.Size());
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            ids[position] = rows.IdAt(position);
-            keys[position] = keyOfId[ids[position]];
+        keys.resize(rows.RecordCount());
+        ids.resize(rows.RecordCount());
+        for (size_t index = 0; index < rows.RecordCount(); ++index) {
+            ids[index] = rows.AllIdAt(index);
+            keys[index] = keyOfId[ids[index]];
         }
     });
     std::vector<size_t> order = StableOrderByKey(keys);
@@ -108,7 +109,7 @@ std::vector<uint32_t> ArrivalOrder(const LinkTable& table, uint64_t& generation)
     std::vector<uint32_t> ids;
     table.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
-        ids.resize(rows.Size());
+        ids.resize(rows.RecordCount());
     });
     std::iota(ids.begin(), ids.end(), uint32_t{0});
     return ids;

@@ -43,8 +43,8 @@ void OnCheckBoxChanged(LinkTable& table, size_t row, bool ticked, uint64_t gener
 std::vector<std::string> TickedUrls(const LinkTable& table) {
     std::vector<std::string> urls;
     table.Read([&](const LinkTable& rows) {
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
+        for (size_t index = 0; index < rows.RecordCount(); ++index) {
+            const LinkRow row = rows.RowById(rows.AllIdAt(index));
             if (row.checked()) {
                 urls.emplace_back(row.url);
             }
@@ -56,9 +56,14 @@ std::vector<std::string> TickedUrls(const LinkTable& table) {
 TickCount CountTicks(const LinkTable& table) {
     TickCount count;
     table.Read([&](const LinkTable& rows) {
-        count.rows = rows.Size();
+        count.rows = rows.RecordCount();
+        count.shown = rows.Size();
+        count.filtered = rows.ViewFiltered();
+        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
+            count.ticked += rows.RowById(id).checked() ? 1 : 0;
+        }
         for (size_t position = 0; position < rows.Size(); ++position) {
-            count.ticked += rows.Row(position).checked() ? 1 : 0;
+            count.shownTicked += rows.Row(position).checked() ? 1 : 0;
         }
     });
     return count;

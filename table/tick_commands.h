@@ -23,13 +23,18 @@ void ToggleSelectedTogether(LinkTable& table, const std::vector<size_t>& rows, u
 // The user ticked (true) or cleared the box of one row.
 void OnCheckBoxChanged(LinkTable& table, size_t row, bool ticked, uint64_t generation);
 
-// The URL of every ticked row, top to bottom.
+// The URL of every ticked record, top to bottom of the full order (rows a view filter hides
+// included).
 std::vector<std::string> TickedUrls(const LinkTable& table);
 
-// Ticked rows and all rows.
+// Ticked records and all records, and what a view filter shows of them.
 struct TickCount {
     size_t ticked = 0;
     size_t rows = 0;
+    size_t shown = 0;        // rows shown
+    size_t shownTicked = 0;  // ticked rows among them
+    bool filtered = false;   // a view filter is on
+    size_t HiddenTicked() const { return ticked - shownTicked; }
 };
 TickCount CountTicks(const LinkTable& table);
 
