@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QDialog;
 class QLabel;

@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "gui/disavow_test_support.h"
+#include "table/link_columns.h"
+#include "table/tick_commands.h"
 
 namespace brevink {
 namespace {
@@ -20,7 +22,6 @@ using test::WaitFor;
 class ViewFilterWindowTest : public test::DisavowWindowTest {
   protected:
     QAction* Entry(const char* caption) { return Control<QAction>(window.get(), caption); }
-    bool Hidden(const char* caption) { return !Entry(caption)->isChecked(); }
     std::vector<std::string> UrlsShown() {
         std::vector<std::string> urls;
         for (int row = 0; row < model->rowCount(); ++row) {
@@ -134,3 +135,5 @@ TEST_F(ViewFilterWindowTest, BlocklistsAreImportedReplacedListedAndRemoved) {
 
 }  // namespace
 }  // namespace brevink
+
+BREVINK_GUI_TEST_MAIN()
