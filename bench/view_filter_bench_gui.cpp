@@ -9,7 +9,10 @@
 // shown one by one (QTableView::setRowHidden), and all shown again. Round 1 is the first
 // command of the process; the order of the two ways flips every round.
 //
-//   build-xxx/bench/view_filter_bench_gui [rows] [rounds]
+// The baseline grows faster than the rows (at 20,000 rows it takes 0.6 s): a third argument of
+// 0 leaves it out.
+//
+//   build-xxx/bench/view_filter_bench_gui [rows] [rounds] [baseline: 1 or 0]
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const bool baseline = argc > 3 ? std::atoi(argv[3]) != 0 : true;
 
     QTemporaryDir dir;
     Globals globals;
@@ -134,6 +138,9 @@ int main(int argc, char** argv) {
         bench.Command([&] { bench.Pick("显示全部外链"); }, figures[3]);
     };
     const auto rowByRow = [&] {
+        if (!baseline) {
+            return;
+        }
         bench.Command([&] { bench.HideRowByRow(true); }, figures[4]);
         bench.Command([&] { bench.HideRowByRow(false); }, figures[5]);
     };
@@ -151,6 +158,9 @@ int main(int argc, char** argv) {
     std::printf("| command | UI stall | click handler | whole command |\n|---|---|---|---|\n");
     for (size_t command = 0; command < std::size(names); ++command) {
         const Figures& f = figures[command];
+        if (f.stall.empty()) {
+            continue;
+        }
         std::printf("| %s | %s | %s | %s |\n", names[command], Cell(f.stall).c_str(),
                     Cell(f.handler).c_str(), Cell(f.whole).c_str());
     }
