@@ -109,11 +109,11 @@ std::string ExportCsv(const LinkTable& table, ExportRows chosen, const RiskRuleS
         Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名,风险,风险原因\r\n"), file);
     ReasonCells reasons(riskRules);
     table.Read([&](const LinkTable& rows) {
-        file.reserve(rows.Size() * 200);
+        file.reserve(rows.RecordCount() * 200);
         std::string line;  // in the internal code page
         std::string url;
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
+        for (size_t position = 0; position < rows.RecordCount(); ++position) {
+            const LinkRow row = rows.RowById(rows.AllIdAt(position));
             if (!IsExported(row, chosen)) {
                 continue;
             }

@@ -109,9 +109,9 @@ DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& o
     auto isKept = [&](const std::string& host) { return rules.KeepsHost(host); };
     HostCover cover;
     table.Read([&](const LinkTable& rows) {
-        std::vector<std::string> hosts(rows.Size());
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
+        std::vector<std::string> hosts(rows.RecordCount());
+        for (size_t position = 0; position < rows.RecordCount(); ++position) {
+            const LinkRow row = rows.RowById(rows.AllIdAt(position));
             hosts[position] = rows.HostName(row.hostId);
             if (options.wholeHosts) {
                 cover.AddRow(hosts[position], row.checked() && !isKept(hosts[position]));
@@ -128,8 +128,8 @@ DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& o
         }
         std::unordered_map<std::string, bool> domainWritten;
         std::string url;
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
+        for (size_t position = 0; position < rows.RecordCount(); ++position) {
+            const LinkRow row = rows.RowById(rows.AllIdAt(position));
             if (!row.checked()) {
                 continue;
             }

@@ -1,6 +1,7 @@
 #pragma once
 // Which rows of the list an export writes: every row, or the ticked ones (each keeps its ID,
-// its position in the list).
+// its position in the list). Exports read every record in the list's order, the rows a view
+// filter hides included: hiding a row does not take it out of a file.
 #include "table/link_table.h"
 
 namespace brevink {

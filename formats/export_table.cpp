@@ -8,8 +8,8 @@ std::string ExportText(const LinkTable& table, ExportRows chosen) {
     static const std::string kSeparator = "----";
     std::string text;
     table.Read([&](const LinkTable& rows) {
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
+        for (size_t position = 0; position < rows.RecordCount(); ++position) {
+            const LinkRow row = rows.RowById(rows.AllIdAt(position));
             if (!IsExported(row, chosen)) {
                 continue;
             }

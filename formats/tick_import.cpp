@@ -227,15 +227,15 @@ RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_
                 found.generation = rows.GenerationRead();
             }
             same = rows.GenerationRead() == found.generation;
-            const auto end =
-                static_cast<uint32_t>(std::min<size_t>(rows.Size(), size_t{first} + kRowsPerRead));
+            const auto end = static_cast<uint32_t>(
+                std::min<size_t>(rows.RecordCount(), size_t{first} + kRowsPerRead));
             std::string url;
             for (uint32_t id = first; same && id < end; ++id) {
                 if (named(rows.RowById(id).url.Joined(url))) {
                     found.ids.push_back(id);
                 }
             }
-            return end < rows.Size();
+            return end < rows.RecordCount();
         });
         if (!more) {
             found.complete = same;
@@ -250,25 +250,21 @@ TickImport TickRowsFound(LinkTable& table, const RowsFound& found) {
     if (!found.complete) {
         return result;
     }
-    std::vector<size_t> positions;
-    positions.reserve(found.ids.size());
     const bool current = table.Read([&](const LinkTable& rows) {
         if (rows.GenerationRead() != found.generation) {
             return false;
         }
         for (const uint32_t id : found.ids) {
-            const size_t position = rows.PositionOf(id);
-            positions.push_back(position);
-            result.newly += rows.Row(position).checked() ? 0 : 1;
+            result.newly += rows.RowById(id).checked() ? 0 : 1;
         }
         return true;
     });
     if (!current) {
         return {};
     }
-    result.matched = positions.size();
+    result.matched = found.ids.size();
     result.matchedLines = found.matchedLines;
-    table.Tick(TickOp::Check, &positions, found.generation);
+    table.TickIds(TickOp::Check, found.ids, found.generation);
     return result;
 }
 

@@ -156,7 +156,7 @@ void DisavowController::OnRejectTicked() {
         SetStatus(RefusalText(refusal));
         return;
     }
-    const size_t siteRows = links().RowCount();
+    const size_t siteRows = links().RecordTotal();
     PostToDatabase<DisavowPlan>(
         database_, this, true,
         [ids = std::move(ids), generation, site, siteRows, &table = links()](
@@ -166,6 +166,7 @@ void DisavowController::OnRejectTicked() {
             plan.replaced = !UrlsOfIds(table, ids, generation, urls);
             if (plan.read && !plan.replaced) {
                 plan.ticked = CheckTicked(*db, plan.rules, urls, site, siteRows);
+                plan.ticked->hidden = HiddenOf(table, ids);
             }
             return plan;
         },
@@ -182,6 +183,17 @@ void DisavowController::OnRejectTicked() {
                 ConfirmTicked(std::move(plan.ticked), site);
             }
         });
+}
+
+// How many of the records `ids` a view filter hides (read on the database thread).
+size_t DisavowController::HiddenOf(const LinkTable& table, const std::vector<uint32_t>& ids) {
+    return table.Read([&](const LinkTable& rows) {
+        size_t hidden = 0;
+        for (const uint32_t id : ids) {
+            hidden += id < rows.RecordCount() && rows.PositionOf(id) == LinkTable::kHiddenRow;
+        }
+        return hidden;
+    });
 }
 
 void DisavowController::ConfirmTicked(std::shared_ptr<const TickedCheck> check,

@@ -77,6 +77,10 @@ QString TickedQuestionText(const TickedCheck& check, const QString& site, bool r
         text += QStringLiteral("\n%1 条上次提交后没有收到平台的回应，结果未知，按未提交处理")
                     .arg(check.unknown);
     }
+    if (check.hidden > 0) {
+        text += QStringLiteral("\n勾选的外链中有 %1 条被视图筛选隐藏，不在列表中显示，同样会提交")
+                    .arg(check.hidden);
+    }
     if (links > kBigDisavowLinks) {
         text +=
             QStringLiteral("\n\n注意：这次要提交 %1 条外链，超过 %2 条。拒绝外链提交后无法撤销。")

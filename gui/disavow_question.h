@@ -2,7 +2,8 @@
 // The question before a disavow of the ticked links: how many go out in how many batches to
 // which site; how many were sent to that site before (when, and that they are skipped unless
 // the box "也重新提交已提交过的" is ticked); how many got no answer last time (they count as not
-// sent); the links the keep-list keeps and those without a host; and, for a big disavow (more
+// sent); the links the keep-list keeps and those without a host; the ticked rows a view filter
+// hides (they go out too); and, for a big disavow (more
 // than half of the site's rows, or more than 10,000 links), a warning of its own with 取消 as
 // the default button.
 #include <QString>
@@ -29,6 +30,7 @@ struct TickedCheck {
     size_t unknown = 0;               // of `fresh`: an earlier batch of theirs got no answer
     std::string firstSentAt;          // ISO 8601 UTC: when the earliest of the others was sent
     std::string lastSentAt;           // and the latest
+    size_t hidden = 0;                // of `ticked`: rows a view filter hides from the list
 
     size_t AlreadySent() const { return chosen.size() - fresh.size(); }
     const std::vector<std::string>& ToSend(bool resend) const { return resend ? chosen : fresh; }

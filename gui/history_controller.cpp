@@ -26,14 +26,7 @@ HistoryController::HistoryController(QWidget* window, Globals& globals,
     model_.SetNewTip([this](uint32_t) { return newTip_; });
     const LinkMenu& menu = controls_.links.menu;
     connect(menu.tickNew, &QAction::triggered, this, [this] { TickNew(); });
-    connect(menu.showOnlyNew, &QAction::toggled, this, [this](bool on) { ShowOnlyNew(on); });
     connect(menu.linkHistory, &QAction::triggered, windows_, [this] { windows_->Open(); });
-    // A new query's rows: the view has forgotten which rows it hid.
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        QAction* only = controls_.links.menu.showOnlyNew;
-        const QSignalBlocker quiet(only);
-        only->setChecked(false);
-    });
 }
 
 HistoryController::~HistoryController() {
@@ -142,55 +135,32 @@ void HistoryController::ShowOutcome() {
               rest);
 }
 
-// The shown rows marked new, in the generation the view shows.
-static std::vector<size_t> NewPositions(const LinkTable& table, uint64_t generation, size_t shown) {
-    std::vector<size_t> positions;
+// The records marked new (shown or hidden by a view filter), in the generation the view shows.
+static std::vector<uint32_t> NewIds(const LinkTable& table, uint64_t generation) {
+    std::vector<uint32_t> ids;
     table.Read([&](const LinkTable& rows) {
         if (rows.GenerationRead() != generation) {
             return;
         }
-        for (size_t position = 0; position < shown && position < rows.Size(); ++position) {
-            if ((rows.Row(position).marks & kMarkNew) != 0) {
-                positions.push_back(position);
+        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
+            if ((rows.RowById(id).marks & kMarkNew) != 0) {
+                ids.push_back(id);
             }
         }
     });
-    return positions;
+    return ids;
 }
 
 void HistoryController::TickNew() {
     const uint64_t generation = model_.ShownGeneration();
-    const std::vector<size_t> positions = NewPositions(globals_.table.LinkRecords, generation,
-                                                       static_cast<size_t>(model_.rowCount()));
-    if (positions.empty()) {
+    const std::vector<uint32_t> ids = NewIds(globals_.table.LinkRecords, generation);
+    if (ids.empty()) {
         SetStatus(QStringLiteral("没有新外链"));
         return;
     }
-    globals_.table.LinkRecords.Tick(TickOp::Check, &positions, generation);
+    globals_.table.LinkRecords.TickIds(TickOp::Check, ids, generation);
     model_.FlushToView();
-    SetStatus(QStringLiteral("已勾选新外链 %1 条").arg(positions.size()));
-}
-
-void HistoryController::ShowOnlyNew(bool on) {
-    model_.FlushToView();
-    LinkListView* view = controls_.links.list;
-    const int shown = model_.rowCount();
-    if (!on) {
-        for (int row = 0; row < shown; ++row) {
-            view->setRowHidden(row, false);
-        }
-        SetStatus(QStringLiteral("显示全部外链 %1 条").arg(shown));
-        return;
-    }
-    const std::vector<size_t> positions = NewPositions(
-        globals_.table.LinkRecords, model_.ShownGeneration(), static_cast<size_t>(shown));
-    size_t next = 0;
-    for (int row = 0; row < shown; ++row) {
-        const bool isNew = next < positions.size() && positions[next] == static_cast<size_t>(row);
-        next += isNew ? 1 : 0;
-        view->setRowHidden(row, !isNew);
-    }
-    SetStatus(QStringLiteral("只显示新外链：%1 条").arg(positions.size()));
+    SetStatus(QStringLiteral("已勾选新外链 %1 条").arg(ids.size()));
 }
 
 void HistoryController::SetStatus(const QString& text) {

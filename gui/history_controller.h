@@ -6,8 +6,7 @@
 //   "首次发现于 <date>"), and the status line says how many links are new and how many have
 //   gone since the last complete query; a query that failed or was stopped is recorded with
 //   its state and moves no link;
-// - "勾选新外链" ticks the new rows; "只显示新外链" hides the others until it is switched off
-//   or the next query starts;
+// - "勾选新外链" ticks the new rows (只显示新外链 is a mode of the view filter);
 // - "外链历史…" opens the 外链历史 window (HistoryWindowController).
 #include <QObject>
 #include <QPointer>
@@ -53,7 +52,6 @@ class HistoryController final : public QObject {
     void OnRecorded(const std::shared_ptr<HistoryRecording>& recording);
     void ShowOutcome();
     void TickNew();
-    void ShowOnlyNew(bool on);
     void SetStatus(const QString& text);
 
     QWidget* window_;

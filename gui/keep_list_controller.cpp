@@ -64,11 +64,21 @@ KeepListController::KeepListController(QWidget* window, QLabel* status, Database
     });
     // Rows of kept hosts are marked as the list shows them: new rows as they come, all rows
     // after a new query.
-    connect(&model_, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) {
-                MarkRows(static_cast<size_t>(first), static_cast<size_t>(last) + 1);
-            });
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { MarkRows(0, kAllRows); });
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { MarkArrived(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { MarkArrived(); });
+}
+
+void KeepListController::MarkArrived() {
+    const uint64_t generation = model_.ShownGeneration();
+    if (generation != markedGeneration_) {
+        markedGeneration_ = generation;
+        markedRecords_ = 0;
+    }
+    const size_t records = model_.table().RecordTotal();
+    if (records > markedRecords_) {
+        MarkRows(markedRecords_, records);
+    }
+    markedRecords_ = records;
 }
 
 KeepListController::~KeepListController() = default;

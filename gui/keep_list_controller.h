@@ -66,7 +66,8 @@ class KeepListController final : public QObject {
   private:
     // Takes the rules read on the database thread: marks the rows and refreshes the view.
     void Take(const KeepRules& rules);
-    size_t MarkRows(size_t first, size_t end);
+    size_t MarkRows(size_t first, size_t end);  // records by id
+    void MarkArrived();                         // the records not marked yet
     void Import(const QString& path);
     // What the status line says once the list has changed (or could not be written).
     AddDone ChangeReport(bool keep, size_t unparsed);
@@ -79,6 +80,10 @@ class KeepListController final : public QObject {
     LinkModel& model_;
     KeepRules kept_;
     size_t keptRows_ = 0;  // rows of kept hosts at the last read
+    // Records marked as they arrived, of the table generation the view shows (a view filter
+    // shows some rows only: the records, not the rows shown, say what is marked).
+    uint64_t markedGeneration_ = 0;
+    size_t markedRecords_ = 0;
 };
 
 }  // namespace brevink

@@ -129,7 +129,7 @@ void LinkIoController::Export(ExportFormat format, ExportRows rows, bool wholeHo
             return;
         }
         const size_t count =
-            rows == ExportRows::All ? links().RowCount() : CountTicks(links()).ticked;
+            rows == ExportRows::All ? links().RecordTotal() : CountTicks(links()).ticked;
         WriteExport(path,
                     format == ExportFormat::Csv ? ExportCsv(links(), rows, globals_.riskRules.get())
                                                 : ExportText(links(), rows),

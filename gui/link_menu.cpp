@@ -50,6 +50,14 @@ LinkMenu BuildLinkMenu(QWidget* parent) {
     menu->addSeparator();
     entries.domains = Entry(menu, "外链域名…");
     entries.tickRisk = Entry(menu, "勾选风险 ≥ N 的外链…");
+    entries.importBlocklist = Entry(menu, "导入屏蔽名单…");
+    entries.manageBlocklist = Entry(menu, "管理屏蔽名单…");
+    menu->addSeparator();
+    entries.viewAll = Entry(menu, "显示全部外链");
+    entries.viewTicked = Entry(menu, "只显示已勾选的外链");
+    entries.viewUnticked = Entry(menu, "只显示未勾选的外链");
+    entries.viewRisky = Entry(menu, "只显示风险 ≥ N 的外链…");
+    entries.viewDomains = Entry(menu, "只显示所选域名的外链");
     return entries;
 }
 

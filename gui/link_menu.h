@@ -33,9 +33,17 @@ struct LinkMenu {
     QAction* tickNew = nullptr;      // "勾选新外链"
     QAction* showOnlyNew = nullptr;  // "只显示新外链" (checkable)
     QAction* linkHistory = nullptr;  // "外链历史…"
-    // Behind one more separator, the judging of links:
-    QAction* domains = nullptr;   // "外链域名…"
-    QAction* tickRisk = nullptr;  // "勾选风险 ≥ N 的外链…"
+    // Behind one more separator, the judging of links, and blocklists:
+    QAction* domains = nullptr;          // "外链域名…"
+    QAction* tickRisk = nullptr;         // "勾选风险 ≥ N 的外链…"
+    QAction* importBlocklist = nullptr;  // "导入屏蔽名单…"
+    QAction* manageBlocklist = nullptr;  // "管理屏蔽名单…"
+    // Behind one more separator, the view filter (a radio group with showOnlyNew above):
+    QAction* viewAll = nullptr;       // "显示全部外链"
+    QAction* viewTicked = nullptr;    // "只显示已勾选的外链"
+    QAction* viewUnticked = nullptr;  // "只显示未勾选的外链"
+    QAction* viewRisky = nullptr;     // "只显示风险 ≥ N 的外链…"
+    QAction* viewDomains = nullptr;  // "只显示所选域名的外链" (chosen in the 外链域名 window)
 };
 
 // Makes the menu as a child of `parent`.

@@ -174,13 +174,29 @@ void LinkModel::ApplyOrder(std::vector<uint32_t> order, uint64_t generation) {
     if (applied) {
         table_.Read([&](const LinkTable& rows) {
             for (qsizetype i = 0; i < before.size(); ++i) {
-                after[i] = index(static_cast<int>(rows.PositionOf(ids[static_cast<size_t>(i)])),
-                                 before[i].column());
+                const size_t position = rows.PositionOf(ids[static_cast<size_t>(i)]);
+                after[i] = position == LinkTable::kHiddenRow
+                               ? QModelIndex()
+                               : index(static_cast<int>(position), before[i].column());
             }
         });
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool LinkModel::ApplyView(LinkTable::RowTest shown, uint64_t generation) {
+    FlushToView();
+    if (generation != shownGeneration_) {
+        return false;
+    }
+    beginResetModel();
+    const bool applied = table_.SetView(std::move(shown), generation);
+    const TableChanges changes = table_.TakeChanges();  // positions before the view are void
+    shownRows_ = static_cast<int>(changes.rows);
+    shownGeneration_ = changes.generation;
+    endResetModel();
+    return applied;
 }
 
 // ---- QAbstractTableModel ----

@@ -50,6 +50,11 @@ class LinkModel final : public QAbstractTableModel {
     // selection and other persistent indexes follow their records. UI thread only.
     void ApplyOrder(std::vector<uint32_t> order, uint64_t generation);
 
+    // Shows only the records that pass `shown` (every record when empty), in the current order,
+    // with one reset of the view. False when the table has changed generation since
+    // `generation` (nothing changed then). UI thread only.
+    bool ApplyView(LinkTable::RowTest shown, uint64_t generation);
+
     // Rows marked kMarkSubmitted show grey, with the tooltip that `tip` gives for the record id
     // (called on the UI thread, under the table's lock: it must not touch the table).
     void SetSubmittedTip(std::function<QString(uint32_t id)> tip) {

@@ -115,7 +115,10 @@ MainMenuBar BuildMainMenuBar(QWidget* window, const LinkMenu& entries) {
     QMenu* view = menus.view = TopMenu(bar, "视图");
     view->addAction(entries.filter);
     view->addSeparator();
-    view->addActions({entries.showOnlyNew, entries.linkHistory});
+    view->addAction(entries.linkHistory);
+    view->addSeparator();
+    view->addActions({entries.viewAll, entries.viewTicked, entries.viewUnticked, entries.viewRisky,
+                      entries.viewDomains, entries.showOnlyNew});
     view->addSeparator();
     view->addAction(entries.domains);
 
@@ -127,6 +130,9 @@ MainMenuBar BuildMainMenuBar(QWidget* window, const LinkMenu& entries) {
     kept->addActions({entries.keepHosts, entries.unkeepHosts});
     kept->addSeparator();
     kept->addActions({entries.exportKept, entries.importKept});
+    QMenu* blocked = submit->addMenu(QStringLiteral("屏蔽名单"));
+    blocked->setObjectName(QStringLiteral("屏蔽名单"));
+    blocked->addActions({entries.importBlocklist, entries.manageBlocklist});
 
     QMenu* help = menus.help = TopMenu(bar, "帮助");
     menus.guide = OwnEntry(help, "使用说明", QKeySequence::HelpContents);

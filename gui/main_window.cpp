@@ -9,6 +9,7 @@
 
 #include <iostream>
 
+#include "gui/blocklist_controller.h"
 #include "gui/close_on_signal.h"
 #include "gui/disavow_controller.h"
 #include "gui/domains_controller.h"
@@ -21,6 +22,7 @@
 #include "gui/question_box.h"
 #include "gui/risk_controller.h"
 #include "gui/table_controller.h"
+#include "gui/view_filter_controller.h"
 #include "gui/window_settings.h"
 #include "platform/endpoints_config.h"
 #include "store/database.h"
@@ -101,10 +103,16 @@ void MainWindow::MakeControllers() {
     disavow_ = std::make_unique<DisavowController>(this, globals_, controls_, model, *database_);
     history_ = std::make_unique<HistoryController>(this, globals_, controls_, model, *database_);
     linkIo_ = std::make_unique<LinkIoController>(this, globals_, controls_, model, *database_);
+    blocklist_ = std::make_unique<BlocklistController>(this, controls_.links.menu, controls_.status,
+                                                       *database_);
+    viewFilter_ =
+        std::make_unique<ViewFilterController>(this, controls_.links.menu, controls_.status, model);
     domains_ = std::make_unique<DomainsController>(this, globals_, controls_, model, *database_,
                                                    linkIo_->keepList(), linkIo_->tickCount());
     // "在外链列表中显示": the view filter of the link list takes the chosen domains here.
-    domains_->SetShowInList({});
+    domains_->SetShowInList([view = viewFilter_.get()](const std::vector<uint32_t>& ids, uint64_t) {
+        view->ShowDomains(ids);
+    });
     risk_ = std::make_unique<RiskController>(this, globals_, controls_, model);
     query_->SetPagesListener(
         [history = history_.get()](const QueryStart& start, const QueryProgress& progress) {

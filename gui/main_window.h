@@ -25,6 +25,8 @@ class LoginController;
 class QueryController;
 class RiskController;
 class TableController;
+class BlocklistController;
+class ViewFilterController;
 
 // Outer size and place of the window on screen (frame included where there is one).
 inline constexpr int kWindowLeft = 50;
@@ -108,10 +110,13 @@ class MainWindow final : public QWidget {
     std::unique_ptr<LinkIoController> linkIo_;
     std::unique_ptr<DomainsController> domains_;
     std::unique_ptr<RiskController> risk_;  // the risk score's command
-    LinkColumnFit* columnFit_ = nullptr;    // a child of the link list
-    WindowState remembered_;                // as the settings file held it at start
-    int menuHeight_ = 0;                    // the menu bar's; the controls sit below
-    QRect targetOuter_;                     // the outer rectangle ShowAtHome aims at
+    // Blocklists and the view filter of the list.
+    std::unique_ptr<BlocklistController> blocklist_;
+    std::unique_ptr<ViewFilterController> viewFilter_;
+    LinkColumnFit* columnFit_ = nullptr;  // a child of the link list
+    WindowState remembered_;              // as the settings file held it at start
+    int menuHeight_ = 0;                  // the menu bar's; the controls sit below
+    QRect targetOuter_;                   // the outer rectangle ShowAtHome aims at
     bool cutToFit_ = false;  // targetOuter_ is not the wanted one: the screen is too small
     QSize homeClient_{kWindowWidth, kWindowHeight};  // the client area at the default size
     bool frameFitted_ = false;

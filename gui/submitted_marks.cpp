@@ -33,15 +33,15 @@ bool CopyUrls(const LinkTable& table, uint64_t& generation, std::vector<std::str
         const bool more = table.Read([&](const LinkTable& rows) {
             if (first == 0) {
                 generation = rows.GenerationRead();
-                urls.reserve(rows.Size());
+                urls.reserve(rows.RecordCount());
             }
             same = rows.GenerationRead() == generation;
             const auto end =
-                static_cast<uint32_t>(std::min<size_t>(rows.Size(), first + kRowsPerRead));
+                static_cast<uint32_t>(std::min<size_t>(rows.RecordCount(), first + kRowsPerRead));
             for (uint32_t id = first; same && id < end; ++id) {
-                urls.emplace_back(rows.Row(rows.PositionOf(id)).url);
+                urls.emplace_back(rows.RowById(id).url);
             }
-            return end < rows.Size();
+            return end < rows.RecordCount();
         });
         if (!more) {
             break;
@@ -142,30 +142,17 @@ void SubmittedMarks::OnFound(const std::shared_ptr<FoundMarks>& found) {
     }
 }
 
-// The table is emptied only by a query run in its page phase, which the UI thread starts: with
-// no page phase now, the positions read here stay right while the marks are set.
+// The marks go to the records (shown or hidden by a view filter) of the generation they were
+// found in.
 void SubmittedMarks::Apply(FoundMarks& found) {
     if (table_.PagePhase.load()) {
         return;  // the rows are being replaced; the run's end looks them up again
     }
     LinkTable& links = table_.LinkRecords;
-    std::vector<size_t> positions;
-    positions.reserve(found.ids.size());
-    const bool current = links.Read([&](const LinkTable& rows) {
-        if (rows.GenerationRead() != found.generation) {
-            return false;
-        }
-        for (const uint32_t id : found.ids) {
-            positions.push_back(rows.PositionOf(id));
-        }
-        return true;
-    });
-    if (!current) {
+    if (links.Generation() != found.generation) {
         return;
     }
-    for (const size_t position : positions) {
-        links.SetMark(position, kMarkSubmitted, true);
-    }
+    links.SetMarkOfIds(found.ids, kMarkSubmitted, true, found.generation);
     tips_ = std::move(found.tips);
     if (model_) {
         model_->FlushToView();
@@ -177,22 +164,21 @@ size_t SubmittedMarks::UntickSubmitted() {
         return 0;
     }
     const uint64_t generation = model_->ShownGeneration();
-    const auto shown = static_cast<size_t>(model_->rowCount());
-    std::vector<size_t> positions;
+    std::vector<uint32_t> ids;
     table_.LinkRecords.Read([&](const LinkTable& rows) {
         if (rows.GenerationRead() != generation) {
             return;
         }
-        for (size_t position = 0; position < shown && position < rows.Size(); ++position) {
-            const uint8_t marks = rows.Row(position).marks;
+        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
+            const uint8_t marks = rows.RowById(id).marks;
             if ((marks & kMarkSubmitted) != 0 && (marks & kMarkChecked) != 0) {
-                positions.push_back(position);
+                ids.push_back(id);
             }
         }
     });
-    table_.LinkRecords.Tick(TickOp::Uncheck, &positions, generation);
+    table_.LinkRecords.TickIds(TickOp::Uncheck, ids, generation);
     model_->FlushToView();
-    return positions.size();
+    return ids.size();
 }
 
 QString SubmittedMarks::TipOf(uint32_t id) const {

@@ -13,6 +13,18 @@ const QString kSeparator = QStringLiteral("；");
 
 }  // namespace
 
+QString TickCountText(const TickCount& count) {
+    QString text = QStringLiteral("已勾选 %1 / %2").arg(count.ticked).arg(count.rows);
+    if (count.filtered) {
+        text += QStringLiteral("，显示 %1 行").arg(count.shown);
+    }
+    if (count.HiddenTicked() > 0) {
+        text += QStringLiteral("（%1 条已勾选的外链被视图筛选隐藏，导出和提交仍包括它们）")
+                    .arg(count.HiddenTicked());
+    }
+    return text;
+}
+
 TickCountLine::TickCountLine(QLabel* status, const LinkTable& table)
     : status_(status), table_(table) {
     timer_.setSingleShot(true);
@@ -20,8 +32,7 @@ TickCountLine::TickCountLine(QLabel* status, const LinkTable& table)
 }
 
 QString TickCountLine::CountText() const {
-    const TickCount count = CountTicks(table_);
-    return QStringLiteral("已勾选 %1 / %2").arg(count.ticked).arg(count.rows);
+    return TickCountText(CountTicks(table_));
 }
 
 void TickCountLine::Changed() {

@@ -8,10 +8,15 @@
 #include <QTimer>
 
 #include "table/link_table.h"
+#include "table/tick_commands.h"
 
 class QLabel;
 
 namespace brevink {
+
+// "已勾选 N / M" (every record), then "，显示 K 行" while a view filter is on, and how many
+// ticked rows it hides (exports and the disavow still take them).
+QString TickCountText(const TickCount& count);
 
 class TickCountLine final : public QObject {
   public:
@@ -27,7 +32,7 @@ class TickCountLine final : public QObject {
     // that wrote its report first), within 100 ms.
     void ChangedAfterStatus();
 
-    // "已勾选 N / M" of the table now.
+    // TickCountText of the table now.
     QString CountText() const;
 
   private:

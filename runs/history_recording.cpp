@@ -27,11 +27,11 @@ bool CopyLinks(const LinkTable& table, uint64_t& generation, SeenLinks& links) {
         const bool more = table.Read([&](const LinkTable& rows) {
             if (first == 0) {
                 generation = rows.GenerationRead();
-                links.Reserve(rows.Size());
+                links.Reserve(rows.RecordCount());
             }
             same = rows.GenerationRead() == generation;
             const auto end =
-                static_cast<uint32_t>(std::min<size_t>(rows.Size(), first + kRowsPerRead));
+                static_cast<uint32_t>(std::min<size_t>(rows.RecordCount(), first + kRowsPerRead));
             for (uint32_t id = first; same && id < end; ++id) {
                 const LinkRow row = rows.RowById(id);
                 slice += row.url;
@@ -39,7 +39,7 @@ bool CopyLinks(const LinkTable& table, uint64_t& generation, SeenLinks& links) {
                 slice += row.anchor;
                 ends.push_back(slice.size());
             }
-            return end < rows.Size();
+            return end < rows.RecordCount();
         });
         if (!same) {
             return false;

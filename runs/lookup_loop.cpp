@@ -424,7 +424,7 @@ class RankSource final : public engine::TransferSource {
 // Fills the queue with every row; its size is the kind's total.
 int FillQueue(LinkTableState& state, std::deque<LookupTask>& queue, std::atomic<bool>& done) {
     std::lock_guard lock(state.QueueLock);
-    const auto rows = static_cast<uint32_t>(state.LinkRecords.RowCount());
+    const auto rows = static_cast<uint32_t>(state.LinkRecords.RecordTotal());
     std::deque<LookupTask>().swap(queue);
     for (uint32_t id = 0; id < rows; ++id) {
         queue.push_back({id});

@@ -63,7 +63,7 @@ void FetchAllPages(LinkTableState& state, const QueryRunInputs& inputs, QueryPro
         }
         state.LinkRecords.Append(result.links);
         progress.pages = page;
-        progress.links = static_cast<int>(state.LinkRecords.RowCount());
+        progress.links = static_cast<int>(state.LinkRecords.RecordTotal());
         Report(inputs, progress);
     }
 }
@@ -134,7 +134,7 @@ void RunQuery(LinkTableState& state, RankCache& rankCache, const QueryRunInputs&
         ScoreRisk(state, inputs, progress, stop, false);
     }
     // No command sorts or filters before the run ends: the first one then finds its memory.
-    PrepareOrderScratch(state.OrderMemory, state.LinkRecords.RowCount());
+    PrepareOrderScratch(state.OrderMemory, state.LinkRecords.RecordTotal());
     const bool lookupsDone =
         progress.failed || RunTickedLookups(state, rankCache, inputs, progress, anyStop);
     if (!progress.failed && lookupsDone) {

@@ -106,7 +106,7 @@ bool RunRiskPass(LinkTable& table, const RiskPassInputs& inputs, const std::stop
         return true;
     }
     const auto [generation, records] = table.Read([](const LinkTable& rows) {
-        return std::pair<uint64_t, size_t>(rows.GenerationRead(), rows.Size());
+        return std::pair<uint64_t, size_t>(rows.GenerationRead(), rows.RecordCount());
     });
     HostFacts facts;
     if (!CountLinks(table, generation, records, facts, stop)) {

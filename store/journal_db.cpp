@@ -75,6 +75,9 @@ constexpr const char* kSchemaSteps[] = {
     "CREATE TABLE link_seen(account TEXT NOT NULL, site TEXT NOT NULL, url TEXT NOT NULL,"
     " anchor TEXT, first_seen_query INTEGER NOT NULL, last_seen_query INTEGER NOT NULL,"
     " PRIMARY KEY(account, site, url)) WITHOUT ROWID;",
+    // 4: blocklists, a row per listed host or domain of each imported file (its name).
+    "CREATE TABLE blocklist(domain TEXT NOT NULL, source TEXT NOT NULL, added_at TEXT,"
+    " PRIMARY KEY(source, domain)) WITHOUT ROWID;",
 };
 static_assert(std::size(kSchemaSteps) == kJournalSchemaVersion);
 

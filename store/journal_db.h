@@ -1,8 +1,8 @@
 #pragma once
 // brevink.db, the SQLite file beside the settings file that holds the disavow journal, the
-// keep-list and the query history: made owner-only (0600) by the first open, in WAL mode, its
-// schema versioned by PRAGMA user_version (older files are brought up to date, every row kept). One
-// connection per JournalDb; the program's one connection belongs to its Database
+// keep-list, the query history and the blocklists: made owner-only (0600) by the first open, in WAL
+// mode, its schema versioned by PRAGMA user_version (older files are brought up to date, every row
+// kept). One connection per JournalDb; the program's one connection belongs to its Database
 // (table/database.h), whose thread alone uses it. Nothing here opens the file but SQLite.
 #include <cstdint>
 #include <memory>
@@ -15,7 +15,7 @@ struct sqlite3_stmt;
 
 namespace brevink {
 
-inline constexpr int kJournalSchemaVersion = 3;
+inline constexpr int kJournalSchemaVersion = 4;
 
 // "brevink.db" in the folder of the settings file.
 std::string JournalPathBeside(const std::string& settingsPath);

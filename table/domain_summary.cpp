@@ -20,11 +20,11 @@ bool EachRecord(const LinkTable& table, uint64_t generation, std::stop_token sto
         const bool more = table.Read([&](const LinkTable& rows) {
             same = rows.GenerationRead() == generation;
             const auto end = static_cast<uint32_t>(
-                std::min<size_t>(rows.Size(), size_t{first} + kRecordsPerRead));
+                std::min<size_t>(rows.RecordCount(), size_t{first} + kRecordsPerRead));
             for (uint32_t id = first; same && id < end; ++id) {
                 visit(rows, rows.RowById(id));
             }
-            return end < rows.Size();
+            return end < rows.RecordCount();
         });
         if (!same) {
             return false;

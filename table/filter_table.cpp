@@ -37,21 +37,23 @@ size_t FilterTable(LinkTableState& state, FilterField field, std::string_view ke
     std::vector<uint32_t>& rest = scratch.next;
     size_t matched = 0;
     uint64_t generation = 0;
+    size_t matchedShown = 0;
     state.LinkRecords.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
         // Matched in record order (records and their texts lie one after the other), then
-        // partitioned in display order.
-        std::vector<bool> matchOfId(rows.Size());
-        for (uint32_t id = 0; id < rows.Size(); ++id) {
+        // partitioned in display order: every record, the ones a view filter hides too.
+        std::vector<bool> matchOfId(rows.RecordCount());
+        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
             matchOfId[id] = FieldContains(rows.RowById(id), field, keyword) != notContaining;
         }
-        order.resize(rows.Size());
-        rest.resize(rows.Size());
+        order.resize(rows.RecordCount());
+        rest.resize(rows.RecordCount());
         size_t others = 0;
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const uint32_t id = rows.IdAt(position);
+        for (size_t index = 0; index < rows.RecordCount(); ++index) {
+            const uint32_t id = rows.AllIdAt(index);
             if (matchOfId[id]) {
                 order[matched++] = id;
+                matchedShown += rows.PositionOf(id) != LinkTable::kHiddenRow ? 1 : 0;
             } else {
                 rest[others++] = id;
             }
@@ -59,7 +61,7 @@ size_t FilterTable(LinkTableState& state, FilterField field, std::string_view ke
         std::copy_n(rest.begin(), others, order.begin() + static_cast<long>(matched));
     });
     apply(std::move(order), generation);
-    return matched;
+    return matchedShown;  // the rows the user sees move up
 }
 
 }  // namespace brevink

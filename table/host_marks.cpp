@@ -43,7 +43,7 @@ size_t TickSameHosts(LinkTable& table, const std::vector<size_t>& selected, uint
     if (unparsed != nullptr) {
         *unparsed = 0;
     }
-    std::vector<size_t> positions;
+    std::vector<uint32_t> ids;
     table.Read([&](const LinkTable& rows) {
         if (rows.GenerationRead() != generation) {
             return;
@@ -52,37 +52,38 @@ size_t TickSameHosts(LinkTable& table, const std::vector<size_t>& selected, uint
         if (hosts.empty()) {
             return;
         }
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const std::string_view host = rows.HostName(rows.Row(position).hostId);
+        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
+            const std::string_view host = rows.HostName(rows.RowById(id).hostId);
             if (!host.empty() && hosts.contains(std::string(host))) {
-                positions.push_back(position);
+                ids.push_back(id);
             }
         }
     });
-    table.Tick(TickOp::Check, &positions, generation);
-    return positions.size();
+    table.TickIds(TickOp::Check, ids, generation);
+    return ids.size();
 }
 
 size_t MarkKeptRows(LinkTable& table, const KeepRules& kept, uint64_t generation, size_t first,
                     size_t end) {
-    std::vector<size_t> on;
-    std::vector<size_t> off;
+    std::vector<uint32_t> on;
+    std::vector<uint32_t> off;
     size_t keptRows = 0;
     table.Read([&](const LinkTable& rows) {
         if (rows.GenerationRead() != generation) {
             return;
         }
-        for (size_t position = first; position < std::min(end, rows.Size()); ++position) {
-            const LinkRow row = rows.Row(position);
+        const size_t last = std::min(end, rows.RecordCount());
+        for (auto id = static_cast<uint32_t>(std::min(first, last)); id < last; ++id) {
+            const LinkRow row = rows.RowById(id);
             const bool isKept = !kept.Empty() && kept.KeepsHost(rows.HostName(row.hostId));
             keptRows += isKept ? 1 : 0;
             if (isKept != ((row.marks & kMarkKept) != 0)) {
-                (isKept ? on : off).push_back(position);
+                (isKept ? on : off).push_back(id);
             }
         }
     });
-    table.SetMark(on, kMarkKept, true, generation);
-    table.SetMark(off, kMarkKept, false, generation);
+    table.SetMarkOfIds(on, kMarkKept, true, generation);
+    table.SetMarkOfIds(off, kMarkKept, false, generation);
     return keptRows;
 }
 

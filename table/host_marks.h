@@ -19,13 +19,13 @@ std::unordered_set<std::string> HostsOfRows(const LinkTable& table,
                                             const std::vector<size_t>& positions,
                                             size_t* unparsed = nullptr);
 
-// Ticks every row whose host is the host of one of the rows at `selected` (positions in table
-// generation `generation`), as one change. Returns the rows of those hosts; `unparsed` (when
-// given) receives how many selected rows have no host.
+// Ticks every record (shown or hidden by a view filter) whose host is the host of one of the
+// rows at `selected` (positions in table generation `generation`), as one change. Returns the rows
+// of those hosts; `unparsed` (when given) receives how many selected rows have no host.
 size_t TickSameHosts(LinkTable& table, const std::vector<size_t>& selected, uint64_t generation,
                      size_t* unparsed = nullptr);
 
-// kMarkKept on the rows from `first` up to before `end` whose host `kept` keeps, and off on
+// kMarkKept on the records from id `first` up to before `end` whose host `kept` keeps, and off on
 // the others of them, in table generation `generation`. Only rows whose mark changes are
 // written. Returns the rows of kept hosts in that range.
 size_t MarkKeptRows(LinkTable& table, const KeepRules& kept, uint64_t generation, size_t first = 0,

@@ -74,12 +74,21 @@ LinkRow LinkTable::RowById(uint32_t id) const {
 }
 
 size_t LinkTable::PositionOf(uint32_t id) const {
-    return positionOf_.empty() ? id : positionOf_[id];
+    if (positionOf_.empty()) {
+        return id;
+    }
+    const uint32_t position = positionOf_[id];
+    return position == UINT32_MAX ? kHiddenRow : position;
 }
 
 size_t LinkTable::RowCount() const {
     std::lock_guard lock(mutex_);
     return order_.size();
+}
+
+size_t LinkTable::RecordTotal() const {
+    std::lock_guard lock(mutex_);
+    return records_;
 }
 
 uint64_t LinkTable::Generation() const {
@@ -115,8 +124,13 @@ void LinkTable::Clear() {
     HostTable hosts;
     std::vector<uint32_t> order;
     std::vector<uint32_t> positions;
+    std::vector<uint32_t> allOrder;
+    RowTest view;
     {
         std::lock_guard lock(mutex_);
+        // A new set of rows starts with every row shown.
+        allOrder.swap(allOrder_);
+        view.swap(view_);
         chunks.swap(chunks_);
         std::swap(texts, texts_);
         std::swap(hosts, hosts_);
@@ -156,6 +170,15 @@ void LinkTable::Append(const std::vector<InboundLink>& links) {
             rest.remove_prefix(page.origins[pageOrigin].size());
         }
         record.text = StorePacked(texts_, {rest, link.anchor});
+        if (viewOn()) {
+            allOrder_.push_back(id);
+            const bool shown = view_(RowById(id));
+            positionOf_.push_back(shown ? static_cast<uint32_t>(order_.size()) : UINT32_MAX);
+            if (shown) {
+                order_.push_back(id);
+            }
+            continue;
+        }
         if (!positionOf_.empty()) {
             positionOf_.push_back(static_cast<uint32_t>(order_.size()));
         }
@@ -200,8 +223,10 @@ void LinkTable::SetRisk(std::span<const uint32_t> ids, std::span<const uint8_t> 
             record.risk = scores[i];
             record.riskReasons = reasons[i];
             const size_t position = PositionOf(ids[i]);
-            first = std::min(first, position);
-            last = std::max(last, position);
+            if (position != kHiddenRow) {
+                first = std::min(first, position);
+                last = std::max(last, position);
+            }
         }
     }
     if (first <= last) {
@@ -210,19 +235,24 @@ void LinkTable::SetRisk(std::span<const uint32_t> ids, std::span<const uint8_t> 
     }
 }
 
+namespace {
+
+void ApplyTick(TickOp op, uint8_t& marks) {
+    const bool on = op == TickOp::Check || (op == TickOp::Invert && !(marks & kMarkChecked));
+    marks = static_cast<uint8_t>(on ? marks | kMarkChecked : marks & ~kMarkChecked);
+}
+
+}  // namespace
+
 void LinkTable::Tick(TickOp op, const std::vector<size_t>* positions, uint64_t generation) {
     std::lock_guard lock(mutex_);
     if (generation != generation_) {
         return;
     }
-    auto apply = [&](size_t position) {
-        uint8_t& marks = RecordOf(order_[position]).marks;
-        const bool on = op == TickOp::Check || (op == TickOp::Invert && !(marks & kMarkChecked));
-        marks = static_cast<uint8_t>(on ? marks | kMarkChecked : marks & ~kMarkChecked);
-    };
     if (positions == nullptr) {
-        for (size_t position = 0; position < order_.size(); ++position) {
-            apply(position);
+        // Every record, the ones the view filter hides too.
+        for (uint32_t id = 0; id < records_; ++id) {
+            ApplyTick(op, RecordOf(id).marks);
         }
         if (!order_.empty()) {
             MarkChanged(0);
@@ -232,8 +262,21 @@ void LinkTable::Tick(TickOp op, const std::vector<size_t>* positions, uint64_t g
     }
     for (size_t position : *positions) {
         if (position < order_.size()) {
-            apply(position);
+            ApplyTick(op, RecordOf(order_[position]).marks);
             MarkChanged(position);
+        }
+    }
+}
+
+void LinkTable::TickIds(TickOp op, const std::vector<uint32_t>& ids, uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) {
+        return;
+    }
+    for (const uint32_t id : ids) {
+        if (id < records_) {
+            ApplyTick(op, RecordOf(id).marks);
+            MarkChanged(PositionOf(id));
         }
     }
 }
@@ -244,21 +287,6 @@ void LinkTable::SetMark(size_t position, LinkMark mark, bool on) {
         uint8_t& marks = RecordOf(order_[position]).marks;
         marks = static_cast<uint8_t>(on ? marks | mark : marks & ~mark);
         MarkChanged(position);
-    }
-}
-
-void LinkTable::SetMark(const std::vector<size_t>& positions, LinkMark mark, bool on,
-                        uint64_t generation) {
-    std::lock_guard lock(mutex_);
-    if (generation != generation_) {
-        return;
-    }
-    for (size_t position : positions) {
-        if (position < order_.size()) {
-            uint8_t& marks = RecordOf(order_[position]).marks;
-            marks = static_cast<uint8_t>(on ? marks | mark : marks & ~mark);
-            MarkChanged(position);
-        }
     }
 }
 
@@ -279,8 +307,13 @@ void LinkTable::SetMarkOfIds(const std::vector<uint32_t>& ids, LinkMark mark, bo
 
 bool LinkTable::ApplyOrder(std::vector<uint32_t> order, uint64_t generation) {
     std::lock_guard lock(mutex_);
-    if (generation != generation_ || order.size() != order_.size() || !IsPermutation(order)) {
+    if (generation != generation_ || order.size() != records_ || !IsPermutation(order)) {
         return false;
+    }
+    if (viewOn()) {
+        allOrder_.swap(order);
+        ShowPassing();
+        return true;
     }
     order_.swap(order);
     positionOf_.resize(order_.size());
@@ -290,7 +323,46 @@ bool LinkTable::ApplyOrder(std::vector<uint32_t> order, uint64_t generation) {
     return true;
 }
 
+bool LinkTable::SetView(RowTest shown, uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_) {
+        return false;
+    }
+    if (shown) {
+        if (!viewOn()) {
+            allOrder_ = order_;
+        }
+        view_ = std::move(shown);
+        ShowPassing();
+        return true;
+    }
+    if (viewOn()) {
+        order_.swap(allOrder_);
+        allOrder_ = {};
+        view_ = nullptr;
+        positionOf_.resize(order_.size());
+        for (size_t position = 0; position < order_.size(); ++position) {
+            positionOf_[order_[position]] = static_cast<uint32_t>(position);
+        }
+    }
+    return true;
+}
+
+void LinkTable::ShowPassing() {
+    order_.clear();
+    positionOf_.assign(records_, UINT32_MAX);
+    for (const uint32_t id : allOrder_) {
+        if (view_(RowById(id))) {
+            positionOf_[id] = static_cast<uint32_t>(order_.size());
+            order_.push_back(id);
+        }
+    }
+}
+
 void LinkTable::MarkChanged(size_t position) {
+    if (position == kHiddenRow) {
+        return;  // the viewer does not show the row
+    }
     const long at = static_cast<long>(position);
     pending_.firstChanged = pending_.firstChanged < 0 ? at : std::min(pending_.firstChanged, at);
     pending_.lastChanged = std::max(pending_.lastChanged, at);
@@ -331,7 +403,8 @@ TableChanges LinkTable::TakeChanges() {
 size_t LinkTable::BytesHeld() const {
     std::lock_guard lock(mutex_);
     return chunks_.size() * kChunkRecords * sizeof(Record) + texts_.BytesHeld() +
-           hosts_.BytesHeld() + (order_.capacity() + positionOf_.capacity()) * sizeof(uint32_t);
+           hosts_.BytesHeld() +
+           (order_.capacity() + positionOf_.capacity() + allOrder_.capacity()) * sizeof(uint32_t);
 }
 
 std::string DisplayText(const UrlText& text) {

@@ -82,7 +82,8 @@ class LinkTable final {
     uint64_t GenerationRead() const { return generation_; }            // inside Read only
 
     // Locked single reads for any thread.
-    size_t RowCount() const;
+    size_t RowCount() const;      // rows shown
+    size_t RecordTotal() const;   // every record, shown or hidden by the view filter
     uint64_t Generation() const;  // changes at every Clear
     // The text of a cell as the list shows it (a LinkColumn); "" past the end of either.
     std::string Cell(size_t position, int column) const;
@@ -94,21 +95,22 @@ class LinkTable final {
     void Append(const std::vector<InboundLink>& links);
     void SetTitle(uint32_t id, std::string_view title);
     void SetRank(uint32_t id, int rank);
-    // Ticks of the rows at `positions` (all rows when null) in the generation given (none when
-    // it has changed since: the positions belong to an emptied table).
+    // Ticks of the rows at `positions` (every record, shown or not, when null) in the generation
+    // given (none when it has changed since: the positions belong to an emptied table).
     void Tick(TickOp op, const std::vector<size_t>* positions, uint64_t generation);
     void SetMark(size_t position, LinkMark mark, bool on);
-    // `mark` of the rows at `positions` in the generation given (none when it has changed since).
-    void SetMark(const std::vector<size_t>& positions, LinkMark mark, bool on, uint64_t generation);
     // `mark` of the records with these ids (wherever the display order has put them), in the
     // generation given (none when it has changed since).
     void SetMarkOfIds(const std::vector<uint32_t>& ids, LinkMark mark, bool on,
                       uint64_t generation);
-    // A new display order: a permutation of the ids, for the generation given. False (and
-    // nothing changed) when the table changed size or generation since it was computed.
+    // A new display order: a permutation of the ids of all records, for the generation given
+    // (with a view filter on, the rows shown are those of it that pass). False (and nothing
+    // changed) when the table changed size or generation since it was computed.
     bool ApplyOrder(std::vector<uint32_t> order, uint64_t generation);
-    // The display position of a record id (inside Read only).
+    // The display position of a record id (inside Read only); kHiddenRow for a record the view
+    // filter hides.
     size_t PositionOf(uint32_t id) const;
+    static constexpr size_t kHiddenRow = SIZE_MAX;
 
     // Notes for the viewer: `listener` runs (under the lock) when the first change after a
     // TakeChanges arrives; TakeChanges hands over everything since the last call. One listener
@@ -133,6 +135,23 @@ class LinkTable final {
     size_t DomainCount() const { return hosts_.DomainCount(); }
     uint32_t DomainOfHost(uint32_t hostId) const { return hosts_.DomainOfHost(hostId); }
 
+    // The view filter: the display order may show only the records that pass a test, while
+    // every record keeps its place in the full order (the sort and the filter window order all
+    // records). Size(), Row() and IdAt() are the rows shown; commands on all rows (ticks, counts,
+    // exports, the disavow) read the records: RecordCount() and AllIdAt().
+    using RowTest = std::function<bool(const LinkRow&)>;
+    size_t RecordCount() const { return records_; }  // inside Read only
+    // The record at `index` of the full order, hidden records included (inside Read only).
+    uint32_t AllIdAt(size_t index) const { return viewOn() ? allOrder_[index] : order_[index]; }
+    bool ViewFiltered() const { return viewOn(); }  // inside Read only
+    // Shows the records that pass `shown` (every record when empty), in the current order, for
+    // the generation given; the test is asked again at each new order and for rows appended.
+    // False (nothing changed) when the generation has changed since.
+    bool SetView(RowTest shown, uint64_t generation);
+    // Ticks of the records with these ids, shown or hidden, in the generation given (none when
+    // it has changed since).
+    void TickIds(TickOp op, const std::vector<uint32_t>& ids, uint64_t generation);
+
   private:
     struct Record;
     static constexpr size_t kChunkRecords = 4096;
@@ -154,6 +173,13 @@ class LinkTable final {
     bool notified_ = false;
     std::function<void()> listener_;
     const void* listenerOwner_ = nullptr;
+
+    // The view filter (see SetView): while a test is set, allOrder_ holds every id in display
+    // order and order_ those that pass; positionOf_ gives kHiddenRow for the others.
+    bool viewOn() const { return static_cast<bool>(view_); }
+    void ShowPassing();  // with the lock held: order_ and positionOf_ from allOrder_
+    RowTest view_;
+    std::vector<uint32_t> allOrder_;
 };
 
 // Display text of a stored text: control characters (CR, LF, tab, other C0, DEL) show as a

@@ -11,7 +11,7 @@ RiskTicks TickRiskAtLeast(LinkTable& table, int threshold, uint64_t generation) 
         if (rows.GenerationRead() != generation) {
             return false;
         }
-        for (uint32_t id = 0; id < rows.Size(); ++id) {
+        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
             const LinkRow row = rows.RowById(id);
             count.scored += row.risk >= 0 ? 1 : 0;
             if (row.risk < 0 || row.risk < threshold) {

@@ -95,15 +95,17 @@ std::vector<uint32_t> SortedOrder(const LinkTable& table, int column, bool ascen
     uint32_t largest = 0;
     table.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
-        // Keys read in record order (memory order); the ids sorted in display order by them.
-        scratch.buckets.resize(rows.Size());
-        for (uint32_t id = 0; id < rows.Size(); ++id) {
+        // Keys read in record order (memory order); the ids sorted in full display order by
+        // them. Every record is sorted, the ones a view filter hides too: they come back in this
+        // order.
+        scratch.buckets.resize(rows.RecordCount());
+        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
             scratch.buckets[id] = BucketOf(keyOf(rows.RowById(id)));
             largest = std::max(largest, scratch.buckets[id]);
         }
-        ids.resize(rows.Size());
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            ids[position] = rows.IdAt(position);
+        ids.resize(rows.RecordCount());
+        for (size_t index = 0; index < rows.RecordCount(); ++index) {
+            ids[index] = rows.AllIdAt(index);
         }
     });
     SortByBucket(scratch.buckets.data(), largest, ids, scratch);
@@ -117,7 +119,7 @@ std::vector<uint32_t> ArrivalOrder(const LinkTable& table, uint64_t& generation)
     std::vector<uint32_t> ids;
     table.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
-        ids.resize(rows.Size());
+        ids.resize(rows.RecordCount());
     });
     std::iota(ids.begin(), ids.end(), uint32_t{0});
     return ids;

@@ -52,9 +52,10 @@ std::vector<uint32_t> TickedIds(const LinkTable& table, uint64_t& generation) {
     std::vector<uint32_t> ids;
     table.Read([&](const LinkTable& rows) {
         generation = rows.GenerationRead();
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            if (rows.Row(position).checked()) {
-                ids.push_back(rows.IdAt(position));
+        for (size_t index = 0; index < rows.RecordCount(); ++index) {
+            const uint32_t id = rows.AllIdAt(index);
+            if (rows.RowById(id).checked()) {
+                ids.push_back(id);
             }
         }
     });
@@ -87,9 +88,14 @@ bool UrlsOfIds(const LinkTable& table, std::span<const uint32_t> ids, uint64_t g
 TickCount CountTicks(const LinkTable& table) {
     TickCount count;
     table.Read([&](const LinkTable& rows) {
-        count.rows = rows.Size();
+        count.rows = rows.RecordCount();
+        count.shown = rows.Size();
+        count.filtered = rows.ViewFiltered();
+        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
+            count.ticked += rows.RowById(id).checked() ? 1 : 0;
+        }
         for (size_t position = 0; position < rows.Size(); ++position) {
-            count.ticked += rows.Row(position).checked() ? 1 : 0;
+            count.shownTicked += rows.Row(position).checked() ? 1 : 0;
         }
     });
     return count;

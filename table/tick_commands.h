@@ -24,11 +24,13 @@ void ToggleSelectedTogether(LinkTable& table, const std::vector<size_t>& rows, u
 // The user ticked (true) or cleared the box of one row.
 void OnCheckBoxChanged(LinkTable& table, size_t row, bool ticked, uint64_t generation);
 
-// The URL of every ticked row, top to bottom.
+// The URL of every ticked record, top to bottom of the full order (rows a view filter hides
+// included).
 std::vector<std::string> TickedUrls(const LinkTable& table);
 
-// The record id of every ticked row, top to bottom, in the table's generation `generation`:
-// cheap enough for the UI thread, which then leaves the URLs to another.
+// The record id of every ticked record, top to bottom of the full order (hidden rows included), in
+// the table's generation `generation`: cheap enough for the UI thread, which then leaves the URLs
+// to another.
 std::vector<uint32_t> TickedIds(const LinkTable& table, uint64_t& generation);
 
 // The URLs of `ids` in their order, read a slice at a time (the table's lock is held for one
@@ -37,10 +39,14 @@ std::vector<uint32_t> TickedIds(const LinkTable& table, uint64_t& generation);
 bool UrlsOfIds(const LinkTable& table, std::span<const uint32_t> ids, uint64_t generation,
                std::vector<std::string>& urls);
 
-// Ticked rows and all rows.
+// Ticked records and all records, and what a view filter shows of them.
 struct TickCount {
     size_t ticked = 0;
     size_t rows = 0;
+    size_t shown = 0;        // rows shown
+    size_t shownTicked = 0;  // ticked rows among them
+    bool filtered = false;   // a view filter is on
+    size_t HiddenTicked() const { return ticked - shownTicked; }
 };
 TickCount CountTicks(const LinkTable& table);
 

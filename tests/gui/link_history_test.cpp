@@ -126,13 +126,9 @@ TEST_F(LinkHistoryTest, NewAndLostLinksOfASecondQueryAndThePicture) {
         << Status().toStdString();
 
     Trigger("只显示新外链");
-    for (int row = 0; row < model->rowCount(); ++row) {
-        ASSERT_EQ(List()->isRowHidden(row), row < 140) << row;
-    }
+    EXPECT_EQ(NewShown(), Ones(0, 15));
     Trigger("只显示新外链");
-    for (int row = 0; row < model->rowCount(); ++row) {
-        ASSERT_FALSE(List()->isRowHidden(row)) << row;
-    }
+    EXPECT_EQ(NewShown(), Ones(140, 15));
 
     // Link 3 went to the disavow and the platform took it: the lost list says so.
     ASSERT_TRUE(

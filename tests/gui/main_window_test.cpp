@@ -105,13 +105,16 @@ TEST(MainWindow, PopupMenuEntriesInOrder) {
     }
     // The seven entries users know keep their order and separators; the later ones come after
     // them in groups: files, ticks by host with the journal, the keep-list, the link history,
-    // the judging of links (by domain, by risk), the stop of a disavow run.
+    // the judging of links (by domain, by risk, blocklists), the view filter, the stop of a disavow
+    // run.
     EXPECT_EQ(entries.join('|'),
               QStringLiteral("高级过滤|-|勾选选中|反选选中|-|全部勾选|全部取消|全部反选|-|"
                              "拒绝勾选外链|-|导出…|导入勾选列表…|复制|-|勾选同域名的外链|"
                              "取消勾选已提交的|提交记录…|-|加入保留名单|移出保留名单|"
                              "导出保留名单…|导入保留名单…|-|勾选新外链|只显示新外链|外链历史…|-|"
-                             "外链域名…|勾选风险 ≥ N 的外链…|-|停止"));
+                             "外链域名…|勾选风险 ≥ N 的外链…|导入屏蔽名单…|管理屏蔽名单…|-|"
+                             "显示全部外链|只显示已勾选的外链|只显示未勾选的外链|只显示风险 ≥ N "
+                             "的外链…|只显示所选域名的外链|-|停止"));
     EXPECT_FALSE(menu->isVisible());
 }
 

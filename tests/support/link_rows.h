@@ -21,13 +21,13 @@ struct RowSpec {
 
 // Appends the rows at the end of the table, in their order.
 inline void AddRows(LinkTable& table, const std::vector<RowSpec>& rows) {
-    const size_t first = table.RowCount();
+    const size_t first = table.RecordTotal();
     std::vector<InboundLink> links;
     for (const RowSpec& row : rows) {
         links.push_back({row.url, row.anchor});
     }
     table.Append(links);
-    std::vector<size_t> ticked;
+    std::vector<uint32_t> ticked;
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto id = static_cast<uint32_t>(first + i);
         if (!rows[i].title.empty()) {
@@ -37,10 +37,10 @@ inline void AddRows(LinkTable& table, const std::vector<RowSpec>& rows) {
             table.SetRank(id, rows[i].rank);
         }
         if (rows[i].checked) {
-            ticked.push_back(first + i);  // appended rows come last in the display order
+            ticked.push_back(id);
         }
     }
-    table.Tick(TickOp::Check, &ticked, table.Generation());
+    table.TickIds(TickOp::Check, ticked, table.Generation());
 }
 
 // Column `column` of every row, top to bottom, as the list shows it.

@@ -82,8 +82,8 @@ TEST_F(HostMarksTest, KeptMarksFollowTheListAndOnlyChangedRowsAreWritten) {
     EXPECT_EQ(MarkKeptRows(table, Hosts({"b.example", "sub.a.example"}), table.Generation()), 3u);
     EXPECT_EQ(table.TakeChanges().firstChanged, -1);  // nothing to change, nothing written
 
-    // A range: the rows a query run has just added.
-    EXPECT_EQ(MarkKeptRows(table, {}, table.Generation(), 0, 3), 0u);
+    // A range of records: those a query run has just added (ids 4-6, shown at the top).
+    EXPECT_EQ(MarkKeptRows(table, {}, table.Generation(), 4, 7), 0u);
     EXPECT_EQ(KeptMarks(), (std::vector<int>{0, 0, 0, 0, 0, 1, 0}));
     EXPECT_EQ(MarkKeptRows(table, Hosts({"a.example"}), table.Generation() + 1), 0u);
     EXPECT_EQ(KeptMarks(), (std::vector<int>{0, 0, 0, 0, 0, 1, 0}));

@@ -1,0 +1,92 @@
+#pragma once
+// What the GUI benchmarks measure of the UI thread: its CPU time, the longest stall of its
+// event loop (gaps between ticks of a 10 ms timer), the first repaint of a view after a
+// command, and min / median / max of a series. Header-only, as every bench/*.cpp is a program.
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace brevink::bench {
+
+inline double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+inline double MsSince(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The longest gap between two ticks of a 10 ms timer on the UI thread since Start.
+class StallMeter {
+  public:
+    StallMeter() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start() {
+        longest_ = 0;
+        sinceTick_.start();
+        timer_.start();
+    }
+    double Stop() {
+        Tick();
+        timer_.stop();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+  private:
+    void Tick() {
+        longest_ = std::max(longest_, sinceTick_.nsecsElapsed());
+        sinceTick_.restart();
+    }
+
+    QTimer timer_;
+    QElapsedTimer sinceTick_;
+    qint64 longest_ = 0;
+};
+
+// Notes the first paint of the list's viewport after Arm.
+class PaintWatch final : public QObject {
+  public:
+    explicit PaintWatch(QWidget* viewport) { viewport->installEventFilter(this); }
+    void Arm() { painted_ = false; }
+    bool Painted() const { return painted_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted_ = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool painted_ = true;
+};
+
+struct Spread {
+    double min, median, max;
+};
+
+inline Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+inline std::string Cell(const std::vector<double>& values) {
+    const Spread s = SpreadOf(values);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f", s.min, s.median, s.max);
+    return text;
+}
+
+}  // namespace brevink::bench

@@ -1,0 +1,50 @@
+#pragma once
+// Blocklists of the main window: "导入屏蔽名单…" reads a disavow list shared by others (on a
+// worker: a list of 100,000 lines does not freeze the window) into brevink.db under the file's
+// name, replacing the rows of an earlier import of the same name; "管理屏蔽名单…" opens a small
+// window that lists the imported files with their counts and removes one.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QDialog;
+class QLabel;
+class QTreeWidget;
+class QWidget;
+
+namespace brevink {
+
+class Database;
+struct LinkMenu;
+
+class BlocklistController final : public QObject {
+  public:
+    // The window, the menu's actions, the status line and the database must outlive this.
+    BlocklistController(QWidget* window, const LinkMenu& menu, QLabel* status, Database& database);
+    ~BlocklistController() override;
+    BlocklistController(const BlocklistController&) = delete;
+    BlocklistController& operator=(const BlocklistController&) = delete;
+
+    // Runs after each change of the lists (an import, a removal), on the UI thread.
+    void SetChangedListener(std::function<void()> changed) { changed_ = std::move(changed); }
+
+    void Import(const QString& path);
+    void OpenManager();
+
+  private:
+    void Store(const QString& name, std::vector<std::string> names, const QString& report);
+    void RefreshManager();
+    void RemoveChosen();
+
+    QWidget* window_;
+    QLabel* status_;
+    Database& database_;
+    std::function<void()> changed_;
+    QPointer<QDialog> manager_;
+    QTreeWidget* sources_ = nullptr;  // the manager's list
+};
+
+}  // namespace brevink

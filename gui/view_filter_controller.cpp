@@ -1,0 +1,146 @@
+#include "gui/view_filter_controller.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QInputDialog>
+#include <QLabel>
+#include <utility>
+
+#include "gui/link_menu.h"
+#include "gui/link_model.h"
+#include "gui/tick_count_line.h"
+#include "table/tick_commands.h"
+
+namespace brevink {
+namespace {
+
+QString ViewName(const ViewChoice& choice) {
+    switch (choice.mode) {
+        case ViewMode::All:
+            return QStringLiteral("显示全部外链");
+        case ViewMode::Ticked:
+            return QStringLiteral("只显示已勾选的外链");
+        case ViewMode::Unticked:
+            return QStringLiteral("只显示未勾选的外链");
+        case ViewMode::RiskAtLeast:
+            return QStringLiteral("只显示风险 ≥ %1 的外链").arg(choice.minRisk);
+        case ViewMode::Domains:
+            return QStringLiteral("只显示所选的 %1 个域名的外链").arg(choice.domains.size());
+        case ViewMode::New:
+            break;
+    }
+    return QStringLiteral("只显示新外链");
+}
+
+}  // namespace
+
+ViewFilterController::ViewFilterController(QWidget* window, const LinkMenu& menu, QLabel* status,
+                                           LinkModel& model)
+    : window_(window), menu_(menu), status_(status), model_(model), group_(new QActionGroup(this)) {
+    // A click on the checked entry switches it off: every row shows again (只显示新外链 has
+    // always worked so).
+    group_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction* entry : {menu.viewAll, menu.viewTicked, menu.viewUnticked, menu.viewRisky,
+                           menu.viewDomains, menu.showOnlyNew}) {
+        entry->setCheckable(true);
+        group_->addAction(entry);
+    }
+    menu.viewAll->setChecked(true);
+    menu.viewDomains->setEnabled(false);  // until the 外链域名 window chooses some
+    connect(group_, &QActionGroup::triggered, this, [this](QAction* entry) { OnEntry(entry); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { OnModelReset(); });
+}
+
+QAction* ViewFilterController::EntryOf(ViewMode mode) const {
+    switch (mode) {
+        case ViewMode::All:
+            return menu_.viewAll;
+        case ViewMode::Ticked:
+            return menu_.viewTicked;
+        case ViewMode::Unticked:
+            return menu_.viewUnticked;
+        case ViewMode::RiskAtLeast:
+            return menu_.viewRisky;
+        case ViewMode::Domains:
+            return menu_.viewDomains;
+        case ViewMode::New:
+            break;
+    }
+    return menu_.showOnlyNew;
+}
+
+void ViewFilterController::OnEntry(QAction* entry) {
+    ViewChoice choice = current_;
+    if (!entry->isChecked() || entry == menu_.viewAll) {
+        choice.mode = ViewMode::All;
+    } else if (entry == menu_.viewTicked) {
+        choice.mode = ViewMode::Ticked;
+    } else if (entry == menu_.viewUnticked) {
+        choice.mode = ViewMode::Unticked;
+    } else if (entry == menu_.viewDomains) {
+        choice.mode = ViewMode::Domains;
+        choice.domains = domains_;
+    } else if (entry == menu_.showOnlyNew) {
+        choice.mode = ViewMode::New;
+    } else {
+        EntryOf(current_.mode)->setChecked(true);  // until the score is given
+        AskRisk();
+        return;
+    }
+    Choose(std::move(choice));
+}
+
+void ViewFilterController::AskRisk() {
+    if (riskQuestion_) {
+        riskQuestion_->raise();
+        return;
+    }
+    auto* question = new QInputDialog(window_);
+    riskQuestion_ = question;
+    question->setObjectName(QStringLiteral("输入框_风险分数"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowTitle(QStringLiteral("只显示风险 ≥ N 的外链"));
+    question->setLabelText(QStringLiteral("风险分数 N（0-100）："));
+    question->setInputMode(QInputDialog::IntInput);
+    question->setIntRange(0, 100);
+    question->setIntValue(current_.minRisk);
+    connect(question, &QInputDialog::intValueSelected, this, [this](int least) {
+        ViewChoice choice = current_;
+        choice.mode = ViewMode::RiskAtLeast;
+        choice.minRisk = least;
+        Choose(std::move(choice));
+    });
+    question->open();
+}
+
+void ViewFilterController::ShowDomains(std::vector<uint32_t> domainIds) {
+    domains_ = std::move(domainIds);
+    menu_.viewDomains->setEnabled(!domains_.empty());
+    ViewChoice choice = current_;
+    choice.mode = domains_.empty() ? ViewMode::All : ViewMode::Domains;
+    choice.domains = domains_;
+    Choose(std::move(choice));
+}
+
+void ViewFilterController::Choose(ViewChoice choice) {
+    if (!model_.ApplyView(ViewTest(choice), model_.ShownGeneration())) {
+        EntryOf(current_.mode)->setChecked(true);
+        return;
+    }
+    current_ = std::move(choice);
+    EntryOf(current_.mode)->setChecked(true);
+    status_->setText(ViewName(current_) + QStringLiteral("；") +
+                     TickCountText(CountTicks(model_.table())));
+}
+
+// A new query empties the table, which shows every row of the new one.
+void ViewFilterController::OnModelReset() {
+    const bool filtered =
+        model_.table().Read([](const LinkTable& rows) { return rows.ViewFiltered(); });
+    if (!filtered && current_.mode != ViewMode::All) {
+        current_.mode = ViewMode::All;
+        menu_.viewAll->setChecked(true);
+    }
+}
+
+}  // namespace brevink
