@@ -23,6 +23,7 @@
 #include "gui/link_menu.h"
 #include "gui/qt_text.h"
 #include "store/blocklist.h"
+#include "table/domain_list.h"
 
 namespace brevink {
 namespace {
@@ -56,6 +57,7 @@ SourcesOutcome ReadSources(JournalDb* db, const std::string& why) {
 BlocklistController::BlocklistController(QWidget* window, const LinkMenu& menu, QLabel* status,
                                          Database& database)
     : window_(window), status_(status), database_(database) {
+    ReloadMatcher();
     connect(menu.importBlocklist, &QAction::triggered, this, [this] {
         PromptForFile(window_, this, QStringLiteral("对话框_导入屏蔽名单"),
                       QStringLiteral("导入屏蔽名单"), QFileDialog::AcceptOpen, kListFiles,
@@ -117,6 +119,7 @@ void BlocklistController::Store(const QString& name, std::vector<std::string> na
             status_->setText(QStringLiteral("已从 %1 导入屏蔽名单 %2 个域名").arg(name).arg(count) +
                              report);
             RefreshManager();
+            ReloadMatcher();
             if (changed_) {
                 changed_();
             }
@@ -205,9 +208,33 @@ void BlocklistController::RemoveChosen() {
             }
             status_->setText(QStringLiteral("已删除屏蔽名单 %1").arg(name));
             RefreshManager();
+            ReloadMatcher();
             if (changed_) {
                 changed_();
             }
+        });
+}
+
+std::function<bool(std::string_view host)> BlocklistController::Matcher() const {
+    return [lists = lists_](std::string_view host) {
+        const std::shared_ptr<const DomainList> list = lists->load();
+        return list != nullptr && list->ListsHostOrParent(host);
+    };
+}
+
+void BlocklistController::ReloadMatcher() {
+    PostToDatabase<std::shared_ptr<const DomainList>>(
+        database_, this, false,
+        [](JournalDb* db, const std::string&) -> std::shared_ptr<const DomainList> {
+            auto list = std::make_shared<DomainList>();
+            if (db == nullptr || !Blocklist(*db).Names(*list)) {
+                return nullptr;  // no file or no table: no list (a list that cannot be read
+                                 // was said by the command that failed)
+            }
+            return list;
+        },
+        [lists = lists_](std::shared_ptr<const DomainList> list) {
+            lists->store(std::move(list));
         });
 }
 

@@ -6,8 +6,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QDialog;
@@ -18,6 +21,7 @@ class QWidget;
 namespace brevink {
 
 class Database;
+class DomainList;
 struct LinkMenu;
 
 class BlocklistController final : public QObject {
@@ -31,6 +35,10 @@ class BlocklistController final : public QObject {
     // Runs after each change of the lists (an import, a removal), on the UI thread.
     void SetChangedListener(std::function<void()> changed) { changed_ = std::move(changed); }
 
+    // The blocklist rule's question for the runs (any thread): is the host or a parent domain
+    // listed. It answers from the lists as last read: at start and after each change.
+    std::function<bool(std::string_view host)> Matcher() const;
+
     void Import(const QString& path);
     void OpenManager();
 
@@ -38,11 +46,14 @@ class BlocklistController final : public QObject {
     void Store(const QString& name, std::vector<std::string> names, const QString& report);
     void RefreshManager();
     void RemoveChosen();
+    void ReloadMatcher();  // reads every list on the database thread
 
     QWidget* window_;
     QLabel* status_;
     Database& database_;
     std::function<void()> changed_;
+    using Lists = std::atomic<std::shared_ptr<const DomainList>>;
+    std::shared_ptr<Lists> lists_ = std::make_shared<Lists>();
     QPointer<QDialog> manager_;
     QTreeWidget* sources_ = nullptr;  // the manager's list
 };

@@ -107,6 +107,7 @@ void MainWindow::MakeControllers() {
                                                        *database_);
     viewFilter_ =
         std::make_unique<ViewFilterController>(this, controls_.links.menu, controls_.status, model);
+    globals_.blocklisted = blocklist_->Matcher();
     domains_ = std::make_unique<DomainsController>(this, globals_, controls_, model, *database_,
                                                    linkIo_->keepList(), linkIo_->tickCount());
     // "在外链列表中显示": the view filter of the link list takes the chosen domains here.

@@ -34,7 +34,7 @@ bool CopyLinks(const LinkTable& table, uint64_t& generation, SeenLinks& links) {
                 static_cast<uint32_t>(std::min<size_t>(rows.RecordCount(), first + kRowsPerRead));
             for (uint32_t id = first; same && id < end; ++id) {
                 const LinkRow row = rows.RowById(id);
-                slice += row.url;
+                row.url.AppendTo(slice);
                 ends.push_back(slice.size());
                 slice += row.anchor;
                 ends.push_back(slice.size());

@@ -5,14 +5,13 @@
 
 namespace brevink {
 
-// The rows carry no score or domain id yet: no row is scored, none has a domain, so those two
-// views show nothing until they do.
-int RiskOfRow(const LinkRow&) {
-    return -1;
+// A row not scored yet (-1) is shown by no risk view.
+int RiskOfRow(const LinkRow& row) {
+    return row.risk;
 }
 
-uint32_t DomainOfRow(const LinkRow&) {
-    return kNoDomainId;
+uint32_t DomainOfRow(const LinkRow& row) {
+    return row.domainId;
 }
 
 LinkTable::RowTest ViewTest(const ViewChoice& choice) {
