@@ -65,16 +65,20 @@ std::string CsvCell(std::string_view text) {
 }
 
 std::string ExportCsv(const LinkTable& table, ExportRows chosen) {
-    std::string file = "\xEF\xBB\xBF";
-    AppendGb18030ToUtf8Lenient(Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"), file);
-    table.Read([&](const LinkTable& rows) {
-        file.reserve(rows.Size() * 200);
-        std::string line;  // in the internal code page
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            const LinkRow row = rows.Row(position);
-            if (!IsExported(row, chosen)) {
-                continue;
-            }
+    return ExportCsv(table, TakeRows(table, chosen == ExportRows::Ticked), {}).value;
+}
+
+SliceResult<std::string> ExportCsv(const LinkTable& table, const RowSnapshot& rows,
+                                   const SliceDone& done) {
+    SliceResult<std::string> file;
+    file.value = "\xEF\xBB\xBF";
+    AppendGb18030ToUtf8Lenient(Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名\r\n"),
+                               file.value);
+    file.value.reserve(rows.Size() * 200);
+    std::string line;  // in the internal code page
+    file.read = ReadSlices(
+        table, rows,
+        [&](const LinkRow& row, size_t position) {
             line = std::to_string(position + 1);
             for (const std::string_view cell : {row.url, row.anchor, row.title}) {
                 line += ',';
@@ -85,9 +89,9 @@ std::string ExportCsv(const LinkTable& table, ExportRows chosen) {
             line += row.checked() ? ",1," : ",0,";
             AppendCell(UrlHost(row.url), line);
             line += "\r\n";
-            AppendGb18030ToUtf8Lenient(line, file);
-        }
-    });
+            AppendGb18030ToUtf8Lenient(line, file.value);
+        },
+        done);
     return file;
 }
 

@@ -7,6 +7,7 @@
 
 #include "formats/export_rows.h"
 #include "table/link_table.h"
+#include "table/row_snapshot.h"
 
 namespace brevink {
 
@@ -23,6 +24,10 @@ std::string CsvCell(std::string_view text);
 // included; "1" or "0" for the tick; the host as UrlHost gives it, empty for a URL the parser
 // refuses).
 std::string ExportCsv(const LinkTable& table, ExportRows rows = ExportRows::All);
+// The same for the rows of a snapshot, read a slice at a time (the file is whole only when the
+// reading completed).
+SliceResult<std::string> ExportCsv(const LinkTable& table, const RowSnapshot& rows,
+                                   const SliceDone& done);
 
 // A CSV file of text cells (internal code page) under a header row, by the same rules: byte-order
 // mark, CsvCell for each cell, CR LF line ends.

@@ -184,7 +184,8 @@ TickList ReadTickList(std::string_view bytes) {
     return ReadTickList(lines);
 }
 
-RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_token stop) {
+RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_token stop,
+                        const std::function<void(size_t rowsRead, size_t rows)>& progress) {
     RowsFound found;
     std::vector<bool> urlHits(list.urls.Slots());
     std::vector<bool> domainHits(list.domains.Slots());
@@ -233,6 +234,9 @@ RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_
                 if (named(rows.RowById(id).url)) {
                     found.ids.push_back(id);
                 }
+            }
+            if (progress) {
+                progress(end, rows.Size());
             }
             return end < rows.Size();
         });

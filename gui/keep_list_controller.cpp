@@ -29,6 +29,7 @@ const QString kHostFiles = QStringLiteral("域名列表 (*.txt);;所有文件 (*
 // how many entries the change touched, or why it failed.
 struct KeepOutcome {
     bool ok = false;
+    bool same = false;  // the rules read are those held before (compared on that thread)
     KeepRules rules;
     std::vector<KeptHost> entries;
     size_t changed = 0;
@@ -56,7 +57,11 @@ KeepOutcome ChangeThenRead(JournalDb* db, const std::string& why, const KeepChan
 
 KeepListController::KeepListController(QWidget* window, QLabel* status, Database& database,
                                        LinkModel& model)
-    : window_(window), status_(status), database_(database), model_(model) {
+    : window_(window),
+      status_(status),
+      database_(database),
+      model_(model),
+      imports_(status, QStringLiteral("正在导入保留名单，请稍候")) {
     ReadRules([this](const KeepRules*, const QString& failure) {
         if (!failure.isEmpty()) {
             status_->setText(QStringLiteral("保留名单无法读取：") + failure);
@@ -74,20 +79,26 @@ KeepListController::KeepListController(QWidget* window, QLabel* status, Database
 KeepListController::~KeepListController() = default;
 
 void KeepListController::ReadRules(RulesDone done) {
+    // Rows are marked as they arrive: a list that has not changed needs no new pass over every
+    // row (an export reads the list each time). The lists are compared on the database thread:
+    // a long list takes a while.
     PostToDatabase<KeepOutcome>(
         database_, this, false,
-        [](JournalDb* db, const std::string& why) { return ChangeThenRead(db, why, {}); },
+        [before = kept_](JournalDb* db, const std::string& why) {
+            KeepOutcome outcome = ChangeThenRead(db, why, {});
+            outcome.same =
+                outcome.rules.hosts == before->hosts && outcome.rules.domains == before->domains;
+            return outcome;
+        },
         [this, done = std::move(done)](KeepOutcome outcome) {
             if (!outcome.ok) {
                 done(nullptr, toQt(outcome.why));
                 return;
             }
-            // Rows are marked as they arrive: a list that has not changed needs no new pass
-            // over every row (an export reads the list each time).
-            if (outcome.rules.hosts != kept_.hosts || outcome.rules.domains != kept_.domains) {
-                Take(outcome.rules);
+            if (!outcome.same) {
+                Take(std::move(outcome.rules));
             }
-            done(&kept_, QString());
+            done(kept_.get(), QString());
         });
 }
 
@@ -95,27 +106,28 @@ QString UnparsedReport(size_t rows) {
     return QStringLiteral("%1 条所选外链的地址无法解析，未按域名处理").arg(rows);
 }
 
-void KeepListController::Take(const KeepRules& rules) {
-    kept_ = rules;
+void KeepListController::Take(KeepRules rules) {
+    kept_ = std::make_shared<const KeepRules>(std::move(rules));
     keptRows_ = MarkRows(0, kAllRows);
     model_.FlushToView();
 }
 
 size_t KeepListController::MarkRows(size_t first, size_t end) {
-    return MarkKeptRows(model_.table(), kept_, model_.ShownGeneration(), first, end);
+    return MarkKeptRows(model_.table(), *kept_, model_.ShownGeneration(), first, end);
 }
 
-void KeepListController::AddEntries(const KeepRules& entries, AddDone done) {
+void KeepListController::AddEntries(KeepRules entries, AddDone done) {
     PostToDatabase<KeepOutcome>(
         database_, this, true,
-        [entries](JournalDb* db, const std::string& why) {
+        [entries = std::make_shared<const KeepRules>(std::move(entries))](JournalDb* db,
+                                                                          const std::string& why) {
             return ChangeThenRead(db, why, [&](KeepList& list, size_t* added, std::string* fail) {
-                return list.AddAll(entries, added, fail);
+                return list.AddAll(*entries, added, fail);
             });
         },
         [this, done = std::move(done)](KeepOutcome outcome) {
             if (outcome.ok) {
-                Take(outcome.rules);
+                Take(std::move(outcome.rules));
             }
             done(outcome.ok ? outcome.changed : 0, outcome.ok ? QString() : toQt(outcome.why));
         });
@@ -149,7 +161,7 @@ void KeepListController::KeepSelected(bool keep) {
     if (keep) {
         KeepRules entries;
         entries.hosts = hosts;
-        AddEntries(entries, report);
+        AddEntries(std::move(entries), report);
         return;
     }
     const std::vector<std::string> off(hosts.begin(), hosts.end());
@@ -162,7 +174,7 @@ void KeepListController::KeepSelected(bool keep) {
         },
         [this, report](KeepOutcome outcome) {
             if (outcome.ok) {
-                Take(outcome.rules);
+                Take(std::move(outcome.rules));
             }
             // With no file there was nothing to take off.
             const bool nothing = !outcome.ok && outcome.why.empty();
@@ -218,25 +230,34 @@ void KeepListController::Import(const QString& path) {
         return;
     }
     // The file is read on a worker, so that a big list does not freeze the window.
+    if (imports_.Busy()) {
+        return;
+    }
     status_->setText(QStringLiteral("正在导入保留名单 ") + path);
-    FileJob::Start(
-        this, [this, file = FilePath(path), path](std::stop_token stop) -> FileJob::Finish {
-            FileLines lines = FileLines::OfFile(file, stop);
+    const QString name = QFileInfo(path).fileName();
+    const auto bytes = static_cast<size_t>(std::max<qint64>(QFileInfo(path).size(), 0));
+    imports_.Start(
+        this,
+        [this, file = FilePath(path), path, name, bytes](
+            std::stop_token stop, FileJob::Progress& progress) -> FileJob::Finish {
+            progress.total = bytes;
+            FileLines lines =
+                FileLines::OfFile(file, stop, [&](size_t read) { progress.done = read; });
             auto read = std::make_shared<KeepListImport>(ReadKeepList(lines));
-            return [this, path, read] {
+            return [this, path, name, read] {
                 const LinesReport report = read->report;
                 if (report.failed && report.lines == 0) {
                     status_->setText(QStringLiteral("无法读取 %1：%2")
                                          .arg(path, QString::fromLocal8Bit(report.why.c_str())));
                     return;
                 }
-                const QString name = QFileInfo(path).fileName();
                 if (read->rules.Empty()) {
                     status_->setText(QStringLiteral("已从 %1 导入保留名单 0 个域名").arg(name) +
                                      LinesReportText(report));
                     return;
                 }
-                AddEntries(read->rules, [this, name, report](size_t added, const QString& failure) {
+                AddEntries(std::move(read->rules), [this, name, report](size_t added,
+                                                                        const QString& failure) {
                     if (!failure.isEmpty()) {
                         status_->setText(QStringLiteral("保留名单未能写入：") + failure);
                         return;
@@ -246,6 +267,10 @@ void KeepListController::Import(const QString& path) {
                         LinesReportText(report));
                 });
             };
+        },
+        [this, name](const FileJob::Progress& progress) {
+            status_->setText(
+                ReadProgressText(QStringLiteral("保留名单"), name, progress.done, progress.total));
         });
 }
 

@@ -8,8 +8,10 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "gui/file_job.h"
 #include "store/database.h"
 #include "table/keep_rules.h"
 
@@ -47,7 +49,7 @@ class KeepListController final : public QObject {
     // fails the whole call. `done` is not called when the commands are gone by then. Call it
     // on the UI thread; it returns at once (the work is queued for the database thread).
     using AddDone = std::function<void(size_t added, const QString& failure)>;
-    void AddEntries(const KeepRules& entries, AddDone done);
+    void AddEntries(KeepRules entries, AddDone done);
 
     // Reads the list as it is now (on the database thread), marks the rows, and calls `done` on
     // the UI thread with the rules, or with null and the reason when the list cannot be read:
@@ -55,12 +57,17 @@ class KeepListController final : public QObject {
     using RulesDone = std::function<void(const KeepRules* rules, const QString& failure)>;
     void ReadRules(RulesDone done);
 
-    // The rules as last read (empty until the first read ends, or when it failed).
-    const KeepRules& Kept() const { return kept_; }
+    // The rules as last read (empty until the first read ends, or when it failed); shared, so
+    // a worker may read them while a later read replaces them here.
+    const KeepRules& Kept() const { return *kept_; }
+    std::shared_ptr<const KeepRules> KeptShared() const { return kept_; }
+
+    // Stops an import being read and waits for its worker; nothing of it is added.
+    void StopJobs() { imports_.Stop(); }
 
   private:
     // Takes the rules read on the database thread: marks the rows and refreshes the view.
-    void Take(const KeepRules& rules);
+    void Take(KeepRules rules);
     size_t MarkRows(size_t first, size_t end);
     void Import(const QString& path);
 
@@ -68,8 +75,9 @@ class KeepListController final : public QObject {
     QLabel* status_;
     Database& database_;
     LinkModel& model_;
-    KeepRules kept_;
+    std::shared_ptr<const KeepRules> kept_ = std::make_shared<const KeepRules>();
     size_t keptRows_ = 0;  // rows of kept hosts at the last read
+    JobSlot imports_;      // a keep-list file being read
 };
 
 }  // namespace brevink

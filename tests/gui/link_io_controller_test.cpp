@@ -82,6 +82,16 @@ class LinkIoTest : public test::MainWindowTest {
         Control<QLineEdit>(dialog, "编辑框_导出路径")->setText(QString::fromStdString(path));
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     }
+    // The export through the dialog, waited for: the status line is cleared first, and the
+    // export's last word replaces its progress line.
+    void Export(ExportFormat format, const std::string& path, bool wholeHosts = false,
+                bool tickedOnly = false) {
+        Control<QLabel>(window.get(), "标签_状态")->clear();
+        ExportThroughDialog(format, path, wholeHosts, tickedOnly);
+        EXPECT_TRUE(WaitFor([&] {
+            return !Status().isEmpty() && !Status().startsWith(QStringLiteral("正在导出"));
+        }));
+    }
     // The open question box of that name.
     QMessageBox* Box(const char* name) {
         QMessageBox* found = nullptr;
@@ -156,7 +166,7 @@ TEST_F(LinkIoTest, ExportStartsBesideTheSettingsThenInTheLastFolder) {
     };
     EXPECT_EQ(offered(), QFileInfo(QString::fromStdString(settings.dir())).absoluteFilePath());
     ASSERT_TRUE(QDir(QString::fromStdString(settings.dir())).mkdir(QStringLiteral("out")));
-    ExportThroughDialog(ExportFormat::Csv, Path("out/a.csv"));
+    Export(ExportFormat::Csv, Path("out/a.csv"));
     EXPECT_EQ(offered(), QFileInfo(QString::fromStdString(Path("out"))).absoluteFilePath());
 }
 
@@ -165,30 +175,30 @@ TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
           RowSpec{.url = "http://a.example/2", .checked = true}, RowSpec("http://b.example/1")});
 
     const std::string csv = Path("links.csv");
-    ExportThroughDialog(ExportFormat::Csv, csv);
+    Export(ExportFormat::Csv, csv);
     EXPECT_EQ(ReadBack(csv), ExportCsv(links()));
     EXPECT_EQ(Status(), QStringLiteral("已导出 3 行到 ") + QString::fromStdString(csv));
 
     const std::string text = Path("links.txt");
-    ExportThroughDialog(ExportFormat::DashText, text);
+    Export(ExportFormat::DashText, text);
     EXPECT_EQ(ReadBack(text), ExportText(links()));
 
     // The ticked rows only, each with its ID in the list.
     const std::string ticked = Path("ticked.csv");
-    ExportThroughDialog(ExportFormat::Csv, ticked, false, true);
+    Export(ExportFormat::Csv, ticked, false, true);
     const std::string tickedCsv = ReadBack(ticked);
     EXPECT_EQ(tickedCsv, ExportCsv(links(), ExportRows::Ticked));
     EXPECT_NE(tickedCsv.find("\r\n2,http://a.example/2,"), std::string::npos);
     EXPECT_EQ(tickedCsv.find("b.example"), std::string::npos);
     EXPECT_EQ(Status(), QStringLiteral("已导出 2 行到 ") + QString::fromStdString(ticked));
     const std::string tickedText = Path("ticked.txt");
-    ExportThroughDialog(ExportFormat::DashText, tickedText, false, true);
+    Export(ExportFormat::DashText, tickedText, false, true);
     EXPECT_EQ(ReadBack(tickedText),
               "1----http://a.example/1----" + Gb18030(u8"中文,锚") +
                   "----=title----3----\r\n2----http://a.example/2----------------\r\n");
 
     const std::string disavow = Path("disavow.txt");
-    ExportThroughDialog(ExportFormat::Disavow, disavow, true);
+    Export(ExportFormat::Disavow, disavow, true);
     const QString written = QStringLiteral("已导出拒绝文件到 ") + QString::fromStdString(disavow) +
                             QStringLiteral("：0 条外链，1 个 domain: 行");
     EXPECT_TRUE(WaitFor([&] { return Status().startsWith(written); })) << Status().toStdString();
@@ -196,7 +206,7 @@ TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
 
     // A failure names its reason.
     const std::string lost = Path("no-such-folder/x.csv");
-    ExportThroughDialog(ExportFormat::Csv, lost);
+    Export(ExportFormat::Csv, lost);
     EXPECT_EQ(Status(), QStringLiteral("导出失败，无法写入 %1：%2")
                             .arg(QString::fromStdString(lost),
                                  QString::fromLocal8Bit(std::strerror(ENOENT))));
@@ -216,6 +226,7 @@ TEST_F(LinkIoTest, AnExportToAnExistingFileAsksFirst) {
         EXPECT_EQ(ReadBack(csv), "the user's own");  // nothing written before the answer
         Answer(box, answer);
     }
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("已导出 1 行")); }));
     EXPECT_EQ(ReadBack(csv), ExportCsv(links()));
 }
 
@@ -491,13 +502,14 @@ TEST_F(LinkIoTest, CtrlASelectsAllRowsAndCtrlCCopiesThemAsTabSeparatedColumns) {
     QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(model->SelectedRows(), (std::vector<size_t>{0, 1, 2}));
     QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("已复制 3 行"); }));
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("1\thttp://a.example/\t锚 文本\t标题\t3\n2\tb.example\t\t\t\n"
                              "3\tc.example\tx\ty\t0\n"));
-    EXPECT_EQ(Status(), QStringLiteral("已复制 3 行"));
 
     Select({2});
     QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("已复制 1 行"); }));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3\tc.example\tx\ty\t0\n"));
 }
 
