@@ -2,6 +2,8 @@
 // after the first seven, export through the dialog, import of tick lists, ticking by host, the
 // keep-list and its green rows, the count of ticked rows, the keys Space, Ctrl+A and Ctrl+C,
 // and the sort arrow of the header.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -511,6 +514,147 @@ TEST_F(LinkIoTest, CtrlASelectsAllRowsAndCtrlCCopiesThemAsTabSeparatedColumns) {
     QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("已复制 1 行"); }));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3\tc.example\tx\ty\t0\n"));
+}
+
+// Counts the turns of the UI thread's event loop (a 0 ms timer) until `over` holds: the window
+// is live while a job runs when the count grows during it.
+class UiTurns {
+  public:
+    explicit UiTurns(std::function<bool()> over) : over_(std::move(over)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            done_ = done_ || over_();
+            turns_ += done_ ? 0 : 1;
+        });
+        timer_.start(0);
+    }
+    int Turns() const { return turns_; }
+
+  private:
+    std::function<bool()> over_;
+    QTimer timer_;
+    bool done_ = false;
+    int turns_ = 0;
+};
+
+std::vector<RowSpec> ManyRows(int count) {
+    std::vector<RowSpec> rows;
+    for (int i = 0; i < count; ++i) {
+        rows.push_back(
+            {.url = "http://h" + std::to_string(i % 997) + ".example/page/" + std::to_string(i),
+             .anchor = Gb18030(u8"锚文本 ") + std::to_string(i),
+             .title = i % 2 ? "title " + std::to_string(i) : "",
+             .rank = i % 10,
+             .checked = i % 4 == 0});
+    }
+    return rows;
+}
+
+// The list's text as Ctrl+C has always made it, from the model's own cells.
+QString CellsAsTabText(LinkModel* model, int rows) {
+    QString text;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < kLinkColumns; ++column) {
+            text += model->data(model->index(row, column), Qt::DisplayRole).toString();
+            text += column + 1 < kLinkColumns ? QChar('\t') : QChar('\n');
+        }
+    }
+    return text;
+}
+
+// An export and a copy of many rows run on a worker: the UI thread keeps turning while they
+// run, a second command of the same kind meanwhile is refused (the first runs until its
+// result is handed back on the UI thread, so the second command here always finds it), and
+// the results are those of the rows as they stood at the command.
+TEST_F(LinkIoTest, ExportAndCopyRunOffTheUiThreadAndASecondOneIsRefused) {
+    const int rows = 60000;  // several slices
+    Fill(ManyRows(rows));
+    const std::string csv = Path("many.csv");
+    const std::string expected = ExportCsv(links());
+    {
+        UiTurns turns([&] { return Status().startsWith(QStringLiteral("已导出")); });
+        ExportThroughDialog(ExportFormat::Csv, csv);
+        Trigger("导出…");
+        EXPECT_EQ(Status(), QStringLiteral("上一次导出还没有完成，请稍候"));
+        for (ExportDialog* dialog : window->findChildren<ExportDialog*>()) {
+            EXPECT_FALSE(dialog->isVisible());
+        }
+        // Rows that arrive after the command are not in the file.
+        Fill({RowSpec("http://late.example/")});
+        StatusBecomes(
+            QStringLiteral("已导出 %1 行到 %2").arg(rows).arg(QString::fromStdString(csv)));
+        EXPECT_GT(turns.Turns(), 2);
+    }
+    EXPECT_EQ(ReadBack(csv), expected);
+
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+    UiTurns turns([&] { return Status().startsWith(QStringLiteral("已复制")); });
+    QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Status(), QStringLiteral("上一次复制还没有完成，请稍候"));
+    StatusBecomes(QStringLiteral("已复制 %1 行").arg(rows + 1));
+    EXPECT_GT(turns.Turns(), 2);
+    EXPECT_EQ(QApplication::clipboard()->text(), CellsAsTabText(model, rows + 1));
+}
+
+// A list read from a named pipe: the worker waits for its writer while the window goes on, a
+// second import meanwhile is refused, and the ticks come once the list has been read.
+TEST_F(LinkIoTest, AnImportWaitsOnAWorkerAndASecondOneIsRefused) {
+    Fill({RowSpec("http://a.example/1"), RowSpec("http://b.example/2")});
+    const std::string pipe = Path("list.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    int writer = -1;
+    // However the test ends, the reader gets its end of file (else the worker waits forever).
+    struct Release {
+        const std::string& pipe;
+        int& writer;
+        ~Release() {
+            if (writer < 0) {
+                writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            }
+            ::close(writer);
+        }
+    } release{pipe, writer};
+
+    UiTurns turns([&] { return Status().startsWith(QStringLiteral("已从")); });
+    AnswerFileDialog("导入勾选列表…", "对话框_导入勾选列表", pipe);
+    // The worker has the pipe open (it waits in open or read) when a writer can open it.
+    ASSERT_TRUE(WaitFor([&] {
+        writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return turns.Turns() > 10; }));
+    AnswerFileDialog("导入勾选列表…", "对话框_导入勾选列表", pipe);
+    EXPECT_EQ(Status(), QStringLiteral("正在导入勾选列表，请稍候"));
+
+    const std::string list = "http://b.example/2\n";
+    ASSERT_EQ(::write(writer, list.data(), list.size()), static_cast<ssize_t>(list.size()));
+    ::close(writer);
+    writer = -1;
+    release.writer = writer;
+    StatusBecomes(
+        QStringLiteral("已从 list.fifo 勾选 1 条外链（新勾选 1 条），1 行有匹配，0 "
+                       "行无法识别，编码 UTF-8；已勾选 1 / 2"));
+    EXPECT_EQ(TicksShown(), (Ticks{0, 1}));
+}
+
+// The window closed while an export of many rows is being made: the program stops its runs as it
+// ends, and the file is the old one or the whole new one, with no temporary file left beside it.
+TEST_F(LinkIoTest, AClosedWindowLeavesTheOldFileOrTheWholeNewOne) {
+    Fill(ManyRows(100000));
+    const std::string csv = Path("kept.csv");
+    std::ofstream(csv, std::ios::binary) << "the user's own";
+    const std::string whole = ExportCsv(links());
+    ExportThroughDialog(ExportFormat::Csv, csv);
+    Answer(Box("消息框_替换文件"), "替换");
+    window->close();
+    window->StopRuns();
+    const std::string after = ReadBack(csv);
+    EXPECT_TRUE(after == "the user's own" || after == whole) << after.size();
+    const QStringList left =
+        QDir(QString::fromStdString(settings.dir()))
+            .entryList({QStringLiteral(".kept.csv.*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
 }
 
 // The sorted column shows the arrow of its direction; a click on ID brings the arrival order
