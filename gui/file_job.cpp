@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <utility>
 
+#include "runs/thread_priority.h"
+
 namespace brevink {
 
 FileJob* FileJob::Start(QObject* parent, Work work, Show show) {
@@ -15,6 +17,7 @@ FileJob* FileJob::Start(QObject* parent, Work work, Show show) {
         job->timer_->start(kJobProgressMs);
     }
     job->thread_ = std::jthread([job, work = std::move(work)](std::stop_token stop) {
+        LowerThisThreadsPriority();  // the window goes first
         Finish finish = work(stop, job->progress_);
         QMetaObject::invokeMethod(
             job,
