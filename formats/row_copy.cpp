@@ -5,7 +5,12 @@
 namespace brevink {
 
 std::string RowsAsTabText(const LinkTable& table, const std::vector<size_t>& positions) {
-    return RowsAsTabText(table, TakeRowsAt(table, positions, table.Generation()), {}).value;
+    std::vector<RowRange> ranges;
+    ranges.reserve(positions.size());
+    for (const size_t position : positions) {
+        ranges.push_back({position, position + 1});
+    }
+    return RowsAsTabText(table, TakeRowsIn(table, ranges, table.Generation()), {}).value;
 }
 
 SliceResult<std::string> RowsAsTabText(const LinkTable& table, const RowSnapshot& rows,

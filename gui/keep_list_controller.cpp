@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "formats/keep_list_file.h"
@@ -17,7 +18,9 @@
 #include "gui/qt_text.h"
 #include "store/keep_list.h"
 #include "table/host_marks.h"
+#include "table/row_snapshot.h"
 #include "web/file_replace.h"
+#include "web/url_model.h"
 
 namespace brevink {
 namespace {
@@ -61,7 +64,8 @@ KeepListController::KeepListController(QWidget* window, QLabel* status, Database
       status_(status),
       database_(database),
       model_(model),
-      imports_(status, QStringLiteral("正在导入保留名单，请稍候")) {
+      imports_(status, QStringLiteral("正在导入保留名单，请稍候")),
+      marks_(status, QString()) {
     ReadRules([this](const KeepRules*, const QString& failure) {
         if (!failure.isEmpty()) {
             status_->setText(QStringLiteral("保留名单无法读取：") + failure);
@@ -95,10 +99,11 @@ void KeepListController::ReadRules(RulesDone done) {
                 done(nullptr, toQt(outcome.why));
                 return;
             }
-            if (!outcome.same) {
-                Take(std::move(outcome.rules));
+            if (outcome.same) {
+                done(kept_.get(), QString());
+                return;
             }
-            done(kept_.get(), QString());
+            Take(std::move(outcome.rules), [this, done] { done(kept_.get(), QString()); });
         });
 }
 
@@ -106,10 +111,47 @@ QString UnparsedReport(size_t rows) {
     return QStringLiteral("%1 条所选外链的地址无法解析，未按域名处理").arg(rows);
 }
 
-void KeepListController::Take(KeepRules rules) {
+void KeepListController::StopJobs() {
+    imports_.Stop();
+    marks_.Stop();
+}
+
+void KeepListController::Take(KeepRules rules, std::function<void()> then) {
     kept_ = std::make_shared<const KeepRules>(std::move(rules));
-    keptRows_ = MarkRows(0, kAllRows);
-    model_.FlushToView();
+    afterMarks_.push_back(std::move(then));
+    marks_.Stop();  // a pass by older rules is of no use now; what waited for it waits for this
+    marks_.Start(
+        this,
+        [this, &table = model_.table(), kept = kept_](
+            std::stop_token stop, FileJob::Progress& progress) -> FileJob::Finish {
+            auto rows = std::make_shared<const RowSnapshot>(TakeRows(table));
+            auto on = std::make_shared<std::vector<uint32_t>>();
+            auto off = std::make_shared<std::vector<uint32_t>>();
+            const SliceRead read = ReadSlices(
+                table, *rows,
+                [&](const LinkRow& row, size_t) {
+                    if (!kept->Empty() && kept->KeepsHost(UrlHost(row.url))) {
+                        on->push_back(row.id);
+                    } else if ((row.marks & kMarkKept) != 0) {
+                        off->push_back(row.id);
+                    }
+                },
+                CountRowsInto(stop, progress));
+            return [this, on, off, generation = rows->generation,
+                    complete = read == SliceRead::Complete] {
+                if (complete) {
+                    model_.table().SetMarkOfIds(*on, kMarkKept, true, generation);
+                    model_.table().SetMarkOfIds(*off, kMarkKept, false, generation);
+                    keptRows_ = on->size();
+                    model_.FlushToView();
+                }
+                for (const std::function<void()>& waiting : std::exchange(afterMarks_, {})) {
+                    if (waiting) {
+                        waiting();
+                    }
+                }
+            };
+        });
 }
 
 size_t KeepListController::MarkRows(size_t first, size_t end) {
@@ -126,10 +168,12 @@ void KeepListController::AddEntries(KeepRules entries, AddDone done) {
             });
         },
         [this, done = std::move(done)](KeepOutcome outcome) {
-            if (outcome.ok) {
-                Take(std::move(outcome.rules));
+            if (!outcome.ok) {
+                done(0, toQt(outcome.why));
+                return;
             }
-            done(outcome.ok ? outcome.changed : 0, outcome.ok ? QString() : toQt(outcome.why));
+            Take(std::move(outcome.rules),
+                 [done, changed = outcome.changed] { done(changed, QString()); });
         });
 }
 
@@ -173,12 +217,13 @@ void KeepListController::KeepSelected(bool keep) {
             });
         },
         [this, report](KeepOutcome outcome) {
-            if (outcome.ok) {
-                Take(std::move(outcome.rules));
+            if (!outcome.ok) {
+                // With no file there was nothing to take off.
+                report(0, outcome.why.empty() ? QString() : toQt(outcome.why));
+                return;
             }
-            // With no file there was nothing to take off.
-            const bool nothing = !outcome.ok && outcome.why.empty();
-            report(outcome.changed, outcome.ok || nothing ? QString() : toQt(outcome.why));
+            Take(std::move(outcome.rules),
+                 [report, removed = outcome.changed] { report(removed, QString()); });
         });
 }
 

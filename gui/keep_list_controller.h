@@ -2,14 +2,16 @@
 // The keep-list (保留名单) on the link list: "加入保留名单" / "移出保留名单" for the hosts of
 // the selected rows, the list written to and read from a file of hosts and domains, and the
 // rows of kept hosts marked (kMarkKept: the list shows them green, with a tooltip) as rows
-// arrive and whenever the list changes. The list lives in brevink.db (the main window's
-// Database), which is made at the first change (not just to read an empty list). Every read
-// and change is done on the database thread; its result comes back here on the UI thread.
+// arrive, and all rows on a worker whenever the list changes. The list lives in brevink.db (the
+// main window's Database), which is made at the first change (not just to read an empty list).
+// Every read and change is done on the database thread; its result comes back here on the UI
+// thread.
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/file_job.h"
 #include "store/database.h"
@@ -62,12 +64,15 @@ class KeepListController final : public QObject {
     const KeepRules& Kept() const { return *kept_; }
     std::shared_ptr<const KeepRules> KeptShared() const { return kept_; }
 
-    // Stops an import being read and waits for its worker; nothing of it is added.
-    void StopJobs() { imports_.Stop(); }
+    // Stops an import being read and a marking pass, and waits for their workers; nothing of
+    // the import is added.
+    void StopJobs();
 
   private:
-    // Takes the rules read on the database thread: marks the rows and refreshes the view.
-    void Take(KeepRules rules);
+    // Takes the rules read on the database thread; every row is marked by them on a worker (a
+    // long list over many rows takes a while), the view refreshed, and then `then` runs. A
+    // newer Take stops a pass still running: its `then` runs after the newer pass.
+    void Take(KeepRules rules, std::function<void()> then);
     size_t MarkRows(size_t first, size_t end);
     void Import(const QString& path);
 
@@ -76,8 +81,10 @@ class KeepListController final : public QObject {
     Database& database_;
     LinkModel& model_;
     std::shared_ptr<const KeepRules> kept_ = std::make_shared<const KeepRules>();
-    size_t keptRows_ = 0;  // rows of kept hosts at the last read
-    JobSlot imports_;      // a keep-list file being read
+    size_t keptRows_ = 0;                            // rows of kept hosts at the last read
+    JobSlot imports_;                                // a keep-list file being read
+    JobSlot marks_;                                  // every row marked by new rules
+    std::vector<std::function<void()>> afterMarks_;  // what waits for the marking pass
 };
 
 }  // namespace brevink

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <cstdio>
 #include <memory>
 
 #include "formats/csv_export.h"
@@ -167,24 +168,28 @@ void LinkIoController::ShowExportProgress(const FileJob::Progress& progress) {
     SetStatus(QStringLiteral("正在导出 %1/%2 行").arg(progress.done).arg(progress.total));
 }
 
+// The rows are taken on the worker as it starts (a million ids are slow to find room for on
+// the UI thread), before any later command of the user can be handled.
 void LinkIoController::ExportRowsFile(ExportFormat format, ExportRows chosen, const QString& path) {
-    auto rows =
-        std::make_shared<const RowSnapshot>(TakeRows(links(), chosen == ExportRows::Ticked));
-    const QString report = QStringLiteral("已导出 %1 行到 %2").arg(rows->Size()).arg(path);
     exports_.Start(
         this,
-        [this, &table = links(), rows, format, path, file = FilePath(path), report](
-            std::stop_token stop, FileJob::Progress& progress) -> FileJob::Finish {
-            progress.total = rows->Size();
+        [this, &table = links(), chosen, format, path, file = FilePath(path),
+         arrived = links().RowCount()](std::stop_token stop,
+                                       FileJob::Progress& progress) -> FileJob::Finish {
+            const RowSnapshot rows = TakeRows(table, chosen == ExportRows::Ticked, arrived);
+            progress.total = rows.Size();
             const SliceDone done = CountRowsInto(stop, progress);
             const SliceResult<std::string> bytes = format == ExportFormat::Csv
-                                                       ? ExportCsv(table, *rows, done)
-                                                       : ExportText(table, *rows, done);
+                                                       ? ExportCsv(table, rows, done)
+                                                       : ExportText(table, rows, done);
             if (!bytes.Complete()) {
                 return [this, read = bytes.read] { SetStatus(NotExportedText(read)); };
             }
             const FileWriteResult written = WriteFileAtomically(file, bytes.value);
-            return [this, written, path, report] { ReportWrite(written, path, report); };
+            return [this, written, path, count = rows.Size()] {
+                ReportWrite(written, path,
+                            QStringLiteral("已导出 %1 行到 %2").arg(count).arg(path));
+            };
         },
         [this](const FileJob::Progress& progress) { ShowExportProgress(progress); });
 }
@@ -210,19 +215,19 @@ void LinkIoController::ExportDisavow(bool wholeHosts, const QString& path, bool 
 // The rows and their ticks are taken now, with the keep-list just read; the file is made, and
 // written when it keeps to the format's limits, on the worker.
 void LinkIoController::StartDisavowJob(bool wholeHosts, const QString& path, bool asked) {
-    auto rows = std::make_shared<const RowSnapshot>(TakeRows(links()));
     DisavowFileOptions options{ChosenSite(controls_.links.siteCombo),
                                QDate::currentDate().toString(Qt::ISODate).toStdString(), wholeHosts,
                                nullptr};
     exports_.Start(
         this,
-        [this, &table = links(), rows, options, kept = keep_.KeptShared(), wholeHosts, path, asked,
-         file = FilePath(path)](std::stop_token stop,
-                                FileJob::Progress& progress) mutable -> FileJob::Finish {
-            progress.total = rows->Size();
+        [this, &table = links(), options, kept = keep_.KeptShared(), wholeHosts, path, asked,
+         arrived = links().RowCount(), file = FilePath(path)](
+            std::stop_token stop, FileJob::Progress& progress) mutable -> FileJob::Finish {
+            const RowSnapshot rows = TakeRows(table, false, arrived);
+            progress.total = rows.Size();
             options.kept = kept.get();
             auto made = std::make_shared<SliceResult<DisavowFile>>(
-                BuildDisavowFile(table, *rows, options, CountRowsInto(stop, progress)));
+                BuildDisavowFile(table, rows, options, CountRowsInto(stop, progress)));
             if (!made->Complete()) {
                 return [this, read = made->read] { SetStatus(NotExportedText(read)); };
             }

@@ -92,19 +92,21 @@ void LinkViewKeys::CopySelected() {
     if (copies_.Busy()) {
         return;
     }
-    auto rows = std::make_shared<const RowSnapshot>(
-        TakeRowsAt(model_->table(), model_->SelectedRows(), model_->ShownGeneration()));
-    if (rows->Size() == 0) {
+    std::vector<RowRange> ranges = model_->SelectedRanges();
+    if (ranges.empty()) {
         return;
     }
+    // The rows are taken on the worker, at once: a million ids are slow to find room for.
     copies_.Start(
         this,
-        [this, &table = model_->table(), rows](std::stop_token stop,
-                                               FileJob::Progress& progress) -> FileJob::Finish {
+        [this, &table = model_->table(), ranges = std::move(ranges),
+         generation = model_->ShownGeneration()](std::stop_token stop,
+                                                 FileJob::Progress& progress) -> FileJob::Finish {
+            auto rows = std::make_shared<const RowSnapshot>(TakeRowsIn(table, ranges, generation));
             progress.total = rows->Size();
             SliceResult<std::string> text =
                 RowsAsTabText(table, *rows, CountRowsInto(stop, progress));
-            if (!text.Complete()) {
+            if (rows->Size() == 0 || !text.Complete()) {
                 return [this] {
                     status_->setText(QStringLiteral("复制未完成：列表已被新的查询清空"));
                 };

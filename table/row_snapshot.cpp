@@ -14,52 +14,70 @@ struct CopiedRow {
     size_t title = 0;
 };
 
-void Push(RowSnapshot& rows, uint32_t id, size_t position, bool ticked) {
-    rows.ids.push_back(id);
-    rows.positions.push_back(static_cast<uint32_t>(position));
-    rows.ticked.push_back(ticked);
+// Room for `count` rows, its pages touched.
+void MakeRoom(RowSnapshot& rows, size_t count) {
+    rows.ids.resize(count);
+    rows.positions.resize(count);
+    rows.ticked.resize(count);
+}
+
+// The rows of `ranges` (all rows for none) of the table as it is now; the table's generation
+// must be `*generation` when one is given.
+RowSnapshot Take(const LinkTable& table, const std::vector<RowRange>* ranges, bool tickedOnly,
+                 const uint64_t* generation, size_t arrived) {
+    RowSnapshot rows;
+    size_t room = 0;
+    const size_t now = std::min(table.RowCount(), arrived);
+    for (const RowRange& range : ranges ? *ranges : std::vector<RowRange>{{0, now}}) {
+        room += std::min(range.end, now) - std::min(range.first, now);
+    }
+    MakeRoom(rows, room + 1024);  // and a little for rows that arrive meanwhile
+    size_t count = 0;
+    table.Read([&](const LinkTable& shown) {
+        rows.generation = shown.GenerationRead();
+        if (generation != nullptr && rows.generation != *generation) {
+            return;
+        }
+        auto take = [&](size_t first, size_t end) {
+            for (size_t position = first; position < std::min(end, shown.Size()); ++position) {
+                const uint32_t id = shown.IdAt(position);
+                if (id >= arrived) {
+                    continue;
+                }
+                const bool ticked = shown.RowById(id).checked();
+                if (tickedOnly && !ticked) {
+                    continue;
+                }
+                if (count == rows.ids.size()) {
+                    MakeRoom(rows, count * 2);
+                }
+                rows.ids[count] = id;
+                rows.positions[count] = static_cast<uint32_t>(position);
+                rows.ticked[count] = ticked;
+                ++count;
+            }
+        };
+        if (ranges == nullptr) {
+            take(0, shown.Size());
+            return;
+        }
+        for (const RowRange& range : *ranges) {
+            take(range.first, range.end);
+        }
+    });
+    MakeRoom(rows, count);
+    return rows;
 }
 
 }  // namespace
 
-RowSnapshot TakeRows(const LinkTable& table, bool tickedOnly) {
-    RowSnapshot rows;
-    table.Read([&](const LinkTable& shown) {
-        rows.generation = shown.GenerationRead();
-        const size_t size = shown.Size();
-        rows.ids.reserve(size);
-        rows.positions.reserve(size);
-        rows.ticked.reserve(size);
-        for (size_t position = 0; position < size; ++position) {
-            const uint32_t id = shown.IdAt(position);
-            const bool ticked = shown.RowById(id).checked();
-            if (ticked || !tickedOnly) {
-                Push(rows, id, position, ticked);
-            }
-        }
-    });
-    return rows;
+RowSnapshot TakeRows(const LinkTable& table, bool tickedOnly, size_t arrived) {
+    return Take(table, nullptr, tickedOnly, nullptr, arrived);
 }
 
-RowSnapshot TakeRowsAt(const LinkTable& table, const std::vector<size_t>& positions,
+RowSnapshot TakeRowsIn(const LinkTable& table, const std::vector<RowRange>& ranges,
                        uint64_t generation) {
-    RowSnapshot rows;
-    table.Read([&](const LinkTable& shown) {
-        rows.generation = shown.GenerationRead();
-        if (rows.generation != generation) {
-            return;
-        }
-        rows.ids.reserve(positions.size());
-        rows.positions.reserve(positions.size());
-        rows.ticked.reserve(positions.size());
-        for (const size_t position : positions) {
-            if (position < shown.Size()) {
-                const uint32_t id = shown.IdAt(position);
-                Push(rows, id, position, shown.RowById(id).checked());
-            }
-        }
-    });
-    return rows;
+    return Take(table, &ranges, false, &generation, static_cast<size_t>(-1));
 }
 
 SliceRead ReadSlices(const LinkTable& table, const RowSnapshot& rows,

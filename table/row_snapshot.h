@@ -27,11 +27,22 @@ struct RowSnapshot {
     size_t Size() const { return ids.size(); }
 };
 
-// Every row shown (or only the ticked ones), in display order.
-RowSnapshot TakeRows(const LinkTable& table, bool tickedOnly = false);
-// The rows at these display positions of table generation `generation`, in the order given
-// (positions past the end are left out); empty when the table's generation is another.
-RowSnapshot TakeRowsAt(const LinkTable& table, const std::vector<size_t>& positions,
+// Display positions from `first` up to before `end`.
+struct RowRange {
+    size_t first = 0;
+    size_t end = 0;
+};
+
+// Every row shown (or only the ticked ones), in display order; with `arrived`, only the rows
+// that had arrived when the table held that many (a command on the UI thread notes RowCount()
+// and a worker takes the rows just after it: rows that arrive in between are left out). The
+// memory is made ready before the table's lock is taken (fresh pages are slow to come by), so
+// the lock is held for the copy alone: a few milliseconds at a million rows.
+RowSnapshot TakeRows(const LinkTable& table, bool tickedOnly = false,
+                     size_t arrived = static_cast<size_t>(-1));
+// The rows in these ranges of table generation `generation`, range by range (positions past
+// the end are left out); empty when the table's generation is another.
+RowSnapshot TakeRowsIn(const LinkTable& table, const std::vector<RowRange>& ranges,
                        uint64_t generation);
 
 // Called after each slice with the rows read so far; false stops the reading.

@@ -75,10 +75,12 @@ TEST(RowSnapshotTest, TakesTheShownOrderAndTheTickedRowsWithTheirPositions) {
     EXPECT_EQ(ticked.positions, (std::vector<size_t>{0, 3, 6}));
 
     Visited chosen;
-    const RowSnapshot at = TakeRowsAt(table, {5, 1, 99}, table.Generation());
+    const RowSnapshot at = TakeRowsIn(table, {{5, 6}, {1, 2}, {99, 100}}, table.Generation());
     EXPECT_EQ(Visit(table, at, chosen, 8192), SliceRead::Complete);
     EXPECT_EQ(chosen.urls, (std::vector<std::string>{"http://h1.example/", "http://h5.example/"}));
-    EXPECT_EQ(TakeRowsAt(table, {0}, table.Generation() + 1).Size(), 0U);
+    EXPECT_EQ(TakeRowsIn(table, {{0, 7}}, table.Generation() + 1).Size(), 0U);
+    EXPECT_EQ(TakeRowsIn(table, {{2, 4}, {6, 100}}, table.Generation()).positions,
+              (std::vector<uint32_t>{2, 3, 6}));
 }
 
 // The rows and ticks are the command's; rows that arrive later are not read, a title that
@@ -99,6 +101,10 @@ TEST(RowSnapshotTest, ChangesAfterTheSnapshotAreDefined) {
     EXPECT_EQ(seen.urls.size(), 10U);
     EXPECT_EQ(seen.ticks, (std::vector<int>{1, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
     EXPECT_EQ(seen.titles.back(), "late title");
+
+    // Rows that arrived after the count the command noted are left out.
+    EXPECT_EQ(TakeRows(table, false, 10).Size(), 10U);
+    EXPECT_EQ(TakeRows(table).Size(), 15U);
 
     Visited cut;
     EXPECT_EQ(Visit(table, TakeRows(table), cut, 4, [&](size_t) { table.Clear(); }),
