@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
-#include <cstdio>
 #include <memory>
 
 #include "formats/csv_export.h"
