@@ -167,8 +167,9 @@ void LinkIoController::ShowExportProgress(const FileJob::Progress& progress) {
     SetStatus(QStringLiteral("正在导出 %1/%2 行").arg(progress.done).arg(progress.total));
 }
 
-// The rows are taken on the worker as it starts (a million ids are slow to find room for on
-// the UI thread), before any later command of the user can be handled.
+// The rows are taken by the worker as it starts, right after the command (a million ids are
+// slow to find room for on the UI thread); rows that arrive in between stay out by the count
+// noted here.
 void LinkIoController::ExportRowsFile(ExportFormat format, ExportRows chosen, const QString& path) {
     exports_.Start(
         this,
@@ -201,27 +202,28 @@ void LinkIoController::ReportWrite(const FileWriteResult& written, const QString
 // The file is built under the keep-list as it is now; none is written when the list cannot be
 // read.
 void LinkIoController::ExportDisavow(bool wholeHosts, const QString& path, bool asked) {
-    keep_.ReadRules(
-        [this, wholeHosts, path, asked](const KeepRules* rules, const QString& failure) {
-            if (rules == nullptr) {
-                SetStatus(QStringLiteral("保留名单无法读取，没有写出拒绝文件：") + failure);
-                return;
-            }
-            StartDisavowJob(wholeHosts, path, asked);
-        });
+    keep_.ReadRules([this, wholeHosts, path, asked, arrived = links().RowCount()](
+                        const KeepRules* rules, const QString& failure) {
+        if (rules == nullptr) {
+            SetStatus(QStringLiteral("保留名单无法读取，没有写出拒绝文件：") + failure);
+            return;
+        }
+        StartDisavowJob(wholeHosts, path, asked, arrived);
+    });
 }
 
-// The rows and their ticks are taken now, with the keep-list just read; the file is made, and
-// written when it keeps to the format's limits, on the worker.
-void LinkIoController::StartDisavowJob(bool wholeHosts, const QString& path, bool asked) {
+// With the keep-list just read, the worker takes the rows that had arrived at the command and
+// their ticks, makes the file, and writes it when it keeps to the format's limits.
+void LinkIoController::StartDisavowJob(bool wholeHosts, const QString& path, bool asked,
+                                       size_t arrived) {
     DisavowFileOptions options{ChosenSite(controls_.links.siteCombo),
                                QDate::currentDate().toString(Qt::ISODate).toStdString(), wholeHosts,
                                nullptr};
     exports_.Start(
         this,
         [this, &table = links(), options, kept = keep_.KeptShared(), wholeHosts, path, asked,
-         arrived = links().RowCount(), file = FilePath(path)](
-            std::stop_token stop, FileJob::Progress& progress) mutable -> FileJob::Finish {
+         arrived, file = FilePath(path)](std::stop_token stop,
+                                         FileJob::Progress& progress) mutable -> FileJob::Finish {
             const RowSnapshot rows = TakeRows(table, false, arrived);
             progress.total = rows.Size();
             options.kept = kept.get();

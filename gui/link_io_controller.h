@@ -65,7 +65,7 @@ class LinkIoController final : public QObject {
     // The disavow file under the keep-list as it is now; none when the list cannot be read.
     // `asked`: after the box about the limits (domain lines wanted, no second box).
     void ExportDisavow(bool wholeHosts, const QString& path, bool asked = false);
-    void StartDisavowJob(bool wholeHosts, const QString& path, bool asked);
+    void StartDisavowJob(bool wholeHosts, const QString& path, bool asked, size_t arrived);
     void AskAboutLimits(const DisavowFile& file, bool wholeHosts, const QString& path, bool asked);
     void ShowExportProgress(const FileJob::Progress& progress);
     void ReportWrite(const FileWriteResult& written, const QString& path, const QString& report);
