@@ -104,19 +104,22 @@ std::string CsvCell(std::string_view text) {
 }
 
 std::string ExportCsv(const LinkTable& table, ExportRows chosen, const RiskRuleSet* riskRules) {
-    std::string file = "\xEF\xBB\xBF";
+    return ExportCsv(table, TakeRows(table, chosen == ExportRows::Ticked), {}, riskRules).value;
+}
+
+SliceResult<std::string> ExportCsv(const LinkTable& table, const RowSnapshot& rows,
+                                   const SliceDone& done, const RiskRuleSet* riskRules) {
+    SliceResult<std::string> file;
+    file.value = "\xEF\xBB\xBF";
     AppendGb18030ToUtf8Lenient(
-        Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名,风险,风险原因\r\n"), file);
+        Gb18030(u8"ID,URL,锚文本,网页标题,权重,已勾选,域名,风险,风险原因\r\n"), file.value);
+    file.value.reserve(rows.Size() * 200);
     ReasonCells reasons(riskRules);
-    table.Read([&](const LinkTable& rows) {
-        file.reserve(rows.RecordCount() * 200);
-        std::string line;  // in the internal code page
-        std::string url;
-        for (size_t position = 0; position < rows.RecordCount(); ++position) {
-            const LinkRow row = rows.RowById(rows.AllIdAt(position));
-            if (!IsExported(row, chosen)) {
-                continue;
-            }
+    std::string line;  // in the internal code page
+    std::string url;
+    file.read = ReadSlices(
+        table, rows,
+        [&](const LinkRow& row, size_t position, std::string_view host) {
             line = std::to_string(position + 1);
             for (const std::string_view cell : {row.url.Joined(url), row.anchor, row.title}) {
                 line += ',';
@@ -125,16 +128,15 @@ std::string ExportCsv(const LinkTable& table, ExportRows chosen, const RiskRuleS
             line += ',';
             line += RankText(row.rank);
             line += row.checked() ? ",1," : ",0,";
-            const std::string_view host = rows.HostName(row.hostId);
             AppendCell(host, line);
             line += ',';
             line += row.risk < 0 ? std::string() : std::to_string(row.risk);
             line += ',';
             AppendCell(reasons.Of(row.riskReasons, host), line);
             line += "\r\n";
-            AppendGb18030ToUtf8Lenient(line, file);
-        }
-    });
+            AppendGb18030ToUtf8Lenient(line, file.value);
+        },
+        done);
     return file;
 }
 

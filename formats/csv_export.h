@@ -8,6 +8,7 @@
 #include "formats/export_rows.h"
 #include "table/link_table.h"
 #include "table/risk_rules.h"
+#include "table/row_snapshot.h"
 
 namespace brevink {
 
@@ -27,6 +28,10 @@ std::string CsvCell(std::string_view text);
 // `riskRules`, joined by "；", empty without rules).
 std::string ExportCsv(const LinkTable& table, ExportRows rows = ExportRows::All,
                       const RiskRuleSet* riskRules = nullptr);
+// The same for the rows of a snapshot, read a slice at a time (the file is whole only when the
+// reading completed).
+SliceResult<std::string> ExportCsv(const LinkTable& table, const RowSnapshot& rows,
+                                   const SliceDone& done, const RiskRuleSet* riskRules = nullptr);
 
 // A CSV file of text cells (internal code page) under a header row, by the same rules: byte-order
 // mark, CsvCell for each cell, CR LF line ends.

@@ -101,70 +101,76 @@ std::string Header(const DisavowFile& file, const DisavowFileOptions& options, s
 }  // namespace
 
 DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& options) {
-    DisavowFile file;
-    std::string body;
+    return BuildDisavowFile(table, TakeRows(table), options, {}).value;
+}
+
+SliceResult<DisavowFile> BuildDisavowFile(const LinkTable& table, const RowSnapshot& rows,
+                                          const DisavowFileOptions& options,
+                                          const SliceDone& done) {
+    SliceResult<DisavowFile> result;
+    DisavowFile& file = result.value;
     size_t ticked = 0;
     const KeepRules none;
     const KeepRules& rules = options.kept != nullptr ? *options.kept : none;
-    auto isKept = [&](const std::string& host) { return rules.KeepsHost(host); };
     HostCover cover;
-    table.Read([&](const LinkTable& rows) {
-        std::vector<std::string> hosts(rows.RecordCount());
-        for (size_t position = 0; position < rows.RecordCount(); ++position) {
-            const LinkRow row = rows.RowById(rows.AllIdAt(position));
-            hosts[position] = rows.HostName(row.hostId);
+    // The ticked rows that may be written: their host and URL, in display order.
+    std::vector<std::pair<std::string, std::string>> written;
+    result.read = ReadSlices(
+        table, rows,
+        [&](const LinkRow& row, size_t, std::string_view hostName) {
+            std::string host(hostName);
+            const bool kept = rules.KeepsHost(host);
             if (options.wholeHosts) {
-                cover.AddRow(hosts[position], row.checked() && !isKept(hosts[position]));
+                cover.AddRow(host, row.checked() && !kept);
             }
-        }
-        if (options.wholeHosts) {
-            // A "domain:" line takes every subdomain, also those with no row here: none for a
-            // domain under which something is kept, nor for a public suffix or an address.
-            const KeptUnderIndex keptUnder(rules);
-            cover.Settle([&](const std::string& host) {
-                return !IsIpAddress(host) && !IsPublicSuffix(host) &&
-                       !keptUnder.KeepsSomethingUnder(host);
-            });
-        }
-        std::unordered_map<std::string, bool> domainWritten;
-        std::string url;
-        for (size_t position = 0; position < rows.RecordCount(); ++position) {
-            const LinkRow row = rows.RowById(rows.AllIdAt(position));
             if (!row.checked()) {
-                continue;
+                return;
             }
             ++ticked;
-            const std::string& host = hosts[position];
             if (row.url.empty() || row.url.HasAnyOf("\r\n")) {
                 ++file.broken;
-                continue;
-            }
-            if (host.empty()) {
+            } else if (host.empty()) {
                 ++file.unparsed;
-                continue;
-            }
-            const std::string domain = options.wholeHosts ? cover.CoverOf(host) : std::string();
-            if (isKept(host)) {
+            } else if (kept) {
                 ++file.kept;
-            } else if (!domain.empty()) {
-                if (!std::exchange(domainWritten[domain], true)) {
-                    ++file.domainLines;
-                    body += "domain:" + domain + "\n";
-                }
-            } else if (TooLong(row.url.Joined(url))) {
-                ++file.tooLong;
             } else {
-                ++file.urlLines;
-                row.url.AppendTo(body);
-                body += '\n';
+                written.emplace_back(std::move(host), row.url.str());
             }
+        },
+        done);
+    if (!result.Complete()) {
+        return result;
+    }
+    if (options.wholeHosts) {
+        // A "domain:" line takes every subdomain, also those with no row here: none for a
+        // domain under which something is kept, nor for a public suffix or an address.
+        const KeptUnderIndex keptUnder(rules);
+        cover.Settle([&](const std::string& host) {
+            return !IsIpAddress(host) && !IsPublicSuffix(host) &&
+                   !keptUnder.KeepsSomethingUnder(host);
+        });
+    }
+    std::string body;
+    std::unordered_map<std::string, bool> domainWritten;
+    for (const auto& [host, url] : written) {
+        const std::string domain = options.wholeHosts ? cover.CoverOf(host) : std::string();
+        if (!domain.empty()) {
+            if (!std::exchange(domainWritten[domain], true)) {
+                ++file.domainLines;
+                body += "domain:" + domain + "\n";
+            }
+        } else if (TooLong(url)) {
+            ++file.tooLong;
+        } else {
+            ++file.urlLines;
+            body.append(url).append("\n");
         }
-    });
+    }
     const std::string header = Header(file, options, ticked);
     file.lines = static_cast<size_t>(std::count(header.begin(), header.end(), '\n')) +
                  file.urlLines + file.domainLines;
     file.text = Gb18030ToUtf8Lenient(header + body);
-    return file;
+    return result;
 }
 
 }  // namespace brevink

@@ -7,6 +7,7 @@
 
 #include "table/keep_rules.h"
 #include "table/link_table.h"
+#include "table/row_snapshot.h"
 
 namespace brevink {
 
@@ -41,5 +42,9 @@ struct DisavowFile {
 // The file for the ticked rows, in display order (a host's "domain:" line where its first row
 // stands). A header of comments names the site, the date and the counts.
 DisavowFile BuildDisavowFile(const LinkTable& table, const DisavowFileOptions& options);
+// The same for a snapshot of every row shown (TakeRows), read a slice at a time: the ticks are
+// the snapshot's. The file is whole only when the reading completed.
+SliceResult<DisavowFile> BuildDisavowFile(const LinkTable& table, const RowSnapshot& rows,
+                                          const DisavowFileOptions& options, const SliceDone& done);
 
 }  // namespace brevink

@@ -5,23 +5,25 @@
 namespace brevink {
 
 std::string ExportText(const LinkTable& table, ExportRows chosen) {
+    return ExportText(table, TakeRows(table, chosen == ExportRows::Ticked), {}).value;
+}
+
+SliceResult<std::string> ExportText(const LinkTable& table, const RowSnapshot& rows,
+                                    const SliceDone& done) {
     static const std::string kSeparator = "----";
-    std::string text;
-    table.Read([&](const LinkTable& rows) {
-        for (size_t position = 0; position < rows.RecordCount(); ++position) {
-            const LinkRow row = rows.RowById(rows.AllIdAt(position));
-            if (!IsExported(row, chosen)) {
-                continue;
-            }
+    SliceResult<std::string> text;
+    text.read = ReadSlices(
+        table, rows,
+        [&](const LinkRow& row, size_t position, std::string_view) {
             for (const LinkColumnSpec& column : LinkColumnTable()) {
                 if (column.original) {
-                    text += column.cellText(row, position);
-                    text += kSeparator;
+                    text.value += column.cellText(row, position);
+                    text.value += kSeparator;
                 }
             }
-            text += "\r\n";
-        }
-    });
+            text.value += "\r\n";
+        },
+        done);
     return text;
 }
 

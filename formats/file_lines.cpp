@@ -51,11 +51,13 @@ std::string_view EncodingName(FileEncoding encoding) {
 FileLines::FileLines(Source source, size_t chunk, size_t maxLine)
     : source_(std::move(source)), chunk_(std::max<size_t>(chunk, 1)), maxLine_(maxLine) {}
 
-FileLines FileLines::OfFile(const std::string& path, std::stop_token stop) {
+FileLines FileLines::OfFile(const std::string& path, std::stop_token stop,
+                            std::function<void(size_t bytesRead)> bytesRead) {
     auto file = std::make_shared<OpenFile>();
     file->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const int error = errno;
-    FileLines lines([file, stop](char* buffer, size_t size, std::string& why) -> long {
+    FileLines lines([file, stop, bytesRead = std::move(bytesRead), total = size_t{0}](
+                        char* buffer, size_t size, std::string& why) mutable -> long {
         for (;;) {
             if (stop.stop_requested()) {
                 why = "stopped";
@@ -63,6 +65,10 @@ FileLines FileLines::OfFile(const std::string& path, std::stop_token stop) {
             }
             const ssize_t got = read(file->fd, buffer, size);
             if (got >= 0) {
+                total += static_cast<size_t>(got);
+                if (bytesRead) {
+                    bytesRead(total);
+                }
                 return static_cast<long>(got);
             }
             if (errno != EINTR) {

@@ -44,8 +44,9 @@ class FileLines final {
 
     explicit FileLines(Source source, size_t chunk = kReadChunk, size_t maxLine = kMaxLineBytes);
     // The file at `path`; Failed() at once when it cannot be opened. Reading ends (failed) when
-    // `stop` is requested.
-    static FileLines OfFile(const std::string& path, std::stop_token stop = {});
+    // `stop` is requested. `bytesRead` (when given) hears the bytes read so far after each read.
+    static FileLines OfFile(const std::string& path, std::stop_token stop = {},
+                            std::function<void(size_t bytesRead)> bytesRead = {});
     // Bytes in memory (they must outlive the reader), handed over `chunk` bytes at a time.
     static FileLines OfBytes(std::string_view bytes, size_t chunk = kReadChunk,
                              size_t maxLine = kMaxLineBytes);

@@ -12,7 +12,7 @@ namespace brevink {
 namespace {
 
 // Rows read under the table's lock at a time.
-constexpr uint32_t kRowsPerRead = 4096;
+constexpr uint32_t kRowsPerRead = 8192;
 
 // The column of the URL in a CSV header line, or -1 when the line is no such header.
 int UrlColumnOf(std::string_view line) {
@@ -184,7 +184,8 @@ TickList ReadTickList(std::string_view bytes) {
     return ReadTickList(lines);
 }
 
-RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_token stop) {
+RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_token stop,
+                        const std::function<void(size_t rowsRead, size_t rows)>& progress) {
     RowsFound found;
     std::vector<bool> urlHits(list.urls.Slots());
     std::vector<bool> domainHits(list.domains.Slots());
@@ -220,24 +221,38 @@ RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_
         }
         return hit;
     };
+    // Under the lock only the URLs are copied; they are parsed after it is let go, so the list
+    // never waits for the parsing.
+    std::string urls;
+    std::vector<size_t> ends;
     bool same = true;
     for (uint32_t first = 0; same && !stop.stop_requested(); first += kRowsPerRead) {
-        const bool more = table.Read([&](const LinkTable& rows) {
+        urls.clear();
+        ends.clear();
+        size_t size = 0;
+        table.Read([&](const LinkTable& rows) {
             if (first == 0) {
                 found.generation = rows.GenerationRead();
             }
             same = rows.GenerationRead() == found.generation;
-            const auto end = static_cast<uint32_t>(
-                std::min<size_t>(rows.RecordCount(), size_t{first} + kRowsPerRead));
-            std::string url;
+            size = rows.RecordCount();
+            const auto end =
+                static_cast<uint32_t>(std::min<size_t>(size, size_t{first} + kRowsPerRead));
             for (uint32_t id = first; same && id < end; ++id) {
-                if (named(rows.RowById(id).url.Joined(url))) {
-                    found.ids.push_back(id);
-                }
+                rows.RowById(id).url.AppendTo(urls);
+                ends.push_back(urls.size());
             }
-            return end < rows.RecordCount();
         });
-        if (!more) {
+        for (size_t i = 0, from = 0; same && i < ends.size(); from = ends[i++]) {
+            if (named(std::string_view(urls).substr(from, ends[i] - from))) {
+                found.ids.push_back(first + static_cast<uint32_t>(i));
+            }
+        }
+        const size_t read = std::min<size_t>(size, size_t{first} + kRowsPerRead);
+        if (progress) {
+            progress(read, size);
+        }
+        if (read >= size) {
             found.complete = same;
             break;
         }

@@ -51,7 +51,9 @@ struct RowsFound {
 
 // Each row's URL is parsed once. The table is read a slice at a time, so its lock is never held
 // long (this may run on a worker thread while rows arrive).
-RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_token stop = {});
+// `progress` (when given) hears the rows read so far of all rows after each slice.
+RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_token stop = {},
+                        const std::function<void(size_t rowsRead, size_t rows)>& progress = {});
 
 struct TickImport {
     size_t matched = 0;       // rows the list names (ticked now)

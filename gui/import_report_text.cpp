@@ -1,5 +1,7 @@
 #include "gui/import_report_text.h"
 
+#include <algorithm>
+
 #include <QStringList>
 
 namespace brevink {
@@ -23,6 +25,12 @@ QString LinesReportText(const LinesReport& report) {
         text += QStringLiteral("；文件未能读完：") + QString::fromLocal8Bit(report.why.c_str());
     }
     return text;
+}
+
+QString ReadProgressText(const QString& what, const QString& name, size_t done, size_t total) {
+    return QStringLiteral("正在导入%1 %2：已读 %3%")
+        .arg(what, name)
+        .arg(total == 0 ? 100 : std::min<size_t>(done, total) * 100 / total);
 }
 
 }  // namespace brevink

@@ -10,4 +10,7 @@ namespace brevink {
 // stopped early.
 QString LinesReportText(const LinesReport& report);
 
+// While a list is read: "正在导入<what> <name>：已读 37%" (of its bytes, `total` of them).
+QString ReadProgressText(const QString& what, const QString& name, size_t done, size_t total);
+
 }  // namespace brevink

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "formats/keep_list_file.h"
@@ -17,7 +18,9 @@
 #include "gui/qt_text.h"
 #include "store/keep_list.h"
 #include "table/host_marks.h"
+#include "table/row_snapshot.h"
 #include "web/file_replace.h"
+#include "web/url_model.h"
 
 namespace brevink {
 namespace {
@@ -29,6 +32,7 @@ const QString kHostFiles = QStringLiteral("域名列表 (*.txt);;所有文件 (*
 // how many entries the change touched, or why it failed.
 struct KeepOutcome {
     bool ok = false;
+    bool same = false;  // the rules read are those held before (compared on that thread)
     KeepRules rules;
     std::vector<KeptHost> entries;
     size_t changed = 0;
@@ -56,7 +60,12 @@ KeepOutcome ChangeThenRead(JournalDb* db, const std::string& why, const KeepChan
 
 KeepListController::KeepListController(QWidget* window, QLabel* status, Database& database,
                                        LinkModel& model)
-    : window_(window), status_(status), database_(database), model_(model) {
+    : window_(window),
+      status_(status),
+      database_(database),
+      model_(model),
+      imports_(status, QStringLiteral("正在导入保留名单，请稍候")),
+      marks_(status, QString()) {
     ReadRules([this](const KeepRules*, const QString& failure) {
         if (!failure.isEmpty()) {
             status_->setText(QStringLiteral("保留名单无法读取：") + failure);
@@ -84,20 +93,27 @@ void KeepListController::MarkArrived() {
 KeepListController::~KeepListController() = default;
 
 void KeepListController::ReadRules(RulesDone done) {
+    // Rows are marked as they arrive: a list that has not changed needs no new pass over every
+    // row (an export reads the list each time). The lists are compared on the database thread:
+    // a long list takes a while.
     PostToDatabase<KeepOutcome>(
         database_, this, false,
-        [](JournalDb* db, const std::string& why) { return ChangeThenRead(db, why, {}); },
+        [before = kept_](JournalDb* db, const std::string& why) {
+            KeepOutcome outcome = ChangeThenRead(db, why, {});
+            outcome.same =
+                outcome.rules.hosts == before->hosts && outcome.rules.domains == before->domains;
+            return outcome;
+        },
         [this, done = std::move(done)](KeepOutcome outcome) {
             if (!outcome.ok) {
                 done(nullptr, toQt(outcome.why));
                 return;
             }
-            // Rows are marked as they arrive: a list that has not changed needs no new pass
-            // over every row (an export reads the list each time).
-            if (outcome.rules.hosts != kept_.hosts || outcome.rules.domains != kept_.domains) {
-                Take(outcome.rules);
+            if (outcome.same) {
+                done(kept_.get(), QString());
+                return;
             }
-            done(&kept_, QString());
+            Take(std::move(outcome.rules), [this, done] { done(kept_.get(), QString()); });
         });
 }
 
@@ -105,29 +121,69 @@ QString UnparsedReport(size_t rows) {
     return QStringLiteral("%1 条所选外链的地址无法解析，未按域名处理").arg(rows);
 }
 
-void KeepListController::Take(const KeepRules& rules) {
-    kept_ = rules;
-    keptRows_ = MarkRows(0, kAllRows);
-    model_.FlushToView();
+void KeepListController::StopJobs() {
+    imports_.Stop();
+    marks_.Stop();
+}
+
+void KeepListController::Take(KeepRules rules, std::function<void()> then) {
+    kept_ = std::make_shared<const KeepRules>(std::move(rules));
+    afterMarks_.push_back(std::move(then));
+    marks_.Stop();  // a pass by older rules is of no use now; what waited for it waits for this
+    marks_.Start(
+        this,
+        [this, &table = model_.table(), kept = kept_](
+            std::stop_token stop, FileJob::Progress& progress) -> FileJob::Finish {
+            auto rows = std::make_shared<const RowSnapshot>(TakeRows(table));
+            auto on = std::make_shared<std::vector<uint32_t>>();
+            auto off = std::make_shared<std::vector<uint32_t>>();
+            const SliceRead read = ReadSlices(
+                table, *rows,
+                [&](const LinkRow& row, size_t, std::string_view host) {
+                    if (!kept->Empty() && kept->KeepsHost(host)) {
+                        on->push_back(row.id);
+                    } else if ((row.marks & kMarkKept) != 0) {
+                        off->push_back(row.id);
+                    }
+                },
+                CountRowsInto(stop, progress));
+            return [this, on, off, generation = rows->generation,
+                    complete = read == SliceRead::Complete] {
+                if (complete) {
+                    model_.table().SetMarkOfIds(*on, kMarkKept, true, generation);
+                    model_.table().SetMarkOfIds(*off, kMarkKept, false, generation);
+                    keptRows_ = on->size();
+                    model_.FlushToView();
+                }
+                for (const std::function<void()>& waiting : std::exchange(afterMarks_, {})) {
+                    if (waiting) {
+                        waiting();
+                    }
+                }
+            };
+        });
 }
 
 size_t KeepListController::MarkRows(size_t first, size_t end) {
-    return MarkKeptRows(model_.table(), kept_, model_.ShownGeneration(), first, end);
+    return MarkKeptRows(model_.table(), *kept_, model_.ShownGeneration(), first, end);
 }
 
-void KeepListController::AddEntries(const KeepRules& entries, AddDone done) {
+void KeepListController::AddEntries(KeepRules entries, AddDone done) {
     PostToDatabase<KeepOutcome>(
         database_, this, true,
-        [entries](JournalDb* db, const std::string& why) {
+        [entries = std::make_shared<const KeepRules>(std::move(entries))](JournalDb* db,
+                                                                          const std::string& why) {
             return ChangeThenRead(db, why, [&](KeepList& list, size_t* added, std::string* fail) {
-                return list.AddAll(entries, added, fail);
+                return list.AddAll(*entries, added, fail);
             });
         },
         [this, done = std::move(done)](KeepOutcome outcome) {
-            if (outcome.ok) {
-                Take(outcome.rules);
+            if (!outcome.ok) {
+                done(0, toQt(outcome.why));
+                return;
             }
-            done(outcome.ok ? outcome.changed : 0, outcome.ok ? QString() : toQt(outcome.why));
+            Take(std::move(outcome.rules),
+                 [done, changed = outcome.changed] { done(changed, QString()); });
         });
 }
 
@@ -195,12 +251,13 @@ void KeepListController::Remove(std::function<bool(KeepList&, size_t*, std::stri
             return ChangeThenRead(db, why, change);
         },
         [this, report = std::move(report)](KeepOutcome outcome) {
-            if (outcome.ok) {
-                Take(outcome.rules);
+            if (!outcome.ok) {
+                // With no file there was nothing to take off.
+                report(0, outcome.why.empty() ? QString() : toQt(outcome.why));
+                return;
             }
-            // With no file there was nothing to take off.
-            const bool nothing = !outcome.ok && outcome.why.empty();
-            report(outcome.changed, outcome.ok || nothing ? QString() : toQt(outcome.why));
+            Take(std::move(outcome.rules),
+                 [report, removed = outcome.changed] { report(removed, QString()); });
         });
 }
 
@@ -252,25 +309,34 @@ void KeepListController::Import(const QString& path) {
         return;
     }
     // The file is read on a worker, so that a big list does not freeze the window.
+    if (imports_.Busy()) {
+        return;
+    }
     status_->setText(QStringLiteral("正在导入保留名单 ") + path);
-    FileJob::Start(
-        this, [this, file = FilePath(path), path](std::stop_token stop) -> FileJob::Finish {
-            FileLines lines = FileLines::OfFile(file, stop);
+    const QString name = QFileInfo(path).fileName();
+    const auto bytes = static_cast<size_t>(std::max<qint64>(QFileInfo(path).size(), 0));
+    imports_.Start(
+        this,
+        [this, file = FilePath(path), path, name, bytes](
+            std::stop_token stop, FileJob::Progress& progress) -> FileJob::Finish {
+            progress.total = bytes;
+            FileLines lines =
+                FileLines::OfFile(file, stop, [&](size_t read) { progress.done = read; });
             auto read = std::make_shared<KeepListImport>(ReadKeepList(lines));
-            return [this, path, read] {
+            return [this, path, name, read] {
                 const LinesReport report = read->report;
                 if (report.failed && report.lines == 0) {
                     status_->setText(QStringLiteral("无法读取 %1：%2")
                                          .arg(path, QString::fromLocal8Bit(report.why.c_str())));
                     return;
                 }
-                const QString name = QFileInfo(path).fileName();
                 if (read->rules.Empty()) {
                     status_->setText(QStringLiteral("已从 %1 导入保留名单 0 个域名").arg(name) +
                                      LinesReportText(report));
                     return;
                 }
-                AddEntries(read->rules, [this, name, report](size_t added, const QString& failure) {
+                AddEntries(std::move(read->rules), [this, name, report](size_t added,
+                                                                        const QString& failure) {
                     if (!failure.isEmpty()) {
                         status_->setText(QStringLiteral("保留名单未能写入：") + failure);
                         return;
@@ -280,6 +346,10 @@ void KeepListController::Import(const QString& path) {
                         LinesReportText(report));
                 });
             };
+        },
+        [this, name](const FileJob::Progress& progress) {
+            status_->setText(
+                ReadProgressText(QStringLiteral("保留名单"), name, progress.done, progress.total));
         });
 }
 

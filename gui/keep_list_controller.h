@@ -2,15 +2,18 @@
 // The keep-list (保留名单) on the link list: "加入保留名单" / "移出保留名单" for the hosts of
 // the selected rows, the list written to and read from a file of hosts and domains, and the
 // rows of kept hosts marked (kMarkKept: the list shows them green, with a tooltip) as rows
-// arrive and whenever the list changes. The list lives in brevink.db (the main window's
-// Database), which is made at the first change (not just to read an empty list). Every read
-// and change is done on the database thread; its result comes back here on the UI thread.
+// arrive, and all rows on a worker whenever the list changes. The list lives in brevink.db (the
+// main window's Database), which is made at the first change (not just to read an empty list).
+// Every read and change is done on the database thread; its result comes back here on the UI
+// thread.
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gui/file_job.h"
 #include "store/database.h"
 #include "table/keep_rules.h"
 
@@ -52,7 +55,7 @@ class KeepListController final : public QObject {
     // fails the whole call. `done` is not called when the commands are gone by then. Call it
     // on the UI thread; it returns at once (the work is queued for the database thread).
     using AddDone = std::function<void(size_t added, const QString& failure)>;
-    void AddEntries(const KeepRules& entries, AddDone done);
+    void AddEntries(KeepRules entries, AddDone done);
 
     // Reads the list as it is now (on the database thread), marks the rows, and calls `done` on
     // the UI thread with the rules, or with null and the reason when the list cannot be read:
@@ -60,12 +63,20 @@ class KeepListController final : public QObject {
     using RulesDone = std::function<void(const KeepRules* rules, const QString& failure)>;
     void ReadRules(RulesDone done);
 
-    // The rules as last read (empty until the first read ends, or when it failed).
-    const KeepRules& Kept() const { return kept_; }
+    // The rules as last read (empty until the first read ends, or when it failed); shared, so
+    // a worker may read them while a later read replaces them here.
+    const KeepRules& Kept() const { return *kept_; }
+    std::shared_ptr<const KeepRules> KeptShared() const { return kept_; }
+
+    // Stops an import being read and a marking pass, and waits for their workers; nothing of
+    // the import is added.
+    void StopJobs();
 
   private:
-    // Takes the rules read on the database thread: marks the rows and refreshes the view.
-    void Take(const KeepRules& rules);
+    // Takes the rules read on the database thread; every row is marked by them on a worker (a
+    // long list over many rows takes a while), the view refreshed, and then `then` runs. A
+    // newer Take stops a pass still running: its `then` runs after the newer pass.
+    void Take(KeepRules rules, std::function<void()> then);
     size_t MarkRows(size_t first, size_t end);  // records by id
     void MarkArrived();                         // the records not marked yet
     void Import(const QString& path);
@@ -78,8 +89,11 @@ class KeepListController final : public QObject {
     QLabel* status_;
     Database& database_;
     LinkModel& model_;
-    KeepRules kept_;
-    size_t keptRows_ = 0;  // rows of kept hosts at the last read
+    std::shared_ptr<const KeepRules> kept_ = std::make_shared<const KeepRules>();
+    size_t keptRows_ = 0;                            // rows of kept hosts at the last read
+    JobSlot imports_;                                // a keep-list file being read
+    JobSlot marks_;                                  // every row marked by new rules
+    std::vector<std::function<void()>> afterMarks_;  // what waits for the marking pass
     // Records marked as they arrived, of the table generation the view shows (a view filter
     // shows some rows only: the records, not the rows shown, say what is marked).
     uint64_t markedGeneration_ = 0;

@@ -51,6 +51,23 @@ QString DisavowReport(const DisavowFile& file, const QString& path) {
     return text;
 }
 
+// A tick list being read (its bytes), then matched against the rows.
+QString ImportProgressText(const QString& name, const FileJob::Progress& progress) {
+    const size_t done = progress.done;
+    const size_t total = progress.total;
+    if (progress.step == 0) {
+        return ReadProgressText(QStringLiteral("勾选列表"), name, done, total);
+    }
+    return QStringLiteral("正在导入勾选列表 %1：已比对 %2/%3 行").arg(name).arg(done).arg(total);
+}
+
+// Why an export wrote nothing when its rows could not all be read.
+QString NotExportedText(SliceRead read) {
+    return read == SliceRead::Emptied
+               ? QStringLiteral("导出未完成：导出时列表被新的查询清空，文件没有写入")
+               : QStringLiteral("导出已停止，文件没有写入");
+}
+
 // The file's size against the format's limits.
 QString OverLimitsText(const DisavowFile& file) {
     return QStringLiteral("文件将有 %1 行、%2 字节，超出 Google 的上限（%3 行、%4 字节）")
@@ -72,12 +89,23 @@ LinkIoController::LinkIoController(QWidget* window, Globals& globals,
       counts_(controls.status, links()),
       keep_(window, controls.status, database, model),
       keys_(controls.links.list, &model, controls.status, [this] { counts_.Changed(); }),
-      lastFolder_(QFileInfo(QString::fromStdString(globals.settingsPath)).absolutePath()) {
+      lastFolder_(QFileInfo(QString::fromStdString(globals.settingsPath)).absolutePath()),
+      exports_(controls.status, QStringLiteral("上一次导出还没有完成，请稍候")),
+      imports_(controls.status, QStringLiteral("正在导入勾选列表，请稍候")) {
     connect(&model_, &LinkModel::checkBoxChangedByUser, &counts_, [this] { counts_.Changed(); });
     ConnectMenu();
 }
 
-LinkIoController::~LinkIoController() = default;
+LinkIoController::~LinkIoController() {
+    StopJobs();
+}
+
+void LinkIoController::StopJobs() {
+    exports_.Stop();
+    imports_.Stop();
+    keys_.StopCopy();
+    keep_.StopJobs();
+}
 
 void LinkIoController::ConnectMenu() {
     const LinkMenu& menu = controls_.links.menu;
@@ -104,6 +132,9 @@ void LinkIoController::SetStatus(const QString& text) {
 }
 
 void LinkIoController::OpenExport() {
+    if (exports_.Busy()) {
+        return;
+    }
     QString name = toQt(ChosenSite(controls_.links.siteCombo));
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:]")), QStringLiteral("_"));
     name = name.isEmpty() ? QStringLiteral("外链.csv") : name + QStringLiteral("_外链.csv");
@@ -120,7 +151,7 @@ void LinkIoController::OpenExport() {
 void LinkIoController::Export(ExportFormat format, ExportRows rows, bool wholeHosts,
                               const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
-    if (RefuseDatabaseFile(path, controls_.status)) {
+    if (RefuseDatabaseFile(path, controls_.status) || exports_.Busy()) {
         return;
     }
     AskBeforeReplacing(window_, this, path, [this, format, rows, wholeHosts, path] {
@@ -128,39 +159,99 @@ void LinkIoController::Export(ExportFormat format, ExportRows rows, bool wholeHo
             ExportDisavow(wholeHosts, path);
             return;
         }
-        const size_t count =
-            rows == ExportRows::All ? links().RecordTotal() : CountTicks(links()).ticked;
-        WriteExport(path,
-                    format == ExportFormat::Csv ? ExportCsv(links(), rows, globals_.riskRules.get())
-                                                : ExportText(links(), rows),
-                    QStringLiteral("已导出 %1 行到 %2").arg(count).arg(path));
+        ExportRowsFile(format, rows, path);
     });
 }
 
-DisavowFile LinkIoController::BuildDisavow(bool wholeHosts, const KeepRules& kept) {
-    return BuildDisavowFile(
-        links(), {ChosenSite(controls_.links.siteCombo),
-                  QDate::currentDate().toString(Qt::ISODate).toStdString(), wholeHosts, &kept});
+void LinkIoController::ShowExportProgress(const FileJob::Progress& progress) {
+    SetStatus(QStringLiteral("正在导出 %1/%2 行").arg(progress.done).arg(progress.total));
+}
+
+// The rows are taken by the worker as it starts, right after the command (a million ids are
+// slow to find room for on the UI thread); rows that arrive in between stay out by the count
+// noted here.
+void LinkIoController::ExportRowsFile(ExportFormat format, ExportRows chosen, const QString& path) {
+    exports_.Start(
+        this,
+        [this, &table = links(), chosen, format, path, file = FilePath(path),
+         riskRules = globals_.riskRules, arrived = links().RecordTotal()](
+            std::stop_token stop, FileJob::Progress& progress) -> FileJob::Finish {
+            const RowSnapshot rows = TakeRows(table, chosen == ExportRows::Ticked, arrived);
+            progress.total = rows.Size();
+            const SliceDone done = CountRowsInto(stop, progress);
+            const SliceResult<std::string> bytes =
+                format == ExportFormat::Csv ? ExportCsv(table, rows, done, riskRules.get())
+                                            : ExportText(table, rows, done);
+            if (!bytes.Complete()) {
+                return [this, read = bytes.read] { SetStatus(NotExportedText(read)); };
+            }
+            const FileWriteResult written = WriteFileAtomically(file, bytes.value);
+            return [this, written, path, count = rows.Size()] {
+                ReportWrite(written, path,
+                            QStringLiteral("已导出 %1 行到 %2").arg(count).arg(path));
+            };
+        },
+        [this](const FileJob::Progress& progress) { ShowExportProgress(progress); });
+}
+
+void LinkIoController::ReportWrite(const FileWriteResult& written, const QString& path,
+                                   const QString& report) {
+    SetStatus(written ? report : QStringLiteral("导出失败，") + NotWrittenText(path, written));
 }
 
 // The file is built under the keep-list as it is now; none is written when the list cannot be
 // read.
-void LinkIoController::ExportDisavow(bool wholeHosts, const QString& path) {
-    keep_.ReadRules([this, wholeHosts, path](const KeepRules* rules, const QString& failure) {
+void LinkIoController::ExportDisavow(bool wholeHosts, const QString& path, bool asked) {
+    keep_.ReadRules([this, wholeHosts, path, asked, arrived = links().RecordTotal()](
+                        const KeepRules* rules, const QString& failure) {
         if (rules == nullptr) {
             SetStatus(QStringLiteral("保留名单无法读取，没有写出拒绝文件：") + failure);
             return;
         }
-        WriteDisavow(BuildDisavow(wholeHosts, *rules), wholeHosts, path);
+        StartDisavowJob(wholeHosts, path, asked, arrived);
     });
 }
 
-void LinkIoController::WriteDisavow(const DisavowFile& file, bool wholeHosts, const QString& path) {
-    if (!file.OverLimits()) {
-        WriteExport(path, file.text, DisavowReport(file, path));
+// With the keep-list just read, the worker takes the rows that had arrived at the command and
+// their ticks, makes the file, and writes it when it keeps to the format's limits.
+void LinkIoController::StartDisavowJob(bool wholeHosts, const QString& path, bool asked,
+                                       size_t arrived) {
+    DisavowFileOptions options{ChosenSite(controls_.links.siteCombo),
+                               QDate::currentDate().toString(Qt::ISODate).toStdString(), wholeHosts,
+                               nullptr};
+    exports_.Start(
+        this,
+        [this, &table = links(), options, kept = keep_.KeptShared(), wholeHosts, path, asked,
+         arrived, file = FilePath(path)](std::stop_token stop,
+                                         FileJob::Progress& progress) mutable -> FileJob::Finish {
+            const RowSnapshot rows = TakeRows(table, false, arrived);
+            progress.total = rows.Size();
+            options.kept = kept.get();
+            auto made = std::make_shared<SliceResult<DisavowFile>>(
+                BuildDisavowFile(table, rows, options, CountRowsInto(stop, progress)));
+            if (!made->Complete()) {
+                return [this, read = made->read] { SetStatus(NotExportedText(read)); };
+            }
+            if (made->value.OverLimits()) {
+                return [this, made, wholeHosts, path, asked] {
+                    AskAboutLimits(made->value, wholeHosts, path, asked);
+                };
+            }
+            const FileWriteResult written = WriteFileAtomically(file, made->value.text);
+            const QString report = DisavowReport(made->value, path);
+            return [this, written, path, report] { ReportWrite(written, path, report); };
+        },
+        [this](const FileJob::Progress& progress) { ShowExportProgress(progress); });
+}
+
+void LinkIoController::AskAboutLimits(const DisavowFile& file, bool wholeHosts, const QString& path,
+                                      bool asked) {
+    const QString over = OverLimitsText(file);
+    if (asked) {  // domain lines asked for after the box: no second box
+        SetStatus(QStringLiteral("拒绝文件未写入：写成 domain: 行后仍然超出上限（") + over +
+                  QStringLiteral("）"));
         return;
     }
-    const QString over = OverLimitsText(file);
     SetStatus(QStringLiteral("拒绝文件未写入：") + over);
     if (wholeHosts) {  // domain lines were already written where they fit
         AskQuestion(window_, this, QStringLiteral("消息框_拒绝文件超限"),
@@ -174,32 +265,10 @@ void LinkIoController::WriteDisavow(const DisavowFile& file, bool wholeHosts, co
         over + QStringLiteral("\n可以把整个域名的外链都已勾选的域名写成一行 domain:域名，"
                               "或者取消导出。"),
         {QStringLiteral("改写成 domain: 行"), QStringLiteral("取消")}, [this, path](int answer) {
-            if (answer == 0) {
-                ExportDomainLines(path);
+            if (answer == 0 && !exports_.Busy()) {
+                ExportDisavow(true, path, true);
             }
         });
-}
-
-void LinkIoController::ExportDomainLines(const QString& path) {
-    keep_.ReadRules([this, path](const KeepRules* rules, const QString& failure) {
-        if (rules == nullptr) {
-            SetStatus(QStringLiteral("保留名单无法读取，没有写出拒绝文件：") + failure);
-            return;
-        }
-        const DisavowFile file = BuildDisavow(true, *rules);
-        if (file.OverLimits()) {
-            SetStatus(QStringLiteral("拒绝文件未写入：写成 domain: 行后仍然超出上限（") +
-                      OverLimitsText(file) + QStringLiteral("）"));
-            return;
-        }
-        WriteExport(path, file.text, DisavowReport(file, path));
-    });
-}
-
-void LinkIoController::WriteExport(const QString& path, std::string_view bytes,
-                                   const QString& report) {
-    const FileWriteResult written = WriteFileAtomically(FilePath(path), bytes);
-    SetStatus(written ? report : QStringLiteral("导出失败，") + NotWrittenText(path, written));
 }
 
 void LinkIoController::OpenImport() {
@@ -215,17 +284,20 @@ void LinkIoController::Import(const QString& path) {
     if (RefuseDatabaseFile(path, controls_.status)) {
         return;
     }
-    if (importJob_) {
-        SetStatus(QStringLiteral("正在导入勾选列表，请稍候"));
+    if (imports_.Busy()) {
         return;
     }
     SetStatus(QStringLiteral("正在导入勾选列表 ") + path);
     const QString name = QFileInfo(path).fileName();
-    importJob_ = FileJob::Start(
+    const auto bytes = static_cast<size_t>(std::max<qint64>(QFileInfo(path).size(), 0));
+    imports_.Start(
         this,
-        [this, &table = links(), file = FilePath(path), path,
-         name](std::stop_token stop) -> FileJob::Finish {
-            FileLines lines = FileLines::OfFile(file, stop);
+        [this, &table = links(), file = FilePath(path), path, name, bytes](
+            std::stop_token stop, FileJob::Progress& progress) -> FileJob::Finish {
+            // Bytes read first, then rows matched.
+            progress.total = bytes;
+            FileLines lines =
+                FileLines::OfFile(file, stop, [&](size_t read) { progress.done = read; });
             auto list = std::make_unique<TickList>(ReadTickList(lines));
             auto report = std::make_shared<LinesReport>(std::move(list->report));
             if (report->failed && report->lines == 0) {
@@ -235,7 +307,12 @@ void LinkIoController::Import(const QString& path) {
                 };
             }
             // The table outlives the commands; the worker touches nothing else of theirs.
-            auto found = std::make_shared<RowsFound>(FindNamedRows(table, *list, stop));
+            auto found = std::make_shared<RowsFound>(
+                FindNamedRows(table, *list, stop, [&](size_t rows, size_t all) {
+                    progress.step = 1;
+                    progress.total = all;
+                    progress.done = rows;
+                }));
             list.reset();  // the names go before the ticks are set
             return [this, name, report, found] {
                 const TickImport ticked = TickRowsFound(links(), *found);
@@ -248,6 +325,9 @@ void LinkIoController::Import(const QString& path) {
                         .arg(ticked.matchedLines) +
                     LinesReportText(*report));
             };
+        },
+        [this, name](const FileJob::Progress& progress) {
+            SetStatus(ImportProgressText(name, progress));
         });
 }
 

@@ -155,6 +155,30 @@ std::vector<size_t> LinkModel::SelectedRows() const {
     return rows;
 }
 
+std::vector<RowRange> LinkModel::SelectedRanges() const {
+    std::vector<RowRange> ranges;
+    if (!view_ || view_->selectionModel() == nullptr) {
+        return ranges;
+    }
+    for (const QItemSelectionRange& range : view_->selectionModel()->selection()) {
+        const auto end = static_cast<size_t>(std::min(range.bottom() + 1, shownRows_));
+        if (static_cast<size_t>(range.top()) < end) {
+            ranges.push_back({static_cast<size_t>(range.top()), end});
+        }
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const RowRange& a, const RowRange& b) { return a.first < b.first; });
+    std::vector<RowRange> merged;
+    for (const RowRange& range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().end) {
+            merged.back().end = std::max(merged.back().end, range.end);
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return merged;
+}
+
 void LinkModel::ApplyOrder(std::vector<uint32_t> order, uint64_t generation) {
     FlushToView();  // the view must know every row before they move
     if (generation != shownGeneration_) {

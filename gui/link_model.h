@@ -21,6 +21,7 @@
 
 #include "table/link_table.h"
 #include "table/risk_rules.h"
+#include "table/row_snapshot.h"
 
 class QAbstractItemView;
 
@@ -44,6 +45,8 @@ class LinkModel final : public QAbstractTableModel {
 
     // The rows shown and selected in the view, ascending, and the generation they belong to.
     std::vector<size_t> SelectedRows() const;
+    // The same as ranges, in order, none overlapping: a selection of every row is one range.
+    std::vector<RowRange> SelectedRanges() const;
     uint64_t ShownGeneration() const { return shownGeneration_; }
 
     // A new display order (from the sort or the filter), applied with one layout change; the

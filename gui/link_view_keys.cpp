@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <memory>
 
 #include "formats/row_copy.h"
 #include "gui/link_list_view.h"
@@ -32,7 +33,11 @@ void SetSortArrow(QHeaderView* header, int column, Qt::SortOrder order) {
 
 LinkViewKeys::LinkViewKeys(LinkListView* view, LinkModel* model, QLabel* status,
                            std::function<void()> ticksChanged)
-    : view_(view), model_(model), status_(status), ticksChanged_(std::move(ticksChanged)) {
+    : view_(view),
+      model_(model),
+      status_(status),
+      ticksChanged_(std::move(ticksChanged)),
+      copies_(status, QStringLiteral("上一次复制还没有完成，请稍候")) {
     view_->installEventFilter(this);
     QHeaderView* header = view_->header();
     header->setSortIndicatorShown(true);
@@ -84,16 +89,43 @@ void LinkViewKeys::SelectAll() {
 }
 
 void LinkViewKeys::CopySelected() {
-    const std::vector<size_t> rows = model_->SelectedRows();
-    if (rows.empty()) {
+    if (copies_.Busy()) {
         return;
     }
-    // The lenient reader: a table look-up per character, several times faster than the converter
-    // for the mostly ASCII text of many rows.
-    const std::string utf8 = Gb18030ToUtf8Lenient(RowsAsTabText(model_->table(), rows));
-    QApplication::clipboard()->setText(
-        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-    status_->setText(QStringLiteral("已复制 %1 行").arg(rows.size()));
+    std::vector<RowRange> ranges = model_->SelectedRanges();
+    if (ranges.empty()) {
+        return;
+    }
+    // The rows are taken on the worker, at once: a million ids are slow to find room for.
+    copies_.Start(
+        this,
+        [this, &table = model_->table(), ranges = std::move(ranges),
+         generation = model_->ShownGeneration()](std::stop_token stop,
+                                                 FileJob::Progress& progress) -> FileJob::Finish {
+            auto rows = std::make_shared<const RowSnapshot>(TakeRowsIn(table, ranges, generation));
+            progress.total = rows->Size();
+            SliceResult<std::string> text =
+                RowsAsTabText(table, *rows, CountRowsInto(stop, progress));
+            if (rows->Size() == 0 || !text.Complete()) {
+                return [this] {
+                    status_->setText(QStringLiteral("复制未完成：列表已被新的查询清空"));
+                };
+            }
+            // The lenient reader: a table look-up per character, several times faster than the
+            // converter for the mostly ASCII text of many rows.
+            std::string utf8 = Gb18030ToUtf8Lenient(text.value);
+            text.value = std::string();
+            auto copied = std::make_shared<QString>(
+                QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+            return [this, copied, count = rows->Size()] {
+                QApplication::clipboard()->setText(*copied);
+                status_->setText(QStringLiteral("已复制 %1 行").arg(count));
+            };
+        },
+        [this](const FileJob::Progress& progress) {
+            status_->setText(
+                QStringLiteral("正在复制 %1/%2 行").arg(progress.done).arg(progress.total));
+        });
 }
 
 void ShowSortIndicator(QHeaderView* header, const LinkTableState& state, int column,

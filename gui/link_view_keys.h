@@ -3,11 +3,14 @@
 // - Space ticks every selected row when any of them is not ticked and clears them all
 //   otherwise (the current row when none is selected), as one change of the table;
 // - Ctrl+A selects every row;
-// - Ctrl+C copies the selected rows as tab-separated lines of the five columns;
+// - Ctrl+C copies the selected rows as tab-separated lines of the five columns: the rows are
+//   taken at once, their text is made on a worker ("正在复制 n/N 行" meanwhile) and put on the
+//   clipboard when ready; a second copy while one is being made is refused;
 // - the sorted column shows the arrow of its direction; a filter or a new query takes it away.
 #include <QObject>
 #include <functional>
 
+#include "gui/file_job.h"
 #include "table/sort_table.h"
 
 class QHeaderView;
@@ -28,6 +31,8 @@ class LinkViewKeys final : public QObject {
     // The selected rows as tab-separated lines of the five columns on the clipboard (also the
     // menu's "复制").
     void CopySelected();
+    // Stops a copy being made and waits for its worker (the clipboard stays as it was).
+    void StopCopy() { copies_.Stop(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,6 +45,7 @@ class LinkViewKeys final : public QObject {
     LinkModel* model_;
     QLabel* status_;
     std::function<void()> ticksChanged_;
+    JobSlot copies_;
 };
 
 // After a click on the header of `column` was handled with the result `click`: the arrow of the

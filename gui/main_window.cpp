@@ -131,6 +131,7 @@ LinkModel& MainWindow::linkModel() {
 }
 
 void MainWindow::StopRuns() {
+    linkIo_->StopJobs();  // a file being written is then whole, or the old one stays
     disavow_->Stop();
     query_->Stop();
     history_->Stop();

@@ -52,9 +52,9 @@ class MainWindow final : public QWidget {
     // The link list's model (its rows are the records of globals.table.LinkRecords).
     LinkModel& linkModel();
 
-    // Stops every run (the query with its lookups, the disavow runs and the journal's
-    // look-ups) and joins their threads, then the database thread (its queued work done); the
-    // program calls it once the window has closed, and the window's destructor does it too. A
+    // Stops every run (the file jobs, the query with its lookups, the disavow runs and the
+    // journal's look-ups) and joins their threads, then the database thread (its queued work done);
+    // the program calls it once the window has closed, and the window's destructor does it too. A
     // request in flight ends at once.
     void StopRuns();
 

@@ -2,6 +2,8 @@
 // after the first seven, export through the dialog, import of tick lists, ticking by host, the
 // keep-list and its green rows, the count of ticked rows, the keys Space, Ctrl+A and Ctrl+C,
 // and the sort arrow of the header.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -81,6 +84,16 @@ class LinkIoTest : public test::MainWindowTest {
             ->setChecked(true);
         Control<QLineEdit>(dialog, "编辑框_导出路径")->setText(QString::fromStdString(path));
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    }
+    // The export through the dialog, waited for: the status line is cleared first, and the
+    // export's last word replaces its progress line.
+    void Export(ExportFormat format, const std::string& path, bool wholeHosts = false,
+                bool tickedOnly = false) {
+        Control<QLabel>(window.get(), "标签_状态")->clear();
+        ExportThroughDialog(format, path, wholeHosts, tickedOnly);
+        EXPECT_TRUE(WaitFor([&] {
+            return !Status().isEmpty() && !Status().startsWith(QStringLiteral("正在导出"));
+        }));
     }
     // The open question box of that name.
     QMessageBox* Box(const char* name) {
@@ -156,7 +169,7 @@ TEST_F(LinkIoTest, ExportStartsBesideTheSettingsThenInTheLastFolder) {
     };
     EXPECT_EQ(offered(), QFileInfo(QString::fromStdString(settings.dir())).absoluteFilePath());
     ASSERT_TRUE(QDir(QString::fromStdString(settings.dir())).mkdir(QStringLiteral("out")));
-    ExportThroughDialog(ExportFormat::Csv, Path("out/a.csv"));
+    Export(ExportFormat::Csv, Path("out/a.csv"));
     EXPECT_EQ(offered(), QFileInfo(QString::fromStdString(Path("out"))).absoluteFilePath());
 }
 
@@ -165,30 +178,30 @@ TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
           RowSpec{.url = "http://a.example/2", .checked = true}, RowSpec("http://b.example/1")});
 
     const std::string csv = Path("links.csv");
-    ExportThroughDialog(ExportFormat::Csv, csv);
+    Export(ExportFormat::Csv, csv);
     EXPECT_EQ(ReadBack(csv), ExportCsv(links()));
     EXPECT_EQ(Status(), QStringLiteral("已导出 3 行到 ") + QString::fromStdString(csv));
 
     const std::string text = Path("links.txt");
-    ExportThroughDialog(ExportFormat::DashText, text);
+    Export(ExportFormat::DashText, text);
     EXPECT_EQ(ReadBack(text), ExportText(links()));
 
     // The ticked rows only, each with its ID in the list.
     const std::string ticked = Path("ticked.csv");
-    ExportThroughDialog(ExportFormat::Csv, ticked, false, true);
+    Export(ExportFormat::Csv, ticked, false, true);
     const std::string tickedCsv = ReadBack(ticked);
     EXPECT_EQ(tickedCsv, ExportCsv(links(), ExportRows::Ticked));
     EXPECT_NE(tickedCsv.find("\r\n2,http://a.example/2,"), std::string::npos);
     EXPECT_EQ(tickedCsv.find("b.example"), std::string::npos);
     EXPECT_EQ(Status(), QStringLiteral("已导出 2 行到 ") + QString::fromStdString(ticked));
     const std::string tickedText = Path("ticked.txt");
-    ExportThroughDialog(ExportFormat::DashText, tickedText, false, true);
+    Export(ExportFormat::DashText, tickedText, false, true);
     EXPECT_EQ(ReadBack(tickedText),
               "1----http://a.example/1----" + Gb18030(u8"中文,锚") +
                   "----=title----3----\r\n2----http://a.example/2----------------\r\n");
 
     const std::string disavow = Path("disavow.txt");
-    ExportThroughDialog(ExportFormat::Disavow, disavow, true);
+    Export(ExportFormat::Disavow, disavow, true);
     const QString written = QStringLiteral("已导出拒绝文件到 ") + QString::fromStdString(disavow) +
                             QStringLiteral("：0 条外链，1 个 domain: 行");
     EXPECT_TRUE(WaitFor([&] { return Status().startsWith(written); })) << Status().toStdString();
@@ -196,7 +209,7 @@ TEST_F(LinkIoTest, ExportWritesEachFormatAndSaysWhereAndHowMany) {
 
     // A failure names its reason.
     const std::string lost = Path("no-such-folder/x.csv");
-    ExportThroughDialog(ExportFormat::Csv, lost);
+    Export(ExportFormat::Csv, lost);
     EXPECT_EQ(Status(), QStringLiteral("导出失败，无法写入 %1：%2")
                             .arg(QString::fromStdString(lost),
                                  QString::fromLocal8Bit(std::strerror(ENOENT))));
@@ -216,6 +229,7 @@ TEST_F(LinkIoTest, AnExportToAnExistingFileAsksFirst) {
         EXPECT_EQ(ReadBack(csv), "the user's own");  // nothing written before the answer
         Answer(box, answer);
     }
+    ASSERT_TRUE(WaitFor([&] { return Status().startsWith(QStringLiteral("已导出 1 行")); }));
     EXPECT_EQ(ReadBack(csv), ExportCsv(links()));
 }
 
@@ -491,14 +505,156 @@ TEST_F(LinkIoTest, CtrlASelectsAllRowsAndCtrlCCopiesThemAsTabSeparatedColumns) {
     QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(model->SelectedRows(), (std::vector<size_t>{0, 1, 2}));
     QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("已复制 3 行"); }));
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("1\thttp://a.example/\t锚 文本\t标题\t3\t\n2\tb.example\t\t\t\t\n"
                              "3\tc.example\tx\ty\t0\t\n"));
-    EXPECT_EQ(Status(), QStringLiteral("已复制 3 行"));
 
     Select({2});
     QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(WaitFor([&] { return Status() == QStringLiteral("已复制 1 行"); }));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("3\tc.example\tx\ty\t0\t\n"));
+}
+
+// Counts the turns of the UI thread's event loop (a 0 ms timer) until `over` holds: the window
+// is live while a job runs when the count grows during it.
+class UiTurns {
+  public:
+    explicit UiTurns(std::function<bool()> over) : over_(std::move(over)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            done_ = done_ || over_();
+            turns_ += done_ ? 0 : 1;
+        });
+        timer_.start(0);
+    }
+    int Turns() const { return turns_; }
+
+  private:
+    std::function<bool()> over_;
+    QTimer timer_;
+    bool done_ = false;
+    int turns_ = 0;
+};
+
+std::vector<RowSpec> ManyRows(int count) {
+    std::vector<RowSpec> rows;
+    for (int i = 0; i < count; ++i) {
+        rows.push_back(
+            {.url = "http://h" + std::to_string(i % 997) + ".example/page/" + std::to_string(i),
+             .anchor = Gb18030(u8"锚文本 ") + std::to_string(i),
+             .title = i % 2 ? "title " + std::to_string(i) : "",
+             .rank = i % 10,
+             .checked = i % 4 == 0});
+    }
+    return rows;
+}
+
+// The list's text as Ctrl+C has always made it, from the model's own cells.
+QString CellsAsTabText(LinkModel* model, int rows) {
+    QString text;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < kLinkColumns; ++column) {
+            text += model->data(model->index(row, column), Qt::DisplayRole).toString();
+            text += column + 1 < kLinkColumns ? QChar('\t') : QChar('\n');
+        }
+    }
+    return text;
+}
+
+// An export and a copy of many rows run on a worker: the UI thread keeps turning while they
+// run, a second command of the same kind meanwhile is refused (the first runs until its
+// result is handed back on the UI thread, so the second command here always finds it), and
+// the results are those of the rows as they stood at the command.
+TEST_F(LinkIoTest, ExportAndCopyRunOffTheUiThreadAndASecondOneIsRefused) {
+    const int rows = 60000;  // several slices
+    Fill(ManyRows(rows));
+    const std::string csv = Path("many.csv");
+    const std::string expected = ExportCsv(links());
+    {
+        UiTurns turns([&] { return Status().startsWith(QStringLiteral("已导出")); });
+        ExportThroughDialog(ExportFormat::Csv, csv);
+        Trigger("导出…");
+        EXPECT_EQ(Status(), QStringLiteral("上一次导出还没有完成，请稍候"));
+        for (ExportDialog* dialog : window->findChildren<ExportDialog*>()) {
+            EXPECT_FALSE(dialog->isVisible());
+        }
+        // Rows that arrive after the command are not in the file.
+        Fill({RowSpec("http://late.example/")});
+        StatusBecomes(
+            QStringLiteral("已导出 %1 行到 %2").arg(rows).arg(QString::fromStdString(csv)));
+        EXPECT_GT(turns.Turns(), 2);
+    }
+    EXPECT_EQ(ReadBack(csv), expected);
+
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+    UiTurns turns([&] { return Status().startsWith(QStringLiteral("已复制")); });
+    QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Status(), QStringLiteral("上一次复制还没有完成，请稍候"));
+    StatusBecomes(QStringLiteral("已复制 %1 行").arg(rows + 1));
+    EXPECT_GT(turns.Turns(), 2);
+    EXPECT_EQ(QApplication::clipboard()->text(), CellsAsTabText(model, rows + 1));
+}
+
+// A list read from a named pipe: the worker waits for its writer while the window goes on, a
+// second import meanwhile is refused, and the ticks come once the list has been read.
+TEST_F(LinkIoTest, AnImportWaitsOnAWorkerAndASecondOneIsRefused) {
+    Fill({RowSpec("http://a.example/1"), RowSpec("http://b.example/2")});
+    const std::string pipe = Path("list.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    int writer = -1;
+    // However the test ends, the reader gets its end of file (else the worker waits forever).
+    struct Release {
+        const std::string& pipe;
+        int& writer;
+        ~Release() {
+            if (writer < 0) {
+                writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            }
+            ::close(writer);
+        }
+    } release{pipe, writer};
+
+    UiTurns turns([&] { return Status().startsWith(QStringLiteral("已从")); });
+    AnswerFileDialog("导入勾选列表…", "对话框_导入勾选列表", pipe);
+    // The worker has the pipe open (it waits in open or read) when a writer can open it.
+    ASSERT_TRUE(WaitFor([&] {
+        writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return turns.Turns() > 10; }));
+    AnswerFileDialog("导入勾选列表…", "对话框_导入勾选列表", pipe);
+    EXPECT_EQ(Status(), QStringLiteral("正在导入勾选列表，请稍候"));
+
+    const std::string list = "http://b.example/2\n";
+    ASSERT_EQ(::write(writer, list.data(), list.size()), static_cast<ssize_t>(list.size()));
+    ::close(writer);
+    writer = -1;
+    release.writer = writer;
+    StatusBecomes(
+        QStringLiteral("已从 list.fifo 勾选 1 条外链（新勾选 1 条），1 行有匹配，0 "
+                       "行无法识别，编码 UTF-8；已勾选 1 / 2"));
+    EXPECT_EQ(TicksShown(), (Ticks{0, 1}));
+}
+
+// The window closed while an export of many rows is being made: the program stops its runs as it
+// ends, and the file is the old one or the whole new one, with no temporary file left beside it.
+TEST_F(LinkIoTest, AClosedWindowLeavesTheOldFileOrTheWholeNewOne) {
+    Fill(ManyRows(100000));
+    const std::string csv = Path("kept.csv");
+    std::ofstream(csv, std::ios::binary) << "the user's own";
+    const std::string whole = ExportCsv(links());
+    ExportThroughDialog(ExportFormat::Csv, csv);
+    Answer(Box("消息框_替换文件"), "替换");
+    window->close();
+    window->StopRuns();
+    const std::string after = ReadBack(csv);
+    EXPECT_TRUE(after == "the user's own" || after == whole) << after.size();
+    const QStringList left =
+        QDir(QString::fromStdString(settings.dir()))
+            .entryList({QStringLiteral(".kept.csv.*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
 }
 
 // The sorted column shows the arrow of its direction; a click on ID brings the arrival order

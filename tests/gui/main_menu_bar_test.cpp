@@ -137,13 +137,17 @@ TEST_F(MenuBarTest, CopyFromTheBarOrItsKeyPutsTheSelectedRowsOnTheClipboard) {
     Select({0});
     QApplication::clipboard()->clear();
     BarEntry("编辑", "复制")->trigger();
+    // The text is made on a worker: the status line says when it is on the clipboard.
+    ASSERT_TRUE(test::WaitFor([&] { return Status() == QStringLiteral("已复制 1 行"); }));
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("1\thttp://a.example/\tx\ty\t3\t\n"));
-    EXPECT_EQ(Status(), QStringLiteral("已复制 1 行"));
 
     Select({1});
     Start()->setFocus();
     QTest::keySequence(window.get(), QKeySequence::Copy);
+    ASSERT_TRUE(test::WaitFor([&] {
+        return QApplication::clipboard()->text() == QStringLiteral("2\tb.example\t\t\t\t\n");
+    }));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2\tb.example\t\t\t\t\n"));
 }
 
