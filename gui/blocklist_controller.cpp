@@ -75,26 +75,27 @@ void BlocklistController::Import(const QString& path) {
         return;
     }
     status_->setText(QStringLiteral("正在导入屏蔽名单 ") + path);
-    FileJob::Start(this, [this, file = FilePath(path), path](std::stop_token stop) {
-        FileLines lines = FileLines::OfFile(file, stop);
-        auto read = std::make_shared<BlocklistImport>(ReadBlocklist(lines));
-        return FileJob::Finish([this, path, read] {
-            const LinesReport& report = read->report;
-            const QString name = QFileInfo(path).fileName();
-            if (report.failed) {
-                // A list read in part would replace the whole one: nothing is changed.
-                status_->setText(QStringLiteral("无法读取 %1，屏蔽名单没有改变：%2")
-                                     .arg(path, QString::fromLocal8Bit(report.why.c_str())));
-                return;
-            }
-            if (read->names.empty()) {
-                status_->setText(QStringLiteral("%1 中没有域名，屏蔽名单没有改变").arg(name) +
-                                 LinesReportText(report));
-                return;
-            }
-            Store(name, std::move(read->names), LinesReportText(report));
+    FileJob::Start(
+        this, [this, file = FilePath(path), path](std::stop_token stop, FileJob::Progress&) {
+            FileLines lines = FileLines::OfFile(file, stop);
+            auto read = std::make_shared<BlocklistImport>(ReadBlocklist(lines));
+            return FileJob::Finish([this, path, read] {
+                const LinesReport& report = read->report;
+                const QString name = QFileInfo(path).fileName();
+                if (report.failed) {
+                    // A list read in part would replace the whole one: nothing is changed.
+                    status_->setText(QStringLiteral("无法读取 %1，屏蔽名单没有改变：%2")
+                                         .arg(path, QString::fromLocal8Bit(report.why.c_str())));
+                    return;
+                }
+                if (read->names.empty()) {
+                    status_->setText(QStringLiteral("%1 中没有域名，屏蔽名单没有改变").arg(name) +
+                                     LinesReportText(report));
+                    return;
+                }
+                Store(name, std::move(read->names), LinesReportText(report));
+            });
         });
-    });
 }
 
 void BlocklistController::Store(const QString& name, std::vector<std::string> names,

@@ -82,18 +82,20 @@ void DomainsController::StartSummary() {
     domains_->status()->setText(QStringLiteral("正在统计外链域名…"));
     const LinkTable& table = globals_.table.LinkRecords;
     counting_.start();
-    summaryJob_ = FileJob::Start(this, [this, &table](std::stop_token stop) -> FileJob::Finish {
-        auto summary = std::make_shared<DomainSummaries>(SummariseDomains(table, stop));
-        return [this, summary] {
-            refresh_.setInterval(std::max(kRefreshMs, static_cast<int>(2 * counting_.elapsed())));
-            if (!domains_.isNull()) {
-                domains_->ShowSummary(std::move(*summary));
-            }
-            if (countAgain_ || !summary->complete) {
-                Refresh();
-            }
-        };
-    });
+    summaryJob_ = FileJob::Start(
+        this, [this, &table](std::stop_token stop, FileJob::Progress&) -> FileJob::Finish {
+            auto summary = std::make_shared<DomainSummaries>(SummariseDomains(table, stop));
+            return [this, summary] {
+                refresh_.setInterval(
+                    std::max(kRefreshMs, static_cast<int>(2 * counting_.elapsed())));
+                if (!domains_.isNull()) {
+                    domains_->ShowSummary(std::move(*summary));
+                }
+                if (countAgain_ || !summary->complete) {
+                    Refresh();
+                }
+            };
+        });
 }
 
 void DomainsController::ReadFirstSeen() {
@@ -124,20 +126,21 @@ void DomainsController::Tick(bool on) {
     }
     LinkTable& table = globals_.table.LinkRecords;
     const uint64_t generation = domains_->model().generation();
-    tickJob_ = FileJob::Start(this, [this, &table, ids, generation, on](std::stop_token) {
-        const std::vector<uint32_t> rows = RecordsOfDomains(table, ids, generation);
-        table.SetMarkOfIds(rows, kMarkChecked, on, generation);
-        return FileJob::Finish([this, count = rows.size(), domains = ids.size(), on] {
-            const QString report =
-                on ? QStringLiteral("已勾选 %1 个域名的 %2 条外链").arg(domains).arg(count)
-                   : QStringLiteral("已取消勾选 %1 个域名的 %2 条外链").arg(domains).arg(count);
-            if (!domains_.isNull()) {
-                domains_->status()->setText(report);
-            }
-            model_.FlushToView();
-            counts_.ChangedWith(report);
+    tickJob_ = FileJob::Start(
+        this, [this, &table, ids, generation, on](std::stop_token, FileJob::Progress&) {
+            const std::vector<uint32_t> rows = RecordsOfDomains(table, ids, generation);
+            table.SetMarkOfIds(rows, kMarkChecked, on, generation);
+            return FileJob::Finish([this, count = rows.size(), domains = ids.size(), on] {
+                const QString report =
+                    on ? QStringLiteral("已勾选 %1 个域名的 %2 条外链").arg(domains).arg(count)
+                       : QStringLiteral("已取消勾选 %1 个域名的 %2 条外链").arg(domains).arg(count);
+                if (!domains_.isNull()) {
+                    domains_->status()->setText(report);
+                }
+                model_.FlushToView();
+                counts_.ChangedWith(report);
+            });
         });
-    });
 }
 
 }  // namespace brevink

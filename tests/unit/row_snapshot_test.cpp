@@ -31,8 +31,8 @@ SliceRead Visit(const LinkTable& table, const RowSnapshot& rows, Visited& seen, 
                 const std::function<void(size_t)>& between = {}) {
     return ReadSlices(
         table, rows,
-        [&](const LinkRow& row, size_t position) {
-            seen.urls.emplace_back(row.url);
+        [&](const LinkRow& row, size_t position, std::string_view) {
+            seen.urls.push_back(row.url.str());
             seen.positions.push_back(position);
             seen.ticks.push_back(row.checked() ? 1 : 0);
             seen.titles.emplace_back(row.title);
@@ -117,7 +117,7 @@ TEST(RowSnapshotTest, AStopEndsTheReadingAfterTheSlice) {
     AddRows(table, Rows(10));
     size_t visited = 0;
     const SliceRead read = ReadSlices(
-        table, TakeRows(table), [&](const LinkRow&, size_t) { ++visited; },
+        table, TakeRows(table), [&](const LinkRow&, size_t, std::string_view) { ++visited; },
         [](size_t done) { return done < 6; }, 3);
     EXPECT_EQ(read, SliceRead::Stopped);
     EXPECT_EQ(visited, 6U);
