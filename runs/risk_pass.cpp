@@ -48,23 +48,26 @@ bool CountLinks(const LinkTable& table, uint64_t generation, size_t records, Hos
     return true;
 }
 
-// Names and domains of the hosts (one short hold of the lock), then what each host is.
+// Names and domains of the hosts, then what each host is.
 void ReadHosts(const LinkTable& table, const RiskPassInputs& inputs, HostFacts& facts) {
     std::vector<uint32_t> domainOf;
     std::vector<uint32_t> hostsOfDomain;
-    table.Read([&](const LinkTable& rows) {
-        const size_t hosts = rows.HostCount();
-        facts.names.reserve(hosts);
-        domainOf.reserve(hosts);
-        hostsOfDomain.assign(rows.DomainCount(), 0);
-        for (uint32_t host = 0; host < hosts; ++host) {
-            facts.names.emplace_back(rows.HostName(host));
-            domainOf.push_back(rows.DomainOfHost(host));
-            if (domainOf.back() != kNoHost) {
-                ++hostsOfDomain[domainOf.back()];
+    // In chunks: a million hosts copied in one hold of the lock would stall the list.
+    for (bool more = true; more;) {
+        more = table.Read([&](const LinkTable& rows) {
+            const size_t hosts = rows.HostCount();
+            hostsOfDomain.resize(rows.DomainCount(), 0);
+            const size_t end = std::min(hosts, facts.names.size() + kChunk);
+            for (auto host = static_cast<uint32_t>(facts.names.size()); host < end; ++host) {
+                facts.names.emplace_back(rows.HostName(host));
+                domainOf.push_back(rows.DomainOfHost(host));
+                if (domainOf.back() != kNoHost && domainOf.back() < hostsOfDomain.size()) {
+                    ++hostsOfDomain[domainOf.back()];
+                }
             }
-        }
-    });
+            return end < hosts;
+        });
+    }
     const size_t hosts = facts.names.size();
     facts.links.resize(hosts);
     facts.domainHosts.resize(hosts);
