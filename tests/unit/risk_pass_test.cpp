@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runs/lookup_loop.h"
-#include "support/risk_rule_bit.h"
 #include "support/link_rows.h"
+#include "support/risk_rule_bit.h"
 
 namespace brevink {
 namespace {
