@@ -59,7 +59,7 @@ DomainSummaries SummariseDomains(const LinkTable& table, std::stop_token stop) {
             ++domain.links;
             domain.ticked += row.checked() ? 1 : 0;
             domain.kept += (row.marks & kMarkKept) != 0 ? 1 : 0;
-            // maxRisk: the highest of the rows' scores, once rows carry one.
+            domain.maxRisk = std::max(domain.maxRisk, row.risk);
             if (domain.anchor.empty() && !row.anchor.empty()) {
                 domain.anchor = row.anchor;
             }

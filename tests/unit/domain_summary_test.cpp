@@ -18,6 +18,7 @@ struct Expected {
     uint32_t ticked = 0;
     uint32_t kept = 0;
     std::string anchor;
+    int maxRisk = -1;  // -1: no link of the domain scored
 };
 
 TEST(DomainSummary, AddsUpLinksHostsTicksAndKeptRowsPerDomain) {
@@ -29,18 +30,28 @@ TEST(DomainSummary, AddsUpLinksHostsTicksAndKeptRowsPerDomain) {
                     {.url = "http://[bad/", .anchor = "none", .checked = true}});
     AddRows(table, {{.url = "http://c.x.com/4"}, {.url = "http://127.0.0.9/"}});
     table.SetMarkOfIds({3}, kMarkKept, true, table.Generation());
+    // Two x.com links scored (the lower one later): the domain shows the highest.
+    const std::vector<uint32_t> scored{0, 2};
+    const std::vector<uint8_t> scores{70, 15};
+    const std::vector<uint64_t> reasons{1, 2};
+    table.SetRisk(scored, scores, reasons, table.Generation());
 
     const DomainSummaries summary = SummariseDomains(table);
     ASSERT_TRUE(summary.complete);
     EXPECT_EQ(summary.records, 6u);  // the URL without a host is in no domain
     std::vector<Expected> got;
     for (const DomainSummary& domain : summary.domains) {
-        got.push_back(
-            {domain.name, domain.links, domain.hosts, domain.ticked, domain.kept, domain.anchor});
-        EXPECT_EQ(domain.maxRisk, -1);
+        got.push_back({domain.name, domain.links, domain.hosts, domain.ticked, domain.kept,
+                       domain.anchor, domain.maxRisk});
     }
     const std::vector<Expected> expected{
-        {.name = "x.com", .links = 4, .hosts = 3, .ticked = 2, .kept = 0, .anchor = "first"},
+        {.name = "x.com",
+         .links = 4,
+         .hosts = 3,
+         .ticked = 2,
+         .kept = 0,
+         .anchor = "first",
+         .maxRisk = 70},
         {.name = "y.org", .links = 1, .hosts = 1, .ticked = 0, .kept = 1, .anchor = ""},
         {.name = "127.0.0.9", .links = 1, .hosts = 1, .ticked = 0, .kept = 0, .anchor = ""},
     };
@@ -53,6 +64,7 @@ TEST(DomainSummary, AddsUpLinksHostsTicksAndKeptRowsPerDomain) {
         EXPECT_EQ(got[i].ticked, expected[i].ticked);
         EXPECT_EQ(got[i].kept, expected[i].kept);
         EXPECT_EQ(got[i].anchor, expected[i].anchor);
+        EXPECT_EQ(got[i].maxRisk, expected[i].maxRisk);
     }
 
     // The records of x.com and 127.0.0.9, by id; none for a table emptied since.
