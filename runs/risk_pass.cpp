@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "runs/lookup_loop.h"
@@ -11,6 +13,13 @@ namespace brevink {
 namespace {
 
 constexpr size_t kChunk = 4096;  // records per hold of the table's lock
+
+// Between two holds of the table's lock: a reader waiting for it (the list) gets it first. The
+// lock is not fair, and a loop that takes it again at once can keep the list waiting for many
+// chunks.
+void LetReadersIn() {
+    std::this_thread::yield();
+}
 
 // What the host rules need, by host id of the link table: its name, its links, the hosts under
 // its registrable domain, whether it is an IP address or on a blocklist.
@@ -28,6 +37,7 @@ bool CountLinks(const LinkTable& table, uint64_t generation, size_t records, Hos
         if (stop.stop_requested()) {
             return false;
         }
+        LetReadersIn();
         const bool same = table.Read([&](const LinkTable& rows) {
             if (rows.GenerationRead() != generation) {
                 return false;
@@ -52,8 +62,17 @@ bool CountLinks(const LinkTable& table, uint64_t generation, size_t records, Hos
 void ReadHosts(const LinkTable& table, const RiskPassInputs& inputs, HostFacts& facts) {
     std::vector<uint32_t> domainOf;
     std::vector<uint32_t> hostsOfDomain;
+    // Room made before the lock is taken: a vector of a million names that grows under the lock
+    // moves them all there.
+    const auto [hostCount, domainCount] = table.Read([](const LinkTable& rows) {
+        return std::pair<size_t, size_t>(rows.HostCount(), rows.DomainCount());
+    });
+    facts.names.reserve(hostCount);
+    domainOf.reserve(hostCount);
+    hostsOfDomain.resize(domainCount, 0);
     // In chunks: a million hosts copied in one hold of the lock would stall the list.
     for (bool more = true; more;) {
+        LetReadersIn();
         more = table.Read([&](const LinkTable& rows) {
             const size_t hosts = rows.HostCount();
             hostsOfDomain.resize(rows.DomainCount(), 0);
@@ -127,6 +146,7 @@ bool RunRiskPass(LinkTable& table, const RiskPassInputs& inputs, const std::stop
         ids.clear();
         scores.clear();
         reasons.clear();
+        LetReadersIn();
         table.Read([&](const LinkTable& rows) {
             if (rows.GenerationRead() != generation) {
                 return;
