@@ -105,8 +105,8 @@ void MainWindow::MakeControllers() {
     linkIo_ = std::make_unique<LinkIoController>(this, globals_, controls_, model, *database_);
     blocklist_ = std::make_unique<BlocklistController>(this, controls_.links.menu, controls_.status,
                                                        *database_);
-    viewFilter_ =
-        std::make_unique<ViewFilterController>(this, controls_.links.menu, controls_.status, model);
+    viewFilter_ = std::make_unique<ViewFilterController>(
+        this, controls_.links.menu, controls_.status, model, globals_.settingsPath);
     globals_.blocklisted = blocklist_->Matcher();
     domains_ = std::make_unique<DomainsController>(this, globals_, controls_, model, *database_,
                                                    linkIo_->keepList(), linkIo_->tickCount());

@@ -9,6 +9,7 @@
 #include "gui/link_menu.h"
 #include "gui/link_model.h"
 #include "gui/tick_count_line.h"
+#include "gui/window_state.h"
 #include "table/tick_commands.h"
 
 namespace brevink {
@@ -35,8 +36,13 @@ QString ViewName(const ViewChoice& choice) {
 }  // namespace
 
 ViewFilterController::ViewFilterController(QWidget* window, const LinkMenu& menu, QLabel* status,
-                                           LinkModel& model)
-    : window_(window), menu_(menu), status_(status), model_(model), group_(new QActionGroup(this)) {
+                                           LinkModel& model, std::string settingsPath)
+    : window_(window),
+      menu_(menu),
+      status_(status),
+      model_(model),
+      group_(new QActionGroup(this)),
+      settingsPath_(std::move(settingsPath)) {
     // A click on the checked entry switches it off: every row shows again (只显示新外链 has
     // always worked so).
     group_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
@@ -103,11 +109,12 @@ void ViewFilterController::AskRisk() {
     question->setLabelText(QStringLiteral("风险分数 N（0-100）："));
     question->setInputMode(QInputDialog::IntInput);
     question->setIntRange(0, 100);
-    question->setIntValue(current_.minRisk);
+    question->setIntValue(ReadRiskAtLeast(settingsPath_));
     connect(question, &QInputDialog::intValueSelected, this, [this](int least) {
         ViewChoice choice = current_;
         choice.mode = ViewMode::RiskAtLeast;
         choice.minRisk = least;
+        WriteRiskAtLeast(settingsPath_, least);
         Choose(std::move(choice));
     });
     question->open();

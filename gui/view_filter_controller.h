@@ -7,6 +7,7 @@
 // (with "显示 K 行") and says when ticked rows are hidden.
 #include <QObject>
 #include <QPointer>
+#include <string>
 #include <vector>
 
 #include "table/view_filter.h"
@@ -24,8 +25,10 @@ class LinkModel;
 
 class ViewFilterController final : public QObject {
   public:
-    // The window, the menu's actions, the status line and the model must outlive this.
-    ViewFilterController(QWidget* window, const LinkMenu& menu, QLabel* status, LinkModel& model);
+    // The window, the menu's actions, the status line and the model must outlive this. The score
+    // N is the one "勾选风险 ≥ N 的外链…" remembers in the settings file at `settingsPath`.
+    ViewFilterController(QWidget* window, const LinkMenu& menu, QLabel* status, LinkModel& model,
+                         std::string settingsPath);
 
     // Shows only the rows of these registrable domains (the 外链域名 window's choice).
     void ShowDomains(std::vector<uint32_t> domainIds);
@@ -48,6 +51,7 @@ class ViewFilterController final : public QObject {
     ViewChoice current_;
     std::vector<uint32_t> domains_;  // the last domains chosen
     QPointer<QInputDialog> riskQuestion_;
+    std::string settingsPath_;
 };
 
 }  // namespace brevink

@@ -5,6 +5,7 @@
 // file name, listed with their counts and removed.
 #include <QAction>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <fstream>
@@ -131,6 +132,40 @@ TEST_F(ViewFilterWindowTest, BlocklistsAreImportedReplacedListedAndRemoved) {
     ASSERT_TRUE(WaitFor([&] { return sources->topLevelItemCount() == 1; }));
     EXPECT_EQ(sources->topLevelItem(0)->text(0), QStringLiteral("spam-list.txt"));
     EXPECT_EQ(Journal("SELECT source || ' ' || domain FROM blocklist"), "spam-list.txt c.example");
+}
+
+// The score N of the risk view is the one 勾选风险 ≥ N remembers: each offers what the other
+// was last given. Rows not scored yet are in no risk view.
+TEST_F(ViewFilterWindowTest, TheRiskViewSharesItsScoreWithTheRiskTicks) {
+    Fill({{.url = "a.com"}, {.url = "b.com"}, {.url = "c.com"}, {.url = "d.com"}});
+    const std::vector<uint32_t> ids{0, 1, 2};
+    const std::vector<uint8_t> scores{80, 40, 55};
+    const std::vector<uint64_t> reasons{1, 1, 1};
+    links().SetRisk(ids, scores, reasons, links().Generation());
+
+    Trigger("只显示风险 ≥ N 的外链…");
+    auto* view = Control<QInputDialog>(window.get(), "输入框_风险分数");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->intValue(), 60);  // nothing remembered yet
+    view->setIntValue(50);
+    view->accept();
+    EXPECT_EQ(UrlsShown(), (std::vector<std::string>{"a.com", "c.com"}));
+
+    Trigger("勾选风险 ≥ N 的外链…");
+    auto* ticks = Control<QInputDialog>(window.get(), "对话框_勾选风险");
+    ASSERT_NE(ticks, nullptr);
+    EXPECT_EQ(ticks->intValue(), 50);
+    ticks->setIntValue(70);
+    ticks->accept();
+    EXPECT_EQ(CountTicks(links()).ticked, 1u);
+
+    Trigger("显示全部外链");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the answered one goes
+    Trigger("只显示风险 ≥ N 的外链…");
+    view = Control<QInputDialog>(window.get(), "输入框_风险分数");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->intValue(), 70);
+    view->reject();
 }
 
 }  // namespace
