@@ -1,12 +1,14 @@
 #include "runs/risk_pass.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "runs/lookup_loop.h"
+#include "table/row_snapshot.h"
 #include "web/url_model.h"
 
 namespace brevink {
@@ -15,16 +17,18 @@ namespace {
 constexpr size_t kChunk = 4096;  // records per hold of the table's lock
 
 // Between two holds of the table's lock: a reader waiting for it (the list) gets it first. The
-// lock is not fair, and a loop that takes it again at once can keep the list waiting for many
-// chunks.
+// lock is not fair: a loop that takes it again at once keeps winning against a reader that has
+// to be woken first, chunk after chunk (a yield is not enough when a core is free). A pause of
+// a few tens of microseconds per chunk costs the pass a few per cent.
 void LetReadersIn() {
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 // What the host rules need, by host id of the link table: its name, its links, the hosts under
 // its registrable domain, whether it is an IP address or on a blocklist.
 struct HostFacts {
     std::vector<std::string> names;
+    std::vector<std::string> domainNames;  // by domain id
     std::vector<uint32_t> links;
     std::vector<uint32_t> domainHosts;
     std::vector<uint8_t> isIp, blocked;
@@ -87,6 +91,19 @@ void ReadHosts(const LinkTable& table, const RiskPassInputs& inputs, HostFacts& 
             return end < hosts;
         });
     }
+    facts.domainNames.reserve(domainCount);
+    for (bool more = true; more;) {
+        LetReadersIn();
+        more = table.Read([&](const LinkTable& rows) {
+            const size_t domains = rows.DomainCount();
+            const size_t end = std::min(domains, facts.domainNames.size() + kChunk);
+            for (auto domain = static_cast<uint32_t>(facts.domainNames.size()); domain < end;
+                 ++domain) {
+                facts.domainNames.emplace_back(rows.DomainName(domain));
+            }
+            return end < domains;
+        });
+    }
     const size_t hosts = facts.names.size();
     facts.links.resize(hosts);
     facts.domainHosts.resize(hosts);
@@ -100,8 +117,8 @@ void ReadHosts(const LinkTable& table, const RiskPassInputs& inputs, HostFacts& 
 }
 
 // `scratch` holds the URL when the row keeps it in two pieces (valid until the next call).
-RiskInput InputOf(const LinkTable& rows, const LinkRow& row, const HostFacts& facts,
-                  const RiskPassInputs& inputs, std::string& scratch) {
+RiskInput InputOf(const LinkRow& row, const HostFacts& facts, const RiskPassInputs& inputs,
+                  std::string& scratch) {
     static const std::string unreachable = UnreachableHostText("");
     RiskInput input;
     input.url = row.url.Joined(scratch);
@@ -112,7 +129,9 @@ RiskInput InputOf(const LinkTable& rows, const LinkRow& row, const HostFacts& fa
     input.rankLooked = inputs.ranksLooked;
     if (row.hostId < facts.names.size()) {
         input.host = facts.names[row.hostId];
-        input.domain = rows.DomainName(row.domainId);
+        input.domain = row.domainId < facts.domainNames.size()
+                           ? std::string_view(facts.domainNames[row.domainId])
+                           : std::string_view();
         input.isIp = facts.isIp[row.hostId] != 0;
         input.blocklisted = facts.blocked[row.hostId] != 0;
         input.hostLinks = facts.links[row.hostId];
@@ -135,37 +154,34 @@ bool RunRiskPass(LinkTable& table, const RiskPassInputs& inputs, const std::stop
         return false;
     }
     ReadHosts(table, inputs, facts);
+    // Each slice of rows is copied under the lock and scored after it is let go: the list
+    // never waits for the scoring.
+    const RowSnapshot all = TakeRows(table, false, records);
+    if (all.generation != generation) {
+        return false;
+    }
     std::vector<uint32_t> ids;
     std::vector<uint8_t> scores;
     std::vector<uint64_t> reasons;
     std::string scratch;
-    for (size_t first = 0; first < records; first += kChunk) {
-        if (stop.stop_requested()) {
-            return false;
-        }
-        ids.clear();
-        scores.clear();
-        reasons.clear();
-        LetReadersIn();
-        table.Read([&](const LinkTable& rows) {
-            if (rows.GenerationRead() != generation) {
-                return;
-            }
-            for (size_t id = first; id < std::min(records, first + kChunk); ++id) {
-                const LinkRow row = rows.RowById(static_cast<uint32_t>(id));
-                const RiskResult result =
-                    inputs.scorer->Score(InputOf(rows, row, facts, inputs, scratch));
-                ids.push_back(row.id);
-                scores.push_back(result.score);
-                reasons.push_back(result.reasons);
-            }
-        });
-        if (ids.empty()) {
-            return false;
-        }
-        table.SetRisk(ids, scores, reasons, generation);
-    }
-    return true;
+    const SliceRead read = ReadSlices(
+        table, all,
+        [&](const LinkRow& row, size_t, std::string_view) {
+            const RiskResult result = inputs.scorer->Score(InputOf(row, facts, inputs, scratch));
+            ids.push_back(row.id);
+            scores.push_back(result.score);
+            reasons.push_back(result.reasons);
+        },
+        [&](size_t) {
+            table.SetRisk(ids, scores, reasons, generation);
+            ids.clear();
+            scores.clear();
+            reasons.clear();
+            LetReadersIn();
+            return !stop.stop_requested();
+        },
+        kChunk);
+    return read == SliceRead::Complete;
 }
 
 }  // namespace brevink
