@@ -175,8 +175,15 @@ void HistoryWindow::ShowLost(qint64 queryId, const std::vector<LostRow>& lost) {
         items.append(item);
     }
     lostList_->addTopLevelItems(items);
+    // A query whose detail the retention setting has dropped still has its count.
+    const QTreeWidgetItem* chosen = queries_->currentItem();
+    const qlonglong counted = chosen != nullptr ? chosen->text(kLost).toLongLong() : 0;
     summary_->setText(
-        QStringLiteral("消失外链 %1 条，其中已提交拒绝 %2 条").arg(lost.size()).arg(submitted));
+        lost.empty() && counted > 0
+            ? QStringLiteral("消失外链 %1 条：这次查询的明细已按保留设置删除").arg(counted)
+            : QStringLiteral("消失外链 %1 条，其中已提交拒绝 %2 条")
+                  .arg(lost.size())
+                  .arg(submitted));
     UpdateExports();
 }
 

@@ -4,6 +4,7 @@
 // its lost links (a submitted one shown so) and their export, a failed query that leaves
 // nothing lost, and a brevink.db from a newer program that keeps the query running.
 #include <QFileDialog>
+#include <QLabel>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -172,6 +173,16 @@ TEST_F(LinkHistoryTest, NewAndLostLinksOfASecondQueryAndThePicture) {
     // The older query's lost list is empty: it was the first.
     queries->setCurrentItem(queries->topLevelItem(1));
     ASSERT_TRUE(WaitFor([&] { return lost->topLevelItemCount() == 0; }));
+
+    // The retention setting drops the rows of lost links (as a later recording does): the
+    // query keeps its count, and the window says why its list is empty.
+    ASSERT_TRUE(Db().Exec("DELETE FROM link_seen WHERE last_seen_query = 1;"));
+    auto* summary = Control<QLabel>(history, "标签_外链历史");
+    queries->setCurrentItem(queries->topLevelItem(0));
+    ASSERT_TRUE(WaitFor([&] { return summary->text().contains(QStringLiteral("保留设置")); }))
+        << summary->text().toStdString();
+    EXPECT_EQ(summary->text(), QStringLiteral("消失外链 10 条：这次查询的明细已按保留设置删除"));
+    EXPECT_EQ(lost->topLevelItemCount(), 0);
 }
 
 // A failed query between two complete ones is kept with its state and makes nothing lost: the
