@@ -161,6 +161,7 @@ TEST_F(QueryRunThreadsTest, AReaderSeesWholeCellsAndHearsOfEveryWrittenRow) {
     };
     Start(true);
     int reads = 0;
+    bool reordered = false;
     while (state.QueryRunning.load()) {
         if (noted.load()) {
             takeChanges();
@@ -174,9 +175,13 @@ TEST_F(QueryRunThreadsTest, AReaderSeesWholeCellsAndHearsOfEveryWrittenRow) {
         // Reordering is refused while the run may still write rows.
         const HeaderClick click = OnHeaderClicked(state, 1, ApplyToTable(table));
         EXPECT_TRUE(click == HeaderClick::Refused || !state.QueryRunning.load());
+        reordered = reordered || click != HeaderClick::Refused;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     thread.join();
+    if (reordered) {  // the run ended between the loop's check and the click: arrival order again
+        OnHeaderClicked(state, kIdColumn, ApplyToTable(table));
+    }
     takeChanges();
     table.SetChangeListener(nullptr);
     EXPECT_GT(reads, 0);
