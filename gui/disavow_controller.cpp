@@ -166,7 +166,7 @@ void DisavowController::OnRejectTicked() {
             plan.replaced = !UrlsOfIds(table, ids, generation, urls);
             if (plan.read && !plan.replaced) {
                 plan.ticked = CheckTicked(*db, plan.rules, urls, site, siteRows);
-                plan.ticked->hidden = HiddenOf(table, ids);
+                plan.ticked->hidden = HiddenAmong(table, ids);
             }
             return plan;
         },
@@ -183,17 +183,6 @@ void DisavowController::OnRejectTicked() {
                 ConfirmTicked(std::move(plan.ticked), site);
             }
         });
-}
-
-// How many of the records `ids` a view filter hides (read on the database thread).
-size_t DisavowController::HiddenOf(const LinkTable& table, const std::vector<uint32_t>& ids) {
-    return table.Read([&](const LinkTable& rows) {
-        size_t hidden = 0;
-        for (const uint32_t id : ids) {
-            hidden += id < rows.RecordCount() && rows.PositionOf(id) == LinkTable::kHiddenRow;
-        }
-        return hidden;
-    });
 }
 
 void DisavowController::ConfirmTicked(std::shared_ptr<const TickedCheck> check,

@@ -63,7 +63,6 @@ class DisavowController final : public QObject {
     void Stop();
 
   private:
-    static size_t HiddenOf(const LinkTable& table, const std::vector<uint32_t>& ids);
     // What a run does on its thread, given who sends and the journal.
     using RunWork = std::function<RejectOutcome(const RejectSession&, Database&, std::stop_token,
                                                 const RunHooks&)>;

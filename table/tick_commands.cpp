@@ -62,6 +62,16 @@ std::vector<uint32_t> TickedIds(const LinkTable& table, uint64_t& generation) {
     return ids;
 }
 
+size_t HiddenAmong(const LinkTable& table, std::span<const uint32_t> ids) {
+    return table.Read([&](const LinkTable& rows) {
+        size_t hidden = 0;
+        for (const uint32_t id : ids) {
+            hidden += id < rows.RecordCount() && rows.PositionOf(id) == LinkTable::kHiddenRow;
+        }
+        return hidden;
+    });
+}
+
 bool UrlsOfIds(const LinkTable& table, std::span<const uint32_t> ids, uint64_t generation,
                std::vector<std::string>& urls) {
     constexpr size_t kIdsPerRead = 8192;

@@ -33,6 +33,9 @@ std::vector<std::string> TickedUrls(const LinkTable& table);
 // to another.
 std::vector<uint32_t> TickedIds(const LinkTable& table, uint64_t& generation);
 
+// How many of the records `ids` a view filter hides.
+size_t HiddenAmong(const LinkTable& table, std::span<const uint32_t> ids);
+
 // The URLs of `ids` in their order, read a slice at a time (the table's lock is held for one
 // slice only, so the UI thread never waits long for a cell); false when the table was emptied
 // or refilled meanwhile (its generation is no longer `generation`).
