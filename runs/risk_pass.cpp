@@ -146,8 +146,11 @@ bool RunRiskPass(LinkTable& table, const RiskPassInputs& inputs, const std::stop
     if (!inputs.scorer) {
         return true;
     }
-    const auto [generation, records] = table.Read([](const LinkTable& rows) {
-        return std::pair<uint64_t, size_t>(rows.GenerationRead(), rows.RecordCount());
+    uint64_t generation = 0;  // plain variables: the lambdas below capture them
+    size_t records = 0;
+    table.Read([&](const LinkTable& rows) {
+        generation = rows.GenerationRead();
+        records = rows.RecordCount();
     });
     HostFacts facts;
     if (!CountLinks(table, generation, records, facts, stop)) {
