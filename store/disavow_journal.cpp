@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include "web/codepage.h"
 
 namespace brevink {
@@ -33,6 +37,51 @@ JournalBatch BatchOfRow(const Statement& row) {
     batch.retryOf = row.Int(9);
     batch.resolvedBy = row.Int(10);
     return batch;
+}
+
+// Rows of one statement when a batch's links are written: one statement run per link costs more
+// than the rows it writes.
+constexpr size_t kLinksPerInsert = 50;
+
+std::string InsertSql(size_t rows) {
+    std::string sql = "INSERT INTO batch_link(batch_id, url) VALUES";
+    for (size_t row = 0; row < rows; ++row) {
+        sql += row == 0 ? "(?1, ?2)" : ", (?1, ?" + std::to_string(row + 2) + ")";
+    }
+    return sql;
+}
+
+// Writes `urls` (at most kLinksPerInsert) as links of batch `id`, in their order.
+bool InsertRows(Statement& insert, int64_t id, std::span<const std::string> urls,
+                std::vector<std::string>& texts) {
+    if (!insert.Ok()) {
+        return false;
+    }
+    insert.Bind(1, id);
+    for (size_t row = 0; row < urls.size(); ++row) {
+        texts[row] = ToJournalText(urls[row]);
+        insert.BindUnchanged(static_cast<int>(row + 2), texts[row]);
+    }
+    return insert.Run();
+}
+
+// The links of batch `id` in their order, as the journal keeps texts.
+bool InsertLinks(JournalDb& db, int64_t id, std::span<const std::string> urls) {
+    std::vector<std::string> texts(kLinksPerInsert);
+    const size_t whole = urls.size() - urls.size() % kLinksPerInsert;
+    if (whole > 0) {
+        Statement insert(db, InsertSql(kLinksPerInsert).c_str());
+        for (size_t start = 0; start < whole; start += kLinksPerInsert) {
+            if (!InsertRows(insert, id, urls.subspan(start, kLinksPerInsert), texts)) {
+                return false;
+            }
+        }
+    }
+    if (whole == urls.size()) {
+        return true;
+    }
+    Statement rest(db, InsertSql(urls.size() - whole).c_str());
+    return InsertRows(rest, id, urls.subspan(whole), texts);
 }
 
 }  // namespace
@@ -74,8 +123,7 @@ std::vector<int64_t> DisavowJournal::BeginBatches(const std::string& account,
     Statement batch(db_,
                     "INSERT INTO batch(account, site, created_at, link_count, state, retry_of)"
                     " VALUES(?1, ?2, ?3, ?4, 'pending', ?5)");
-    Statement link(db_, "INSERT INTO batch_link(batch_id, url) VALUES(?1, ?2)");
-    if (!batch.Ok() || !link.Ok()) {
+    if (!batch.Ok()) {
         return fail();
     }
     batch.Bind(1, ToJournalText(account)).Bind(3, JournalNow());
@@ -90,11 +138,8 @@ std::vector<int64_t> DisavowJournal::BeginBatches(const std::string& account,
             return fail();
         }
         ids.push_back(sqlite3_last_insert_rowid(db_.Handle()));
-        link.Bind(1, ids.back());
-        for (const std::string& url : entry.urls) {
-            if (!link.Bind(2, ToJournalText(url)).Run()) {
-                return fail();
-            }
+        if (!InsertLinks(db_, ids.back(), entry.urls)) {
+            return fail();
         }
     }
     return transaction.Commit() ? ids : fail();

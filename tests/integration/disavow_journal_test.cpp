@@ -101,6 +101,30 @@ TEST(JournalDbOpen, AFileThatCannotBeCreatedSaysWhy) {
               "/home/u/.config/brevink/brevink.db");
 }
 
+// The links of a batch are written several to a statement: every size around that step keeps
+// each link once, in its place, in its own batch.
+TEST_F(DisavowJournalTest, EveryBatchKeepsItsLinksInOrderWhateverItsSize) {
+    const std::string chinese = Gb18030(u8"/中文页");
+    std::vector<std::vector<std::string>> urls;
+    for (const size_t size : {1, 49, 50, 51, 99, 100, 101, 1000}) {
+        std::vector<std::string>& batch = urls.emplace_back();
+        for (size_t i = 0; i < size; ++i) {
+            batch.push_back("http://h" + std::to_string(urls.size()) + ".example/" +
+                            std::to_string(i) + (i % 3 == 0 ? chinese : ""));
+        }
+    }
+    std::vector<NewBatch> batches;
+    for (const std::vector<std::string>& batch : urls) {
+        batches.push_back({"www.example-a.com", batch});
+    }
+    const std::vector<int64_t> ids = journal_->BeginBatches("demo", batches);
+    ASSERT_EQ(ids.size(), urls.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(journal_->BatchLinks(ids[i]), urls[i]) << urls[i].size() << " links";
+        EXPECT_EQ(journal_->Batch(ids[i])->linkCount, static_cast<int64_t>(urls[i].size()));
+    }
+}
+
 TEST_F(DisavowJournalTest, ABatchGoesFromPendingToSentFailedOrUnknown) {
     const std::string chinese = Gb18030(u8"http://中文.example/页 ~");
     const std::vector<std::string> urls = {"http://b.com/2", chinese, "http://a.com/1"};
