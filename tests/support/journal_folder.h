@@ -44,10 +44,14 @@ class JournalFolder final {
     std::string folder_;
 };
 
-// A plain connection to the file; closed when it goes.
+// A plain connection to the file; closed when it goes. It waits for the program's own
+// connection (a database thread may be writing) instead of failing at once with SQLITE_BUSY.
 class RawDb final {
   public:
-    explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    explicit RawDb(const std::string& path) {
+        sqlite3_open(path.c_str(), &db_);
+        sqlite3_busy_timeout(db_, 30000);
+    }
     ~RawDb() { sqlite3_close_v2(db_); }
     RawDb(const RawDb&) = delete;
     RawDb& operator=(const RawDb&) = delete;
