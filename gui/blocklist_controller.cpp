@@ -120,10 +120,7 @@ void BlocklistController::Store(const QString& name, std::vector<std::string> na
             status_->setText(QStringLiteral("已从 %1 导入屏蔽名单 %2 个域名").arg(name).arg(count) +
                              report);
             RefreshManager();
-            ReloadMatcher();
-            if (changed_) {
-                changed_();
-            }
+            ReloadMatcher(true);
         });
 }
 
@@ -209,10 +206,7 @@ void BlocklistController::RemoveChosen() {
             }
             status_->setText(QStringLiteral("已删除屏蔽名单 %1").arg(name));
             RefreshManager();
-            ReloadMatcher();
-            if (changed_) {
-                changed_();
-            }
+            ReloadMatcher(true);
         });
 }
 
@@ -223,7 +217,7 @@ std::function<bool(std::string_view host)> BlocklistController::Matcher() const 
     };
 }
 
-void BlocklistController::ReloadMatcher() {
+void BlocklistController::ReloadMatcher(bool changed) {
     PostToDatabase<std::shared_ptr<const DomainList>>(
         database_, this, false,
         [](JournalDb* db, const std::string&) -> std::shared_ptr<const DomainList> {
@@ -234,8 +228,11 @@ void BlocklistController::ReloadMatcher() {
             }
             return list;
         },
-        [lists = lists_](std::shared_ptr<const DomainList> list) {
-            lists->store(std::move(list));
+        [this, changed](std::shared_ptr<const DomainList> list) {
+            lists_->store(std::move(list));
+            if (changed && changed_) {
+                changed_();
+            }
         });
 }
 

@@ -32,7 +32,8 @@ class BlocklistController final : public QObject {
     BlocklistController(const BlocklistController&) = delete;
     BlocklistController& operator=(const BlocklistController&) = delete;
 
-    // Runs after each change of the lists (an import, a removal), on the UI thread.
+    // Runs after each change of the lists (an import, a removal), on the UI thread, once the
+    // matcher answers from the changed lists.
     void SetChangedListener(std::function<void()> changed) { changed_ = std::move(changed); }
 
     // The blocklist rule's question for the runs (any thread): is the host or a parent domain
@@ -46,7 +47,9 @@ class BlocklistController final : public QObject {
     void Store(const QString& name, std::vector<std::string> names, const QString& report);
     void RefreshManager();
     void RemoveChosen();
-    void ReloadMatcher();  // reads every list on the database thread
+    // Reads every list on the database thread; `changed`: the lists were changed, and the
+    // listener is told once the matcher answers from them.
+    void ReloadMatcher(bool changed = false);
 
     QWidget* window_;
     QLabel* status_;

@@ -115,15 +115,17 @@ void MainWindow::MakeControllers() {
         view->ShowDomains(ids);
     });
     risk_ = std::make_unique<RiskController>(this, globals_, controls_, model);
+    blocklist_->SetChangedListener([risk = risk_.get()] { risk->Rescore(); });
     query_->SetPagesListener(
         [history = history_.get()](const QueryStart& start, const QueryProgress& progress) {
             history->OnPagesDone(start, progress);
         });
-    query_->SetEndListener(
-        [disavow = disavow_.get(), history = history_.get()](const std::string& site) {
-            disavow->OnQueryEnded(site);
-            history->OnQueryEnded();
-        });
+    query_->SetEndListener([disavow = disavow_.get(), history = history_.get(),
+                            risk = risk_.get()](const std::string& site) {
+        disavow->OnQueryEnded(site);
+        history->OnQueryEnded();
+        risk->OnQueryEnded();
+    });
 }
 
 LinkModel& MainWindow::linkModel() {

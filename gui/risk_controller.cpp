@@ -2,16 +2,22 @@
 
 #include <QInputDialog>
 #include <QLabel>
+#include <utility>
 
 #include "gui/link_model.h"
 #include "gui/window_state.h"
+#include "runs/risk_pass.h"
 #include "table/risk_ticks.h"
 
 namespace brevink {
 
 RiskController::RiskController(QWidget* window, Globals& globals,
                                const MainWindowControls& controls, LinkModel& model)
-    : window_(window), globals_(globals), controls_(controls), model_(model) {
+    : window_(window),
+      globals_(globals),
+      controls_(controls),
+      model_(model),
+      rescore_(controls.status, QStringLiteral("风险分数正在重新计算")) {
     connect(controls_.links.menu.tickRisk, &QAction::triggered, this, [this] { AskScore(); });
     if (!globals_.riskRulesProblem.empty()) {
         controls_.status->setText(QString::fromStdString(globals_.riskRulesProblem));
@@ -50,6 +56,38 @@ void RiskController::TickAtLeast(int score) {
         }
     }
     controls_.status->setText(text);
+}
+
+void RiskController::Rescore() {
+    LinkTableState& state = globals_.table;
+    if (state.QueryRunning.load()) {
+        rescoreAfterQuery_ = true;  // the run's own passes may have read the old lists
+        return;
+    }
+    if (!globals_.riskScorer || state.LinkRecords.RecordTotal() == 0) {
+        return;
+    }
+    rescore_.Stop();
+    const RiskPassInputs inputs{.scorer = globals_.riskScorer,
+                                .blocklisted = globals_.blocklisted,
+                                .titlesLooked = state.RiskTitlesLooked.load(),
+                                .ranksLooked = state.RiskRanksLooked.load()};
+    rescore_.Start(this, [this, inputs](std::stop_token stop, FileJob::Progress&) {
+        const bool scored = RunRiskPass(globals_.table.LinkRecords, inputs, stop);
+        return FileJob::Finish([this, scored] {
+            if (scored) {
+                model_.FlushToView();
+                controls_.status->setText(controls_.status->text() +
+                                          QStringLiteral("；风险分数已按屏蔽名单重新计算"));
+            }
+        });
+    });
+}
+
+void RiskController::OnQueryEnded() {
+    if (std::exchange(rescoreAfterQuery_, false)) {
+        Rescore();
+    }
 }
 
 }  // namespace brevink

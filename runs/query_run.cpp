@@ -106,6 +106,8 @@ void ScoreRisk(LinkTableState& state, const QueryRunInputs& inputs, const QueryP
     if (stop.stop_requested() || (afterLookups && !risk.titlesLooked && !risk.ranksLooked)) {
         return;
     }
+    state.RiskTitlesLooked.store(risk.titlesLooked);
+    state.RiskRanksLooked.store(risk.ranksLooked);
     RunRiskPass(state.LinkRecords, risk, stop);
 }
 

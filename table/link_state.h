@@ -32,6 +32,10 @@ struct LinkTableState {
     // Our own flags: a run is adding rows (page phase) / a run is in progress at all.
     std::atomic<bool> PagePhase{false};
     std::atomic<bool> QueryRunning{false};
+    // What the last risk pass of the rows knew: every title / every rank was asked for. A pass
+    // run again later (the blocklists changed) scores with the same knowledge.
+    std::atomic<bool> RiskTitlesLooked{false};
+    std::atomic<bool> RiskRanksLooked{false};
     // The direction of each column's last sort (true: ascending), by column; all start false.
     std::array<bool, kLinkColumns> SortAscending{};
     OrderScratch OrderMemory;  // of the sort and the filter

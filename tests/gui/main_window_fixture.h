@@ -4,6 +4,7 @@
 // status line found by their form names and used as the user uses them, the "提示" messages
 // found among the window's boxes, and the sandbox as the platform when a test needs one.
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -125,6 +126,14 @@ class MainWindowTest : public ::testing::Test {
             }
         }
         ADD_FAILURE() << "no menu entry " << entry;
+    }
+    // The popup menu's entry that opens a file dialog, answered with `path`.
+    void AnswerFileDialog(const char* entry, const char* dialogName, const std::string& path) {
+        Trigger(entry);
+        auto* dialog = Control<QFileDialog>(window.get(), dialogName);
+        ASSERT_NE(dialog, nullptr) << dialogName;
+        dialog->selectFile(QString::fromStdString(path));
+        static_cast<QDialog*>(dialog)->accept();
     }
     // Exactly these rows selected.
     void Select(const std::vector<int>& rows) {

@@ -3,8 +3,10 @@
 // kept host's row; a rules file that was not used is named on the status line.
 #include <QInputDialog>
 #include <QTest>
+#include <fstream>
 
 #include "gui/main_window_fixture.h"
+#include "runs/risk_rules_file.h"
 #include "support/risk_rule_bit.h"
 #include "web/profile_file.h"
 
@@ -114,6 +116,42 @@ TEST_F(RiskGuiTest, WithNoScoresTheStatusLineSaysSo) {
     TickAtLeast(60, 60);
     EXPECT_EQ(TicksShown(), (std::vector<int>{0, 0}));
     EXPECT_EQ(Status(), QStringLiteral("外链尚未评分：查询完成后才有风险分数"));
+}
+
+// The blocklist rule reads the lists in force: a list imported or removed after the rows were
+// scored scores them again (on a worker), the listed host's rows alone gaining the reason.
+TEST_F(RiskGuiTest, ABlocklistChangeScoresTheRowsAgain) {
+    LoadRiskRules(globals);
+    FillScored({0, 0, 0});
+    const uint64_t listed = Bit("blocklist");
+    const auto reasons = [&] {
+        return links().Read([](const LinkTable& rows) {
+            std::vector<uint64_t> all;
+            for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
+                all.push_back(rows.RowById(id).riskReasons);
+            }
+            return all;
+        });
+    };
+    const std::string list = Path("spam.txt");
+    std::ofstream(list, std::ios::binary) << "domain: r1.example\n";
+    AnswerFileDialog("导入屏蔽名单…", "对话框_导入屏蔽名单", list);
+    ASSERT_TRUE(WaitFor([&] { return (reasons()[1] & listed) != 0; }));
+    EXPECT_EQ(reasons()[0] & listed, 0u);
+    EXPECT_EQ(reasons()[2] & listed, 0u);
+    ASSERT_TRUE(WaitFor([&] {
+        return Status().endsWith(QStringLiteral("风险分数已按屏蔽名单重新计算"));
+    })) << Status().toStdString();
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("已从 spam.txt 导入屏蔽名单 1 个域名")))
+        << Status().toStdString();
+    const int score = links().Read([](const LinkTable& rows) { return rows.RowById(1).risk; });
+    EXPECT_GE(score, 60);
+    EXPECT_EQ(Column(kRiskColumn)[1], std::to_string(score));  // the list shows the new score
+
+    std::ofstream(list, std::ios::binary) << "domain: r2.example\n";  // replaces the list
+    AnswerFileDialog("导入屏蔽名单…", "对话框_导入屏蔽名单", list);
+    ASSERT_TRUE(WaitFor([&] { return (reasons()[2] & listed) != 0; }));
+    EXPECT_EQ(reasons()[1] & listed, 0u);
 }
 
 TEST(RiskRulesStatus, AnUnusedRulesFileIsNamedOnTheStatusLine) {

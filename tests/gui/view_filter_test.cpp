@@ -31,13 +31,6 @@ class ViewFilterWindowTest : public test::DisavowWindowTest {
         }
         return urls;
     }
-    void AnswerFileDialog(const char* entry, const char* dialogName, const std::string& path) {
-        Trigger(entry);
-        auto* dialog = Control<QFileDialog>(window.get(), dialogName);
-        ASSERT_NE(dialog, nullptr) << dialogName;
-        dialog->selectFile(QString::fromStdString(path));
-        static_cast<QDialog*>(dialog)->accept();
-    }
 };
 
 TEST_F(ViewFilterWindowTest, AHiddenTickedRowIsStillDisavowedAndTheQuestionSaysSo) {
