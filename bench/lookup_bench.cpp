@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
                 lookupSeconds, floorSeconds, lookupSeconds / floorSeconds);
     std::printf("threads            %d before the run, peak %d during it (sampler left out)\n",
                 threadsBefore, peakThreads.load() - 1);
-    std::printf("titles written     %d (page requests %lld)\n", titled, sandbox.Count("page"));
+    // The sandbox serves one linking page in eight without a title.
+    std::printf("titles written     %d (page requests %lld; 1 page in 8 has none)\n", titled,
+                sandbox.Count("page"));
     std::printf("rank requests      %lld for %zu distinct hosts\n", sandbox.Count("rank"),
                 hosts.size());
     std::fflush(stdout);
