@@ -119,8 +119,10 @@ class Bench {
         figures.handler.push_back(MsSince(timer));
         QElapsedTimer guard;
         guard.start();
+        // Waits for events (the 10 ms timer ticks meanwhile): spinning would count as the UI
+        // thread's CPU while a worker answers.
         while (!(done() && paint_.Painted()) && guard.elapsed() < kHangGuardMs) {
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         figures.whole.push_back(MsSince(timer));
         figures.wholeCpu.push_back(ThreadCpuMs() - cpu);

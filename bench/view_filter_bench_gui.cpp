@@ -17,6 +17,7 @@
 //   build-xxx/bench/view_filter_bench_gui [rows] [rounds] [baseline: 1 or 0]
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
@@ -74,8 +75,10 @@ class Bench {
         figures.handler.push_back(MsSince(timer));
         QElapsedTimer guard;
         guard.start();
+        // Waits for events (the 10 ms timer ticks meanwhile): spinning would count as the UI
+        // thread's CPU while a worker answers.
         while (!(done() && paint_.Painted()) && guard.elapsed() < kHangGuardMs) {
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         figures.whole.push_back(MsSince(timer));
         figures.wholeCpu.push_back(ThreadCpuMs() - cpu);
