@@ -57,19 +57,12 @@ LinkRow LinkTable::Row(size_t position) const {
 
 LinkRow LinkTable::RowById(uint32_t id) const {
     const Record& record = RecordOf(id);
-    LinkRow row;
-    row.id = id;
+    LinkRow row = FactsById(id);
     std::string_view texts[2];
     ReadPacked(record.text, texts, 2);
     row.url = UrlText(hosts_.OriginText(record.origin), texts[0]);
     row.anchor = texts[1];
     ReadPacked(record.title, &row.title, 1);
-    row.rank = record.rank;
-    row.marks = record.marks;
-    row.hostId = hosts_.HostOfOrigin(record.origin);
-    row.domainId = hosts_.DomainOfHost(row.hostId);
-    row.risk = record.risk == 255 ? -1 : record.risk;
-    row.riskReasons = record.riskReasons;
     return row;
 }
 
@@ -179,7 +172,7 @@ void LinkTable::Append(const std::vector<InboundLink>& links) {
         record.text = StorePacked(texts_, {rest, link.anchor});
         if (viewOn()) {
             allOrder_.push_back(id);
-            const bool shown = view_(RowById(id));
+            const bool shown = view_(FactsById(id));
             passes_.push_back(shown);
             positionOf_.push_back(shown ? static_cast<uint32_t>(order_.size()) : UINT32_MAX);
             if (shown) {
@@ -380,7 +373,7 @@ LinkTable::ViewFill LinkTable::FillView(uint64_t ticket, size_t records) {
     const size_t end = std::min(records_, nextFilled_ + records);
     for (; nextFilled_ < end; ++nextFilled_) {
         const auto id = static_cast<uint32_t>(nextFilled_);
-        nextPasses_[id] = nextView_(RowById(id));
+        nextPasses_[id] = nextView_(FactsById(id));
     }
     return nextFilled_ < records_ ? ViewFill::More : ViewFill::Filled;
 }
@@ -393,7 +386,7 @@ bool LinkTable::ShowView(uint64_t ticket) {
     nextPasses_.resize(records_, false);
     for (; nextFilled_ < records_; ++nextFilled_) {  // rows that came after the last slice
         const auto id = static_cast<uint32_t>(nextFilled_);
-        nextPasses_[id] = nextView_(RowById(id));
+        nextPasses_[id] = nextView_(FactsById(id));
     }
     if (!viewOn()) {
         allOrder_ = order_;
@@ -435,16 +428,29 @@ void LinkTable::ShowPassing() {
 
 void LinkTable::Reask(uint32_t id) {
     if (viewOn() && id < passes_.size()) {
-        passes_[id] = view_(RowById(id));
+        passes_[id] = view_(FactsById(id));
     }
     if (nextView_ && id < nextFilled_) {
-        nextPasses_[id] = nextView_(RowById(id));
+        nextPasses_[id] = nextView_(FactsById(id));
     }
 }
 
 void LinkTable::Changed(uint32_t id) {
     Reask(id);
     MarkChanged(PositionOf(id));
+}
+
+LinkRow LinkTable::FactsById(uint32_t id) const {
+    const Record& record = RecordOf(id);
+    LinkRow row;
+    row.id = id;
+    row.rank = record.rank;
+    row.marks = record.marks;
+    row.hostId = hosts_.HostOfOrigin(record.origin);
+    row.domainId = hosts_.DomainOfHost(row.hostId);
+    row.risk = record.risk == 255 ? -1 : record.risk;
+    row.riskReasons = record.riskReasons;
+    return row;
 }
 
 void LinkTable::MarkChanged(size_t position) {

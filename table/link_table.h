@@ -158,7 +158,8 @@ class LinkTable final {
     // The record at `index` of the full order, hidden records included (inside Read only).
     uint32_t AllIdAt(size_t index) const { return viewOn() ? allOrder_[index] : order_[index]; }
     bool ViewFiltered() const { return viewOn(); }  // inside Read only
-    // Shows the records that pass `shown` (every record when empty), in the current order, for
+    // Shows the records that pass `shown` (every record when empty; it is given FactsById's row,
+    // without texts), in the current order, for
     // the generation given; each record's answer is kept and asked again whenever the record
     // changes (its ticks, marks, risk, title or rank) and for rows appended, and each new order
     // shows the records whose answer is yes then. False (nothing changed) when the generation has
@@ -177,6 +178,10 @@ class LinkTable final {
     // it has changed since).
     // Returns how many ticks changed; none when the generation has changed.
     std::optional<size_t> TickIds(TickOp op, std::span<const uint32_t> ids, uint64_t generation);
+    // The record with id `id` without its texts (url, anchor and title empty): its marks, rank,
+    // risk and host ids, read from the record alone (inside Read only). What the view filter's
+    // tests and the tick count read, a fraction of a full row's cost.
+    LinkRow FactsById(uint32_t id) const;
 
   private:
     struct Record;

@@ -54,7 +54,7 @@ std::vector<uint32_t> TickedIds(const LinkTable& table, uint64_t& generation) {
         generation = rows.GenerationRead();
         for (size_t index = 0; index < rows.RecordCount(); ++index) {
             const uint32_t id = rows.AllIdAt(index);
-            if (rows.RowById(id).checked()) {
+            if (rows.FactsById(id).checked()) {
                 ids.push_back(id);
             }
         }
@@ -105,7 +105,7 @@ TickCount CountTicks(const LinkTable& table) {
             count.shown = rows.Size();
             count.filtered = rows.ViewFiltered();
             for (size_t id = first; id < std::min(end, first + kRecordsPerHold); ++id) {
-                if (rows.RowById(static_cast<uint32_t>(id)).checked()) {
+                if (rows.FactsById(static_cast<uint32_t>(id)).checked()) {
                     ++count.ticked;
                     count.shownTicked +=
                         rows.PositionOf(static_cast<uint32_t>(id)) != LinkTable::kHiddenRow ? 1 : 0;
