@@ -159,17 +159,21 @@ void ViewFilterController::Choose(ViewChoice choice) {
                            fill = table.FillView(ticket, kViewRecordsPerHold);
                        }
                        return [this, ticket, choice, filled = fill == LinkTable::ViewFill::Filled] {
-                           if (ticket != making_) {
-                               return;  // another choice came after it
-                           }
-                           making_ = 0;
-                           const bool shown = filled && model_.ShowView(ticket);
-                           Shown(choice, shown);
-                           if (!shown) {
-                               status_->setText(QStringLiteral("视图未切换：列表已被新的查询替换"));
-                           }
+                           OnMade(choice, ticket, filled);
                        };
                    });
+}
+
+void ViewFilterController::OnMade(const ViewChoice& choice, uint64_t ticket, bool filled) {
+    if (ticket != making_) {
+        return;  // another choice came after it
+    }
+    making_ = 0;
+    const bool shown = filled && model_.ShowView(ticket);
+    Shown(choice, shown);
+    if (!shown) {
+        status_->setText(QStringLiteral("视图未切换：列表已被新的查询替换"));
+    }
 }
 
 void ViewFilterController::Shown(const ViewChoice& choice, bool applied) {

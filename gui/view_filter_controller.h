@@ -44,6 +44,8 @@ class ViewFilterController final : public QObject {
     void OnEntry(QAction* entry);
     void AskRisk();
     void OnModelReset();
+    // The worker has asked every record for the view of `ticket` (`filled`), or stopped.
+    void OnMade(const ViewChoice& choice, uint64_t ticket, bool filled);
     // The choice is on screen (the menu and the status line follow), or was refused.
     void Shown(const ViewChoice& choice, bool applied);
 
