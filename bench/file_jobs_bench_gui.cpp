@@ -7,9 +7,10 @@
 //   - Ctrl+A and Ctrl+C of every row (the text made on the worker, then the clipboard).
 // Per command: the UI stall, the longest gap between two ticks of a 5 ms timer on the UI thread
 // that also reads the table as the list's painting does (from just before the command to 30 ms
-// after its last word on the status line), and the wall time from the command to that word.
-// Reference: the same timer over an idle second (the stall figure's floor). Commands are
-// interleaved round by round. Peak memory (VmHWM) at the end.
+// after its last word on the status line), and the wall time from the command to that word,
+// and the UI thread's CPU time over it. Reference: the same timer over an idle second (the stall
+// figure's floor). Commands are interleaved round by round; min / median / max, then every
+// round. Peak memory (VmHWM) at the end.
 //
 //   build/bench/file_jobs_bench_gui [rows] [rounds]
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "bench/bench_rows.h"
+#include "bench/ui_stall.h"
 #include "gui/export_dialog.h"
 #include "gui/link_list_view.h"
 #include "gui/link_model.h"
@@ -50,6 +52,7 @@ struct Figures {
     QString doneText;  // the status line starts with it when the command is over
     std::vector<double> stall = {};
     std::vector<double> wall = {};
+    std::vector<double> cpu = {};  // the UI thread's, over the same span as the wall time
 };
 
 std::string Cell(std::vector<double> values) {
@@ -205,9 +208,11 @@ int main(int argc, char** argv) {
             status->clear();
             double stall = 0;
             double wall = 0;
+            const double cpu = bench::ThreadCpuMs();
             Measure(
                 table, command.command, [&] { return status->text().startsWith(command.doneText); },
                 0, stall, wall);
+            command.cpu.push_back(bench::ThreadCpuMs() - cpu);
             command.stall.push_back(stall);
             command.wall.push_back(wall);
             bench::Wait(50);
@@ -218,12 +223,19 @@ int main(int argc, char** argv) {
         idleStall.push_back(stall);
     }
     std::printf("%d rows, %d rounds (ms, min / median / max)\n\n", rows, rounds);
-    std::printf("| command | UI stall | command to its last word |\n|---|---|---|\n");
+    std::printf(
+        "| command | UI stall | command to its last word | UI CPU (with the timer's reads) |\n"
+        "|---|---|---|---|\n");
     for (const Figures& command : commands) {
-        std::printf("| %s | %s | %s |\n", command.name, Cell(command.stall).c_str(),
-                    Cell(command.wall).c_str());
+        std::printf("| %s | %s | %s | %s |\n", command.name, Cell(command.stall).c_str(),
+                    Cell(command.wall).c_str(), Cell(command.cpu).c_str());
     }
-    std::printf("| reference: idle, 1 s | %s | - |\n", Cell(idleStall).c_str());
+    std::printf("| reference: idle, 1 s | %s | - | - |\n", Cell(idleStall).c_str());
+    std::printf("\nEvery round, UI stall / UI CPU (ms):\n\n");
+    for (const Figures& command : commands) {
+        std::printf("- %s: %s\n", command.name,
+                    bench::PerRound(command.stall, command.cpu).c_str());
+    }
     std::printf("\npeak memory (VmHWM) %ld MB\n", PeakKb() / 1024);
     return 0;
 }

@@ -2,8 +2,9 @@
 // a click on a column header, and "过 滤" in the filter window. Per command and round:
 //   - the UI thread's longest stall: the longest gap between two ticks of a 10 ms timer from
 //     before the click to after the repaint;
-//   - the whole command: from the click to the end of the list's repaint (wall time), the UI
-//     thread's CPU time over the same span, and the part spent inside the click handler;
+//   - the whole command: from the click to the end of the list's repaint (wall time; for the
+//     filter, the repaint after the worker's answer is applied), the UI thread's CPU time over
+//     the same span, and the part spent inside the click handler;
 //   - the new order alone as the command computes it (SortedOrder; FilterTable's partition),
 //     against its reference in the same round: std::stable_sort / std::stable_partition of
 //     the ids by the same key or predicate, read from the same table record by record
@@ -13,7 +14,8 @@
 // round 1's first command is the first header click after it: cold, as the user's is. Each
 // command is given before its two order computations (ours, the reference), so the bench never
 // warms the memory a command then uses; reference and subject alternate which goes first.
-// Figures are min / median / max over the rounds, in milliseconds.
+// Figures are min / median / max over the rounds, in milliseconds, and then the UI stall and UI
+// CPU of every command in every round.
 //
 //   build-xxx/bench/sort_filter_bench_gui [rows] [rounds]
 #include <QAbstractItemView>
@@ -22,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -98,10 +101,14 @@ class Bench {
             ->setText(QString::fromLatin1(kKeyword));
         filter_->findChild<QRadioButton*>(QStringLiteral("单选框_外链URL"))->setChecked(true);
         filterButton_ = filter_->findChild<QPushButton*>(QStringLiteral("按钮1"));
+        result_ = filter_->findChild<QLabel*>(QStringLiteral("标签_结果"));
     }
 
-    // One command as the user gives it, timed to the repainted list.
-    void Command(const std::function<void()>& click, Figures& figures) {
+    // One command as the user gives it, timed to the repainted list after `done` (the filter's
+    // worker has answered).
+    void Command(
+        const std::function<void()>& click, Figures& figures,
+        const std::function<bool()>& done = [] { return true; }) {
         meter_.Start();
         Wait(30);  // the timer ticks at its pace before the click
         paint_.Arm();
@@ -112,8 +119,10 @@ class Bench {
         figures.handler.push_back(MsSince(timer));
         QElapsedTimer guard;
         guard.start();
-        while (!paint_.Painted() && guard.elapsed() < kHangGuardMs) {
-            QCoreApplication::processEvents();
+        // Waits for events (the 10 ms timer ticks meanwhile): spinning would count as the UI
+        // thread's CPU while a worker answers.
+        while (!(done() && paint_.Painted()) && guard.elapsed() < kHangGuardMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         figures.whole.push_back(MsSince(timer));
         figures.wholeCpu.push_back(ThreadCpuMs() - cpu);
@@ -133,7 +142,13 @@ class Bench {
                             Qt::NoModifier);
         QCoreApplication::sendEvent(header, &release);
     }
-    void ClickFilter() { filterButton_->click(); }
+    // The filter window's result line is emptied first: the filter has answered when it says
+    // something again.
+    void ClickFilter() {
+        result_->clear();
+        filterButton_->click();
+    }
+    bool FilterAnswered() const { return !result_->text().isEmpty(); }
     // The list's column header (a tree view's header, a table view's horizontal one).
     QHeaderView* ColumnHeader() const {
         for (QHeaderView* header : view_->findChildren<QHeaderView*>()) {
@@ -209,6 +224,7 @@ class Bench {
     StallMeter meter_;
     FilterWindow* filter_ = nullptr;
     QPushButton* filterButton_ = nullptr;
+    QLabel* result_ = nullptr;
     std::vector<uint32_t> sink_;
 };
 
@@ -254,10 +270,12 @@ int main(int argc, char** argv) {
         for (int command = 0; command < 5; ++command) {
             Figures& f = figures[static_cast<size_t>(command)];
             const int column = columns[command];
-            bench.Command(
-                column == 0 ? std::function<void()>([&] { bench.ClickFilter(); })
-                            : [&] { bench.ClickHeader(column); },
-                f);
+            if (column == 0) {
+                bench.Command([&] { bench.ClickFilter(); }, f,
+                              [&] { return bench.FilterAnswered(); });
+            } else {
+                bench.Command([&] { bench.ClickHeader(column); }, f);
+            }
             const auto ours = [&] {
                 f.ours.push_back(column == 0 ? bench.OursFilter() : bench.OursSort(column));
             };
@@ -290,6 +308,11 @@ int main(int argc, char** argv) {
                     Cell(f.stall).c_str(), Cell(f.whole).c_str(), Cell(f.wholeCpu).c_str(),
                     Cell(f.handler).c_str(), Cell(f.ours).c_str(), Cell(f.reference).c_str(),
                     SpreadOf(f.ours).median / SpreadOf(f.reference).median);
+    }
+    std::printf("\nEvery round, UI stall / UI CPU of the whole command (ms):\n\n");
+    for (int command = 0; command < 5; ++command) {
+        const Figures& f = figures[static_cast<size_t>(command)];
+        std::printf("- %s: %s\n", names[command], PerRound(f.stall, f.wholeCpu).c_str());
     }
     return 0;
 }

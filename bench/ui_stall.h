@@ -89,4 +89,16 @@ inline std::string Cell(const std::vector<double>& values) {
     return text;
 }
 
+// Round by round: "stall / cpu" of each round, separated by commas (every round, not a median).
+inline std::string PerRound(const std::vector<double>& stall, const std::vector<double>& cpu) {
+    std::string text;
+    for (size_t round = 0; round < stall.size() && round < cpu.size(); ++round) {
+        char cell[48];
+        std::snprintf(cell, sizeof cell, "%s%.1f / %.1f", round == 0 ? "" : ", ", stall[round],
+                      cpu[round]);
+        text += cell;
+    }
+    return text;
+}
+
 }  // namespace brevink::bench

@@ -3,7 +3,9 @@
 // round, in ms:
 //   - the UI thread's longest stall (gaps of a 10 ms timer) from before the click to after the
 //     list's repaint;
-//   - the click handler (the UI thread busy at once) and the whole command to the repaint.
+//   - the click handler (the UI thread busy at once), the whole command to the repaint (after
+//     the view made on a worker is shown) and the UI thread's CPU time over it.
+// min / median / max, then the stall and the UI CPU of every round.
 // Commands: 只显示新外链 and back to every row, 只显示已勾选的外链 and back; and, as the
 // baseline, the way 只显示新外链 worked before the view filter: every row of the view hidden or
 // shown one by one (QTableView::setRowHidden), and all shown again. Round 1 is the first
@@ -15,6 +17,8 @@
 //   build-xxx/bench/view_filter_bench_gui [rows] [rounds] [baseline: 1 or 0]
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -38,7 +42,7 @@ namespace {
 constexpr int kHangGuardMs = 120000;
 
 struct Figures {
-    std::vector<double> stall, handler, whole;
+    std::vector<double> stall, handler, whole, wholeCpu;
 };
 
 class Bench {
@@ -47,22 +51,37 @@ class Bench {
         : table_(table),
           view_(window.findChild<QTableView*>(QStringLiteral("超级列表框1"))),
           menu_(window.findChild<QMenu*>(QStringLiteral("菜单_超列右键菜单"))),
+          status_(window.findChild<QLabel*>(QStringLiteral("标签_状态"))),
           paint_(view_->viewport()) {}
 
-    void Command(const std::function<void()>& click, Figures& figures) {
+    // The status line names the view: it is on screen.
+    std::function<bool()> Says(const char* view) const {
+        return [this, text = QString::fromUtf8(view) + QStringLiteral("；")] {
+            return status_->text().startsWith(text);
+        };
+    }
+
+    // One command, timed to the list's repaint after `done` (a view made on a worker is shown).
+    void Command(
+        const std::function<void()>& click, Figures& figures,
+        const std::function<bool()>& done = [] { return true; }) {
         meter_.Start();
         Wait(30);
         paint_.Arm();
         QElapsedTimer timer;
         timer.start();
+        const double cpu = ThreadCpuMs();
         click();
         figures.handler.push_back(MsSince(timer));
         QElapsedTimer guard;
         guard.start();
-        while (!paint_.Painted() && guard.elapsed() < kHangGuardMs) {
-            QCoreApplication::processEvents();
+        // Waits for events (the 10 ms timer ticks meanwhile): spinning would count as the UI
+        // thread's CPU while a worker answers.
+        while (!(done() && paint_.Painted()) && guard.elapsed() < kHangGuardMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         figures.whole.push_back(MsSince(timer));
+        figures.wholeCpu.push_back(ThreadCpuMs() - cpu);
         Wait(30);
         figures.stall.push_back(meter_.Stop());
     }
@@ -92,6 +111,7 @@ class Bench {
     LinkTable& table_;
     QTableView* view_;
     QMenu* menu_;
+    QLabel* status_;
     PaintWatch paint_;
     StallMeter meter_;
 };
@@ -132,9 +152,10 @@ int main(int argc, char** argv) {
                            "before: all rows shown again"};
     std::vector<Figures> figures(std::size(names));
     const auto viewFilter = [&] {
-        bench.Command([&] { bench.Pick("只显示新外链"); }, figures[0]);
+        bench.Command([&] { bench.Pick("只显示新外链"); }, figures[0], bench.Says("只显示新外链"));
         bench.Command([&] { bench.Pick("显示全部外链"); }, figures[1]);
-        bench.Command([&] { bench.Pick("只显示已勾选的外链"); }, figures[2]);
+        bench.Command([&] { bench.Pick("只显示已勾选的外链"); }, figures[2],
+                      bench.Says("只显示已勾选的外链"));
         bench.Command([&] { bench.Pick("显示全部外链"); }, figures[3]);
     };
     const auto rowByRow = [&] {
@@ -155,14 +176,23 @@ int main(int argc, char** argv) {
     }
 
     std::printf("%d rows, %d rounds, min / median / max in ms\n\n", rows, rounds);
-    std::printf("| command | UI stall | click handler | whole command |\n|---|---|---|---|\n");
+    std::printf(
+        "| command | UI stall | click handler | whole command | its UI CPU |\n"
+        "|---|---|---|---|---|\n");
     for (size_t command = 0; command < std::size(names); ++command) {
         const Figures& f = figures[command];
         if (f.stall.empty()) {
             continue;
         }
-        std::printf("| %s | %s | %s | %s |\n", names[command], Cell(f.stall).c_str(),
-                    Cell(f.handler).c_str(), Cell(f.whole).c_str());
+        std::printf("| %s | %s | %s | %s | %s |\n", names[command], Cell(f.stall).c_str(),
+                    Cell(f.handler).c_str(), Cell(f.whole).c_str(), Cell(f.wholeCpu).c_str());
+    }
+    std::printf("\nEvery round, UI stall / UI CPU of the whole command (ms):\n\n");
+    for (size_t command = 0; command < std::size(names); ++command) {
+        const Figures& f = figures[command];
+        if (!f.stall.empty()) {
+            std::printf("- %s: %s\n", names[command], PerRound(f.stall, f.wholeCpu).c_str());
+        }
     }
     return 0;
 }

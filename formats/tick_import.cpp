@@ -1,6 +1,8 @@
 #include "formats/tick_import.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include "formats/csv_record.h"
 #include "formats/listed_names.h"
@@ -261,25 +263,24 @@ RowsFound FindNamedRows(const LinkTable& table, const TickList& list, std::stop_
 }
 
 TickImport TickRowsFound(LinkTable& table, const RowsFound& found) {
+    constexpr size_t kIdsPerHold = 16384;
     TickImport result;
     if (!found.complete) {
         return result;
     }
-    const bool current = table.Read([&](const LinkTable& rows) {
-        if (rows.GenerationRead() != found.generation) {
-            return false;
+    const std::span<const uint32_t> ids = found.ids;
+    for (size_t first = 0; first < ids.size(); first += kIdsPerHold) {
+        table.LetWaitersIn();
+        const std::optional<size_t> changed = table.TickIds(
+            TickOp::Check, ids.subspan(first, std::min(kIdsPerHold, ids.size() - first)),
+            found.generation);
+        if (!changed) {
+            return {};  // emptied meanwhile: the ticks set so far went with their records
         }
-        for (const uint32_t id : found.ids) {
-            result.newly += rows.RowById(id).checked() ? 0 : 1;
-        }
-        return true;
-    });
-    if (!current) {
-        return {};
+        result.newly += *changed;
     }
     result.matched = found.ids.size();
     result.matchedLines = found.matchedLines;
-    table.TickIds(TickOp::Check, found.ids, found.generation);
     return result;
 }
 

@@ -61,7 +61,8 @@ struct TickImport {
     size_t matchedLines = 0;  // lines of the list that named at least one row
 };
 
-// Ticks the rows found, as one change, unless the table's generation has changed since.
+// Ticks the rows found unless the table's generation has changed since, a slice under the
+// table's lock at a time (the threads waiting for it go first between slices).
 TickImport TickRowsFound(LinkTable& table, const RowsFound& found);
 
 // Both at once, in table generation `generation` (nothing when it has changed).

@@ -84,6 +84,10 @@ class JobSlot final {
 // For work over rows: counts them into `progress` and stops the reading when asked.
 SliceDone CountRowsInto(std::stop_token stop, FileJob::Progress& progress);
 
+// Work over fewer records than this is done at once on the UI thread: a few milliseconds, less
+// than a thread and the wait for it cost.
+inline constexpr size_t kRecordsAtOnce = 20000;
+
 // How often the progress is shown while a job runs.
 inline constexpr int kJobProgressMs = 100;
 

@@ -277,8 +277,8 @@ void LinkIoController::OpenImport() {
                   [this](const QString& path) { Import(path); });
 }
 
-// The list is read and the rows are found on a worker (a big list or table must not freeze the
-// window); the ticks are set here, where sort and filter change the display order.
+// The list is read, the rows are found and ticked and the ticks counted on a worker (a big list
+// or table must not freeze the window); the view is told here.
 void LinkIoController::Import(const QString& path) {
     lastFolder_ = QFileInfo(path).absolutePath();
     if (RefuseDatabaseFile(path, controls_.status)) {
@@ -313,17 +313,20 @@ void LinkIoController::Import(const QString& path) {
                     progress.total = all;
                     progress.done = rows;
                 }));
-            list.reset();  // the names go before the ticks are set
-            return [this, name, report, found] {
-                const TickImport ticked = TickRowsFound(links(), *found);
+            list.reset();  // the names go
+            // Ticked and counted here too: a million ticks take long enough to freeze the window.
+            const TickImport ticked = TickRowsFound(table, *found);
+            const TickCount count = CountTicks(table);
+            return [this, name, report, ticked, count] {
                 model_.FlushToView();
                 counts_.ChangedWith(
                     QStringLiteral("已从 %1 勾选 %2 条外链（新勾选 %3 条），%4 行有匹配")
-                        .arg(name)
-                        .arg(ticked.matched)
-                        .arg(ticked.newly)
-                        .arg(ticked.matchedLines) +
-                    LinesReportText(*report));
+                            .arg(name)
+                            .arg(ticked.matched)
+                            .arg(ticked.newly)
+                            .arg(ticked.matchedLines) +
+                        LinesReportText(*report),
+                    count);
             };
         },
         [this, name](const FileJob::Progress& progress) {

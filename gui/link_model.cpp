@@ -214,8 +214,17 @@ bool LinkModel::ApplyView(LinkTable::RowTest shown, uint64_t generation) {
     if (generation != shownGeneration_) {
         return false;
     }
+    return ResetAround([&] { return table_.SetView(std::move(shown), generation); });
+}
+
+bool LinkModel::ShowView(uint64_t ticket) {
+    FlushToView();
+    return ResetAround([&] { return table_.ShowView(ticket); });
+}
+
+bool LinkModel::ResetAround(const std::function<bool()>& change) {
     beginResetModel();
-    const bool applied = table_.SetView(std::move(shown), generation);
+    const bool applied = change();
     const TableChanges changes = table_.TakeChanges();  // positions before the view are void
     shownRows_ = static_cast<int>(changes.rows);
     shownGeneration_ = changes.generation;

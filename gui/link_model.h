@@ -57,6 +57,9 @@ class LinkModel final : public QAbstractTableModel {
     // with one reset of the view. False when the table has changed generation since
     // `generation` (nothing changed then). UI thread only.
     bool ApplyView(LinkTable::RowTest shown, uint64_t generation);
+    // Shows the view made on a worker with this ticket (LinkTable::BeginView), with one reset of
+    // the view; false when the ticket is void (nothing changed then). UI thread only.
+    bool ShowView(uint64_t ticket);
 
     // Rows marked kMarkSubmitted show grey, with the tooltip that `tip` gives for the record id
     // (called on the UI thread, under the table's lock: it must not touch the table).
@@ -86,6 +89,8 @@ class LinkModel final : public QAbstractTableModel {
   private:
     void OnTableChanged();  // any thread, under the table's lock
     void ArmFlushTimer();
+    // `change` (a new view) between the begin and end of a reset of the view.
+    bool ResetAround(const std::function<bool()>& change);
 
     LinkTable& table_;
     std::atomic<bool> flushRequested_{false};

@@ -12,6 +12,7 @@
 #include "gui/link_model.h"
 #include "gui/link_view_keys.h"
 #include "gui/qt_text.h"
+#include "table/filter_table.h"
 #include "table/link_columns.h"
 #include "table/sort_table.h"
 #include "table/tick_commands.h"
@@ -28,7 +29,11 @@ bool StartsWithScheme(const QString& text) {
 
 TableController::TableController(QWidget* window, Globals& globals,
                                  const MainWindowControls& controls, LinkModel& model)
-    : window_(window), globals_(globals), controls_(controls), model_(model) {
+    : window_(window),
+      globals_(globals),
+      controls_(controls),
+      model_(model),
+      filters_(controls.status, QStringLiteral("正在过滤，请稍候")) {
     ConnectList();
     ConnectMenu();
     // No message, as before: the button is not offered to the user.
@@ -100,15 +105,41 @@ void TableController::OpenFilterWindow() {
     filterWindow_->ShowAtHome();
 }
 
+// The records are matched on a worker (a million URLs take some 100 ms); the UI thread only
+// puts the new order in place, in the order shown then. A small table is matched at once.
 void TableController::OnFilter() {
     if (!CanReorderTable(table())) {
         ShowNotice(filterWindow_, QStringLiteral("全部查询完成后方可以进行过滤！"));
         return;
     }
+    if (filters_.Busy()) {
+        return;
+    }
     const FilterCondition condition = filterWindow_->ChosenCondition();
-    const size_t matched = FilterTable(table(), condition.field, condition.keyword,
-                                       condition.notContaining, ApplyToModel());
-    filterWindow_->ShowMatched(matched);
+    const uint64_t generation = model_.ShownGeneration();  // the rows the user filters
+    if (links().RecordTotal() < kRecordsAtOnce) {
+        ShowFiltered(MatchRecords(links(), generation, condition.field, condition.keyword,
+                                  condition.notContaining));
+        return;
+    }
+    filters_.Start(this,
+                   [this, &table = links(), condition, generation](
+                       std::stop_token stop, FileJob::Progress&) -> FileJob::Finish {
+                       auto matches = std::make_shared<FilterMatches>(
+                           MatchRecords(table, generation, condition.field, condition.keyword,
+                                        condition.notContaining, stop));
+                       return [this, matches] { ShowFiltered(*matches); };
+                   });
+}
+
+void TableController::ShowFiltered(const FilterMatches& matches) {
+    const std::optional<size_t> matched =
+        CanReorderTable(table()) ? ApplyMatches(table(), matches, ApplyToModel()) : std::nullopt;
+    if (!matched) {
+        controls_.status->setText(QStringLiteral("过滤未完成：列表已被新的查询替换"));
+    } else if (filterWindow_) {
+        filterWindow_->ShowMatched(*matched);
+    }
 }
 
 OrderApplier TableController::ApplyToModel() {

@@ -1,13 +1,15 @@
 #pragma once
 // The commands on the link list of the main window: the popup menu with the tick commands and
-// the advanced filter; the double click that opens a row's link; the header click that sorts;
-// the hidden export button.
+// the advanced filter (matched on a worker; a second filter while one runs is refused on the
+// status line, and an order found for a table emptied meanwhile is not applied); the double click
+// that opens a row's link; the header click that sorts; the hidden export button.
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 #include <functional>
 
+#include "gui/file_job.h"
 #include "gui/globals.h"
 #include "gui/main_window_controls.h"
 #include "table/sort_table.h"
@@ -18,6 +20,7 @@ namespace brevink {
 
 class FilterWindow;
 class LinkModel;
+struct FilterMatches;
 
 class TableController final : public QObject {
   public:
@@ -38,6 +41,7 @@ class TableController final : public QObject {
     void OnHeader(int column);
     void OpenFilterWindow();
     void OnFilter();
+    void ShowFiltered(const FilterMatches& matches);
     OrderApplier ApplyToModel();
     LinkTableState& table() { return globals_.table; }
     LinkTable& links() { return globals_.table.LinkRecords; }
@@ -47,6 +51,7 @@ class TableController final : public QObject {
     const MainWindowControls& controls_;
     LinkModel& model_;
     QPointer<FilterWindow> filterWindow_;  // deletes itself when closed
+    JobSlot filters_;                      // the records being matched by the filter window
 };
 
 // A "提示" message that does not block: the caller returns at once; the box tells when it is

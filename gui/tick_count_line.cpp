@@ -48,10 +48,14 @@ void TickCountLine::ChangedAfterStatus() {
 }
 
 void TickCountLine::ChangedWith(const QString& message) {
+    ChangedWith(message, CountTicks(table_));
+}
+
+void TickCountLine::ChangedWith(const QString& message, const TickCount& count) {
     timer_.stop();
     afterStatus_ = false;
     sinceShown_.start();
-    status_->setText(message + kSeparator + CountText());
+    status_->setText(message + kSeparator + TickCountText(count));
 }
 
 void TickCountLine::Show() {

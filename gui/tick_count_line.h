@@ -28,6 +28,8 @@ class TickCountLine final : public QObject {
     // Ticks have changed by a command that reports on the status line: its text with the count,
     // now.
     void ChangedWith(const QString& message);
+    // The same with the count already taken (on a worker).
+    void ChangedWith(const QString& message, const TickCount& count);
     // The text on the status line now with the count after it (for a command of another part
     // that wrote its report first), within 100 ms.
     void ChangedAfterStatus();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <utility>
 
+#include "gui/file_job.h"
 #include "gui/link_menu.h"
 #include "gui/link_model.h"
 #include "gui/tick_count_line.h"
@@ -14,6 +15,9 @@
 
 namespace brevink {
 namespace {
+
+// Records asked under one hold of the table's lock while a view is made on a worker.
+constexpr size_t kViewRecordsPerHold = 8192;
 
 QString ViewName(const ViewChoice& choice) {
     switch (choice.mode) {
@@ -129,12 +133,55 @@ void ViewFilterController::ShowDomains(std::vector<uint32_t> domainIds) {
     Choose(std::move(choice));
 }
 
+// A big table is asked on a worker, which the view waits for; a choice made meanwhile replaces
+// it. The test of every row of a million takes long enough to freeze the window.
 void ViewFilterController::Choose(ViewChoice choice) {
-    if (!model_.ApplyView(ViewTest(choice), model_.ShownGeneration())) {
+    LinkTable::RowTest test = ViewTest(choice);
+    LinkTable& table = model_.table();
+    making_ = 0;  // a view being made is void now
+    if (!test || table.RecordTotal() < kRecordsAtOnce) {
+        Shown(choice, model_.ApplyView(std::move(test), model_.ShownGeneration()));
+        return;
+    }
+    const uint64_t ticket = table.BeginView(std::move(test), model_.ShownGeneration());
+    if (ticket == 0) {
+        Shown(choice, false);
+        return;
+    }
+    making_ = ticket;
+    EntryOf(choice.mode)->setChecked(true);
+    status_->setText(QStringLiteral("正在切换视图：") + ViewName(choice));
+    FileJob::Start(this,
+                   [this, &table, ticket, choice](std::stop_token stop,
+                                                  FileJob::Progress&) -> FileJob::Finish {
+                       LinkTable::ViewFill fill = LinkTable::ViewFill::More;
+                       while (fill == LinkTable::ViewFill::More && !stop.stop_requested()) {
+                           fill = table.FillView(ticket, kViewRecordsPerHold);
+                       }
+                       return [this, ticket, choice, filled = fill == LinkTable::ViewFill::Filled] {
+                           OnMade(choice, ticket, filled);
+                       };
+                   });
+}
+
+void ViewFilterController::OnMade(const ViewChoice& choice, uint64_t ticket, bool filled) {
+    if (ticket != making_) {
+        return;  // another choice came after it
+    }
+    making_ = 0;
+    const bool shown = filled && model_.ShowView(ticket);
+    Shown(choice, shown);
+    if (!shown) {
+        status_->setText(QStringLiteral("视图未切换：列表已被新的查询替换"));
+    }
+}
+
+void ViewFilterController::Shown(const ViewChoice& choice, bool applied) {
+    if (!applied) {
         EntryOf(current_.mode)->setChecked(true);
         return;
     }
-    current_ = std::move(choice);
+    current_ = choice;
     EntryOf(current_.mode)->setChecked(true);
     status_->setText(ViewName(current_) + QStringLiteral("；") +
                      TickCountText(CountTicks(model_.table())));

@@ -7,6 +7,7 @@
 // (with "显示 K 行") and says when ticked rows are hidden.
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ class ViewFilterController final : public QObject {
     void ShowDomains(std::vector<uint32_t> domainIds);
     // The view now.
     const ViewChoice& Current() const { return current_; }
-    // Applies `choice`; the menu follows.
+    // Applies `choice`; the menu follows. A big table is asked on a worker: the list shows the
+    // choice when it is ready (a later choice replaces it; a new query voids it).
     void Choose(ViewChoice choice);
 
   private:
@@ -42,6 +44,10 @@ class ViewFilterController final : public QObject {
     void OnEntry(QAction* entry);
     void AskRisk();
     void OnModelReset();
+    // The worker has asked every record for the view of `ticket` (`filled`), or stopped.
+    void OnMade(const ViewChoice& choice, uint64_t ticket, bool filled);
+    // The choice is on screen (the menu and the status line follow), or was refused.
+    void Shown(const ViewChoice& choice, bool applied);
 
     QWidget* window_;
     const LinkMenu& menu_;
@@ -52,6 +58,7 @@ class ViewFilterController final : public QObject {
     std::vector<uint32_t> domains_;  // the last domains chosen
     QPointer<QInputDialog> riskQuestion_;
     std::string settingsPath_;
+    uint64_t making_ = 0;  // the ticket of the view being made on a worker; 0: none
 };
 
 }  // namespace brevink

@@ -24,7 +24,7 @@ bool CopyLinks(const LinkTable& table, uint64_t& generation, SeenLinks& links) {
         bool same = true;
         slice.clear();
         ends.clear();
-        const bool more = table.Read([&](const LinkTable& rows) {
+        const bool more = table.ReadSlice([&](const LinkTable& rows) {
             if (first == 0) {
                 generation = rows.GenerationRead();
                 links.Reserve(rows.RecordCount());

@@ -1,9 +1,7 @@
 #include "runs/risk_pass.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,14 +13,6 @@ namespace brevink {
 namespace {
 
 constexpr size_t kChunk = 4096;  // records per hold of the table's lock
-
-// Between two holds of the table's lock: a reader waiting for it (the list) gets it first. The
-// lock is not fair: a loop that takes it again at once keeps winning against a reader that has
-// to be woken first, chunk after chunk (a yield is not enough when a core is free). A pause of
-// a few tens of microseconds per chunk costs the pass a few per cent.
-void LetReadersIn() {
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-}
 
 // What the host rules need, by host id of the link table: its name, its links, the hosts under
 // its registrable domain, whether it is an IP address or on a blocklist.
@@ -41,8 +31,7 @@ bool CountLinks(const LinkTable& table, uint64_t generation, size_t records, Hos
         if (stop.stop_requested()) {
             return false;
         }
-        LetReadersIn();
-        const bool same = table.Read([&](const LinkTable& rows) {
+        const bool same = table.ReadSlice([&](const LinkTable& rows) {
             if (rows.GenerationRead() != generation) {
                 return false;
             }
@@ -76,8 +65,7 @@ void ReadHosts(const LinkTable& table, const RiskPassInputs& inputs, HostFacts& 
     hostsOfDomain.resize(domainCount, 0);
     // In chunks: a million hosts copied in one hold of the lock would stall the list.
     for (bool more = true; more;) {
-        LetReadersIn();
-        more = table.Read([&](const LinkTable& rows) {
+        more = table.ReadSlice([&](const LinkTable& rows) {
             const size_t hosts = rows.HostCount();
             hostsOfDomain.resize(rows.DomainCount(), 0);
             const size_t end = std::min(hosts, facts.names.size() + kChunk);
@@ -93,8 +81,7 @@ void ReadHosts(const LinkTable& table, const RiskPassInputs& inputs, HostFacts& 
     }
     facts.domainNames.reserve(domainCount);
     for (bool more = true; more;) {
-        LetReadersIn();
-        more = table.Read([&](const LinkTable& rows) {
+        more = table.ReadSlice([&](const LinkTable& rows) {
             const size_t domains = rows.DomainCount();
             const size_t end = std::min(domains, facts.domainNames.size() + kChunk);
             for (auto domain = static_cast<uint32_t>(facts.domainNames.size()); domain < end;
@@ -176,11 +163,11 @@ bool RunRiskPass(LinkTable& table, const RiskPassInputs& inputs, const std::stop
             reasons.push_back(result.reasons);
         },
         [&](size_t) {
+            table.LetWaitersIn();
             table.SetRisk(ids, scores, reasons, generation);
             ids.clear();
             scores.clear();
             reasons.clear();
-            LetReadersIn();
             return !stop.stop_requested();
         },
         kChunk);

@@ -17,7 +17,7 @@ bool EachRecord(const LinkTable& table, uint64_t generation, std::stop_token sto
             return false;
         }
         bool same = true;
-        const bool more = table.Read([&](const LinkTable& rows) {
+        const bool more = table.ReadSlice([&](const LinkTable& rows) {
             same = rows.GenerationRead() == generation;
             const auto end = static_cast<uint32_t>(
                 std::min<size_t>(rows.RecordCount(), size_t{first} + kRecordsPerRead));

@@ -57,19 +57,12 @@ LinkRow LinkTable::Row(size_t position) const {
 
 LinkRow LinkTable::RowById(uint32_t id) const {
     const Record& record = RecordOf(id);
-    LinkRow row;
-    row.id = id;
+    LinkRow row = FactsById(id);
     std::string_view texts[2];
     ReadPacked(record.text, texts, 2);
     row.url = UrlText(hosts_.OriginText(record.origin), texts[0]);
     row.anchor = texts[1];
     ReadPacked(record.title, &row.title, 1);
-    row.rank = record.rank;
-    row.marks = record.marks;
-    row.hostId = hosts_.HostOfOrigin(record.origin);
-    row.domainId = hosts_.DomainOfHost(row.hostId);
-    row.risk = record.risk == 255 ? -1 : record.risk;
-    row.riskReasons = record.riskReasons;
     return row;
 }
 
@@ -126,11 +119,18 @@ void LinkTable::Clear() {
     std::vector<uint32_t> positions;
     std::vector<uint32_t> allOrder;
     RowTest view;
+    RowTest nextView;
+    std::vector<bool> passes;
+    std::vector<bool> nextPasses;
     {
         std::lock_guard lock(mutex_);
-        // A new set of rows starts with every row shown.
+        // A new set of rows starts with every row shown; a view being made is void.
         allOrder.swap(allOrder_);
         view.swap(view_);
+        nextView.swap(nextView_);
+        passes.swap(passes_);
+        nextPasses.swap(nextPasses_);
+        nextFilled_ = 0;
         chunks.swap(chunks_);
         std::swap(texts, texts_);
         std::swap(hosts, hosts_);
@@ -172,7 +172,8 @@ void LinkTable::Append(const std::vector<InboundLink>& links) {
         record.text = StorePacked(texts_, {rest, link.anchor});
         if (viewOn()) {
             allOrder_.push_back(id);
-            const bool shown = view_(RowById(id));
+            const bool shown = view_(FactsById(id));
+            passes_.push_back(shown);
             positionOf_.push_back(shown ? static_cast<uint32_t>(order_.size()) : UINT32_MAX);
             if (shown) {
                 order_.push_back(id);
@@ -197,14 +198,14 @@ void LinkTable::SetTitle(uint32_t id, std::string_view title) {
     }
     Record& record = RecordOf(id);
     record.title = title.empty() ? nullptr : StorePacked(texts_, {title});
-    MarkChanged(PositionOf(id));
+    Changed(id);
 }
 
 void LinkTable::SetRank(uint32_t id, int rank) {
     std::lock_guard lock(mutex_);
     if (id < records_) {
         RecordOf(id).rank = static_cast<int16_t>(std::clamp(rank, -32768, 32767));
-        MarkChanged(PositionOf(id));
+        Changed(id);
     }
 }
 
@@ -222,6 +223,7 @@ void LinkTable::SetRisk(std::span<const uint32_t> ids, std::span<const uint8_t> 
             Record& record = RecordOf(ids[i]);
             record.risk = scores[i];
             record.riskReasons = reasons[i];
+            Reask(ids[i]);
             const size_t position = PositionOf(ids[i]);
             if (position != kHiddenRow) {
                 first = std::min(first, position);
@@ -253,6 +255,7 @@ void LinkTable::Tick(TickOp op, const std::vector<size_t>* positions, uint64_t g
         // Every record, the ones the view filter hides too.
         for (uint32_t id = 0; id < records_; ++id) {
             ApplyTick(op, RecordOf(id).marks);
+            Reask(id);
         }
         if (!order_.empty()) {
             MarkChanged(0);
@@ -263,22 +266,29 @@ void LinkTable::Tick(TickOp op, const std::vector<size_t>* positions, uint64_t g
     for (size_t position : *positions) {
         if (position < order_.size()) {
             ApplyTick(op, RecordOf(order_[position]).marks);
+            Reask(order_[position]);
             MarkChanged(position);
         }
     }
 }
 
-void LinkTable::TickIds(TickOp op, const std::vector<uint32_t>& ids, uint64_t generation) {
+std::optional<size_t> LinkTable::TickIds(TickOp op, std::span<const uint32_t> ids,
+                                         uint64_t generation) {
     std::lock_guard lock(mutex_);
     if (generation != generation_) {
-        return;
+        return std::nullopt;
     }
+    size_t changed = 0;
     for (const uint32_t id : ids) {
         if (id < records_) {
-            ApplyTick(op, RecordOf(id).marks);
-            MarkChanged(PositionOf(id));
+            uint8_t& marks = RecordOf(id).marks;
+            const uint8_t before = marks;
+            ApplyTick(op, marks);
+            changed += marks != before ? 1 : 0;
+            Changed(id);
         }
     }
+    return changed;
 }
 
 void LinkTable::SetMark(size_t position, LinkMark mark, bool on) {
@@ -286,6 +296,7 @@ void LinkTable::SetMark(size_t position, LinkMark mark, bool on) {
     if (position < order_.size()) {
         uint8_t& marks = RecordOf(order_[position]).marks;
         marks = static_cast<uint8_t>(on ? marks | mark : marks & ~mark);
+        Reask(order_[position]);
         MarkChanged(position);
     }
 }
@@ -300,7 +311,7 @@ void LinkTable::SetMarkOfIds(const std::vector<uint32_t>& ids, LinkMark mark, bo
         if (id < records_) {
             uint8_t& marks = RecordOf(id).marks;
             marks = static_cast<uint8_t>(on ? marks | mark : marks & ~mark);
-            MarkChanged(PositionOf(id));
+            Changed(id);
         }
     }
 }
@@ -324,39 +335,122 @@ bool LinkTable::ApplyOrder(std::vector<uint32_t> order, uint64_t generation) {
 }
 
 bool LinkTable::SetView(RowTest shown, uint64_t generation) {
-    std::lock_guard lock(mutex_);
-    if (generation != generation_) {
-        return false;
-    }
-    if (shown) {
-        if (!viewOn()) {
-            allOrder_ = order_;
+    if (!shown) {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_) {
+            return false;
         }
-        view_ = std::move(shown);
-        ShowPassing();
+        ShowEveryRow();
         return true;
     }
-    if (viewOn()) {
-        order_.swap(allOrder_);
-        allOrder_ = {};
-        view_ = nullptr;
-        positionOf_.resize(order_.size());
-        for (size_t position = 0; position < order_.size(); ++position) {
-            positionOf_[order_[position]] = static_cast<uint32_t>(position);
-        }
+    const uint64_t ticket = BeginView(std::move(shown), generation);
+    if (ticket == 0) {
+        return false;
     }
+    while (FillView(ticket, kChunkRecords) == ViewFill::More) {
+    }
+    return ShowView(ticket);
+}
+
+uint64_t LinkTable::BeginView(RowTest shown, uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_ || !shown) {
+        return 0;
+    }
+    nextView_ = std::move(shown);
+    nextPasses_.assign(records_, false);
+    nextFilled_ = 0;
+    return ++nextTicket_;
+}
+
+LinkTable::ViewFill LinkTable::FillView(uint64_t ticket, size_t records) {
+    LetWaitersIn();
+    std::lock_guard lock(mutex_);
+    if (ticket != nextTicket_ || !nextView_) {
+        return ViewFill::Void;
+    }
+    nextPasses_.resize(records_, false);
+    const size_t end = std::min(records_, nextFilled_ + records);
+    for (; nextFilled_ < end; ++nextFilled_) {
+        const auto id = static_cast<uint32_t>(nextFilled_);
+        nextPasses_[id] = nextView_(FactsById(id));
+    }
+    return nextFilled_ < records_ ? ViewFill::More : ViewFill::Filled;
+}
+
+bool LinkTable::ShowView(uint64_t ticket) {
+    std::lock_guard lock(mutex_);
+    if (ticket != nextTicket_ || !nextView_) {
+        return false;
+    }
+    nextPasses_.resize(records_, false);
+    for (; nextFilled_ < records_; ++nextFilled_) {  // rows that came after the last slice
+        const auto id = static_cast<uint32_t>(nextFilled_);
+        nextPasses_[id] = nextView_(FactsById(id));
+    }
+    if (!viewOn()) {
+        allOrder_ = order_;
+    }
+    view_ = std::exchange(nextView_, nullptr);
+    passes_ = std::exchange(nextPasses_, {});
+    nextFilled_ = 0;
+    ShowPassing();
     return true;
+}
+
+void LinkTable::ShowEveryRow() {
+    nextView_ = nullptr;  // a view being made is void
+    nextPasses_ = {};
+    nextFilled_ = 0;
+    if (!viewOn()) {
+        return;
+    }
+    order_.swap(allOrder_);
+    allOrder_ = {};
+    view_ = nullptr;
+    passes_ = {};
+    positionOf_.resize(order_.size());
+    for (size_t position = 0; position < order_.size(); ++position) {
+        positionOf_[order_[position]] = static_cast<uint32_t>(position);
+    }
 }
 
 void LinkTable::ShowPassing() {
     order_.clear();
     positionOf_.assign(records_, UINT32_MAX);
     for (const uint32_t id : allOrder_) {
-        if (view_(RowById(id))) {
+        if (passes_[id]) {
             positionOf_[id] = static_cast<uint32_t>(order_.size());
             order_.push_back(id);
         }
     }
+}
+
+void LinkTable::Reask(uint32_t id) {
+    if (viewOn() && id < passes_.size()) {
+        passes_[id] = view_(FactsById(id));
+    }
+    if (nextView_ && id < nextFilled_) {
+        nextPasses_[id] = nextView_(FactsById(id));
+    }
+}
+
+void LinkTable::Changed(uint32_t id) {
+    Reask(id);
+    MarkChanged(PositionOf(id));
+}
+
+LinkRow LinkTable::FactsById(uint32_t id) const {
+    const Record& record = RecordOf(id);
+    LinkRow row;
+    row.id = id;
+    row.rank = record.rank;
+    row.marks = record.marks;
+    row.hostId = hosts_.HostOfOrigin(record.origin);
+    row.domainId = hosts_.DomainOfHost(row.hostId);
+    row.risk = record.risk == 255 ? -1 : record.risk;
+    row.riskReasons = record.riskReasons;
+    return row;
 }
 
 void LinkTable::MarkChanged(size_t position) {
@@ -404,7 +498,8 @@ size_t LinkTable::BytesHeld() const {
     std::lock_guard lock(mutex_);
     return chunks_.size() * kChunkRecords * sizeof(Record) + texts_.BytesHeld() +
            hosts_.BytesHeld() +
-           (order_.capacity() + positionOf_.capacity() + allOrder_.capacity()) * sizeof(uint32_t);
+           (order_.capacity() + positionOf_.capacity() + allOrder_.capacity()) * sizeof(uint32_t) +
+           (passes_.capacity() + nextPasses_.capacity()) / 8;
 }
 
 std::string DisplayText(const UrlText& text) {

@@ -6,17 +6,21 @@
 //
 // Thread-safe: every call takes the table's own lock for a short time (a page of links, one
 // title, one read). The lock is never held while calling out, except for the change listener,
-// which must only post a note to its own thread.
+// which must only post a note to its own thread. Work that reads or writes the table a slice at
+// a time on a worker lets the threads waiting for the lock in between (ReadSlice,
+// LetWaitersIn): the list on screen waits for one slice at most, never for the whole work.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/inbound_links.h"
+#include "table/hand_off_mutex.h"
 #include "table/host_table.h"
 #include "table/text_arena.h"
 #include "table/url_text.h"
@@ -73,6 +77,16 @@ class LinkTable final {
         std::lock_guard lock(mutex_);
         return read(static_cast<const LinkTable&>(*this));
     }
+    // Read for one slice of work that takes the lock again and again: threads waiting for the
+    // lock get it first.
+    template <class F>
+    decltype(auto) ReadSlice(F&& read) const {
+        LetWaitersIn();
+        return Read(std::forward<F>(read));
+    }
+    // Between two holds of a worker's slices (not holding the lock): returns once the threads
+    // that are waiting for the lock now have had it.
+    void LetWaitersIn() const { mutex_.LetWaitersIn(); }
     size_t Size() const { return order_.size(); }  // inside Read only
     LinkRow Row(size_t position) const;            // inside Read only
     // The record with id `id` (0 .. Size()-1), inside Read only. Reading all records by id
@@ -144,13 +158,30 @@ class LinkTable final {
     // The record at `index` of the full order, hidden records included (inside Read only).
     uint32_t AllIdAt(size_t index) const { return viewOn() ? allOrder_[index] : order_[index]; }
     bool ViewFiltered() const { return viewOn(); }  // inside Read only
-    // Shows the records that pass `shown` (every record when empty), in the current order, for
-    // the generation given; the test is asked again at each new order and for rows appended.
-    // False (nothing changed) when the generation has changed since.
+    // Shows the records that pass `shown` (every record when empty; it is given FactsById's row,
+    // without texts), in the current order, for
+    // the generation given; each record's answer is kept and asked again whenever the record
+    // changes (its ticks, marks, risk, title or rank) and for rows appended, and each new order
+    // shows the records whose answer is yes then. False (nothing changed) when the generation has
+    // changed since. The whole table is asked at once: for a big table, BeginView instead.
     bool SetView(RowTest shown, uint64_t generation);
+    // A view made on a worker: BeginView sets the test aside (a ticket; 0 when the generation has
+    // changed), FillView asks the next `records` records under one hold of the lock (after the
+    // threads waiting for it), and ShowView puts the view on screen once filled (records that
+    // changed meanwhile were asked again as they changed). A later BeginView, SetView or Clear
+    // voids the ticket.
+    enum class ViewFill { More, Filled, Void };
+    uint64_t BeginView(RowTest shown, uint64_t generation);
+    ViewFill FillView(uint64_t ticket, size_t records);
+    bool ShowView(uint64_t ticket);  // false (nothing changed) for a void ticket
     // Ticks of the records with these ids, shown or hidden, in the generation given (none when
     // it has changed since).
-    void TickIds(TickOp op, const std::vector<uint32_t>& ids, uint64_t generation);
+    // Returns how many ticks changed; none when the generation has changed.
+    std::optional<size_t> TickIds(TickOp op, std::span<const uint32_t> ids, uint64_t generation);
+    // The record with id `id` without its texts (url, anchor and title empty): its marks, rank,
+    // risk and host ids, read from the record alone (inside Read only). What the view filter's
+    // tests and the tick count read, a fraction of a full row's cost.
+    LinkRow FactsById(uint32_t id) const;
 
   private:
     struct Record;
@@ -161,7 +192,7 @@ class LinkTable final {
     void MarkChanged(size_t position);  // with the lock held
     void Notify();                      // with the lock held
 
-    mutable std::mutex mutex_;
+    mutable HandOffMutex mutex_;
     std::vector<std::unique_ptr<Record[]>> chunks_;
     size_t records_ = 0;
     TextArena texts_;
@@ -175,11 +206,21 @@ class LinkTable final {
     const void* listenerOwner_ = nullptr;
 
     // The view filter (see SetView): while a test is set, allOrder_ holds every id in display
-    // order and order_ those that pass; positionOf_ gives kHiddenRow for the others.
+    // order and order_ those that pass; positionOf_ gives kHiddenRow for the others. passes_
+    // holds each record's answer (by id), nextPasses_ those of a view being made, for the ids
+    // below nextFilled_.
     bool viewOn() const { return static_cast<bool>(view_); }
-    void ShowPassing();  // with the lock held: order_ and positionOf_ from allOrder_
+    void ShowPassing();   // with the lock held: order_ and positionOf_ from allOrder_ and passes_
+    void ShowEveryRow();  // with the lock held: the view filter off
+    void Reask(uint32_t id);    // with the lock held: the record changed
+    void Changed(uint32_t id);  // with the lock held: Reask and MarkChanged at its position
     RowTest view_;
+    std::vector<bool> passes_;
     std::vector<uint32_t> allOrder_;
+    RowTest nextView_;
+    std::vector<bool> nextPasses_;
+    size_t nextFilled_ = 0;
+    uint64_t nextTicket_ = 0;
 };
 
 // Display text of a stored text: control characters (CR, LF, tab, other C0, DEL) show as a

@@ -97,7 +97,7 @@ SliceRead ReadSlices(
         text.clear();
         slice.clear();
         // Under the lock only the copy: the texts are worked on after it is let go.
-        const bool same = table.Read([&](const LinkTable& shown) {
+        const bool same = table.ReadSlice([&](const LinkTable& shown) {
             if (shown.GenerationRead() != rows.generation) {
                 return false;
             }

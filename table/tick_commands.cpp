@@ -54,7 +54,7 @@ std::vector<uint32_t> TickedIds(const LinkTable& table, uint64_t& generation) {
         generation = rows.GenerationRead();
         for (size_t index = 0; index < rows.RecordCount(); ++index) {
             const uint32_t id = rows.AllIdAt(index);
-            if (rows.RowById(id).checked()) {
+            if (rows.FactsById(id).checked()) {
                 ids.push_back(id);
             }
         }
@@ -79,7 +79,7 @@ bool UrlsOfIds(const LinkTable& table, std::span<const uint32_t> ids, uint64_t g
     for (size_t first = 0; first < ids.size(); first += kIdsPerRead) {
         const std::span<const uint32_t> slice =
             ids.subspan(first, std::min(kIdsPerRead, ids.size() - first));
-        const bool same = table.Read([&](const LinkTable& rows) {
+        const bool same = table.ReadSlice([&](const LinkTable& rows) {
             if (rows.GenerationRead() != generation) {
                 return false;
             }
@@ -96,18 +96,23 @@ bool UrlsOfIds(const LinkTable& table, std::span<const uint32_t> ids, uint64_t g
 }
 
 TickCount CountTicks(const LinkTable& table) {
+    constexpr size_t kRecordsPerHold = 65536;
     TickCount count;
-    table.Read([&](const LinkTable& rows) {
-        count.rows = rows.RecordCount();
-        count.shown = rows.Size();
-        count.filtered = rows.ViewFiltered();
-        for (uint32_t id = 0; id < rows.RecordCount(); ++id) {
-            count.ticked += rows.RowById(id).checked() ? 1 : 0;
-        }
-        for (size_t position = 0; position < rows.Size(); ++position) {
-            count.shownTicked += rows.Row(position).checked() ? 1 : 0;
-        }
-    });
+    for (size_t first = 0, end = 1; first < end; first += kRecordsPerHold) {
+        table.ReadSlice([&](const LinkTable& rows) {
+            end = rows.RecordCount();
+            count.rows = rows.RecordCount();
+            count.shown = rows.Size();
+            count.filtered = rows.ViewFiltered();
+            for (size_t id = first; id < std::min(end, first + kRecordsPerHold); ++id) {
+                if (rows.FactsById(static_cast<uint32_t>(id)).checked()) {
+                    ++count.ticked;
+                    count.shownTicked +=
+                        rows.PositionOf(static_cast<uint32_t>(id)) != LinkTable::kHiddenRow ? 1 : 0;
+                }
+            }
+        });
+    }
     return count;
 }
 

@@ -51,6 +51,8 @@ struct TickCount {
     bool filtered = false;   // a view filter is on
     size_t HiddenTicked() const { return ticked - shownTicked; }
 };
+// Read a slice under the table's lock at a time (the threads waiting for it go first between
+// slices): a count taken while ticks change is one of the counts they passed through.
 TickCount CountTicks(const LinkTable& table);
 
 }  // namespace brevink

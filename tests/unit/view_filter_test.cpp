@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "formats/csv_export.h"
 #include "formats/export_table.h"
 #include "support/link_rows.h"
@@ -147,6 +149,73 @@ TEST_F(ViewFilterTest, AViewForAnEmptiedTableOrAForeignOrderIsRefused) {
     EXPECT_FALSE(table().ApplyOrder({3, 1}, table().Generation()));
     EXPECT_TRUE(table().ApplyOrder({4, 3, 2, 1, 0}, table().Generation()));
     EXPECT_EQ(Urls(), (Texts{"d.com", "b.com"}));
+}
+
+// A view made a slice at a time (as a worker makes it) answers for each record as the record is
+// when the view goes on screen: one ticked or cleared after its slice was asked, a row appended
+// meanwhile. Until then the list shows what it showed.
+TEST_F(ViewFilterTest, AViewMadeInSlicesSeesTheChangesMadeMeanwhile) {
+    const uint64_t ticket =
+        table().BeginView(ViewTest({.mode = ViewMode::Ticked}), table().Generation());
+    ASSERT_NE(ticket, 0u);
+    ASSERT_EQ(table().FillView(ticket, 3), LinkTable::ViewFill::More);  // a, b, c asked
+    table().TickIds(TickOp::Invert, std::vector<uint32_t>{0, 1}, table().Generation());
+    AddRows(table(), {{.url = "f.com", .checked = true}});
+    EXPECT_EQ(table().RowCount(), 6u);
+    ASSERT_EQ(table().FillView(ticket, 3), LinkTable::ViewFill::Filled);
+    AddRows(table(), {{.url = "g.com", .checked = true}, {.url = "h.com"}});
+    ASSERT_TRUE(table().ShowView(ticket));
+    EXPECT_EQ(Urls(), (Texts{"a.com", "d.com", "f.com", "g.com"}));
+    EXPECT_FALSE(table().ShowView(ticket)) << "a ticket is shown once";
+}
+
+TEST_F(ViewFilterTest, ALaterChoiceOrAnEmptiedTableVoidsAViewBeingMade) {
+    const struct {
+        const char* name;
+        std::function<void(LinkTable&)> after;
+    } cases[] = {
+        {.name = "a later view",
+         .after =
+             [](LinkTable& links) {
+                 links.BeginView(ViewTest({.mode = ViewMode::New}), links.Generation());
+             }},
+        {.name = "every row",
+         .after = [](LinkTable& links) { links.SetView({}, links.Generation()); }},
+        {.name = "emptied", .after = [](LinkTable& links) { links.Clear(); }},
+    };
+    for (const auto& row : cases) {
+        const uint64_t ticket =
+            table().BeginView(ViewTest({.mode = ViewMode::Ticked}), table().Generation());
+        ASSERT_EQ(table().FillView(ticket, 1), LinkTable::ViewFill::More) << row.name;
+        row.after(table());
+        EXPECT_EQ(table().FillView(ticket, 10), LinkTable::ViewFill::Void) << row.name;
+        EXPECT_FALSE(table().ShowView(ticket)) << row.name;
+        table().Read([&](const LinkTable& rows) { EXPECT_FALSE(rows.ViewFiltered()) << row.name; });
+    }
+    EXPECT_EQ(table().BeginView(ViewTest({.mode = ViewMode::Ticked}), table().Generation() + 1),
+              0u);
+}
+
+// The rows a view shows change only with a new order; then each record's answer is the one for
+// the record as it is: a risk score set after the view was chosen, a tick cleared.
+TEST_F(ViewFilterTest, ANewOrderShowsTheRecordsThatPassNow) {
+    ASSERT_TRUE(table().SetView(ViewTest({.mode = ViewMode::RiskAtLeast, .minRisk = 50}),
+                                table().Generation()));
+    EXPECT_EQ(Urls(), Texts{});
+    const std::vector<uint32_t> ids{2, 4};
+    const std::vector<uint8_t> scores{70, 30};
+    const std::vector<uint64_t> reasons{1, 1};
+    table().SetRisk(ids, scores, reasons, table().Generation());
+    EXPECT_EQ(Urls(), Texts{});
+    ASSERT_TRUE(table().ApplyOrder({4, 3, 2, 1, 0}, table().Generation()));
+    EXPECT_EQ(Urls(), (Texts{"c.com"}));
+
+    ASSERT_TRUE(Show(ViewMode::Ticked));
+    UncheckAll(table(), table().Generation());
+    CheckSelected(table(), {0}, table().Generation());  // d.com, shown first
+    EXPECT_EQ(Urls(), (Texts{"d.com", "b.com"}));
+    ASSERT_TRUE(table().ApplyOrder({0, 1, 2, 3, 4}, table().Generation()));
+    EXPECT_EQ(Urls(), (Texts{"d.com"}));
 }
 
 TEST(ViewTestTest, RiskAndDomainModesReadTheirHooks) {
