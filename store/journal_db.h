@@ -43,6 +43,10 @@ class JournalDb final {
     // default. Checkpoint() copies the WAL into the file now, as far as no reader holds it back.
     void AutoCheckpoint(bool on);
     void Checkpoint();
+    // Off: reads go through the page cache only, and the pages of the file mapped so far are
+    // let go (a mapped page counts in the process's resident size as long as it stays mapped);
+    // on again: read through the memory map, as the connection starts.
+    void MapFile(bool on);
 
   private:
     JournalDb(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}

@@ -273,12 +273,20 @@ std::optional<RecordedQuery> LinkHistory::RecordComplete(const std::string& acco
     }
     const std::string account8 = ToJournalText(account);
     const std::string site8 = ToJournalText(site);
-    // The commit leaves the links in the WAL; the caller has it copied into the file later.
-    struct CheckpointLater {
-        explicit CheckpointLater(JournalDb& db) : db(db) { db.AutoCheckpoint(false); }
-        ~CheckpointLater() { db.AutoCheckpoint(true); }
+    // The commit leaves the links in the WAL; the caller has it copied into the file later. The
+    // site's rows are read once, in key order: through the page cache, not a map of the file
+    // that would keep every page read resident.
+    struct RecordingSettings {
+        explicit RecordingSettings(JournalDb& db) : db(db) {
+            db.AutoCheckpoint(false);
+            db.MapFile(false);
+        }
+        ~RecordingSettings() {
+            db.MapFile(true);
+            db.AutoCheckpoint(true);
+        }
         JournalDb& db;
-    } checkpointLater(db_);
+    } recordingSettings(db_);
     Transaction transaction(db_);
     if (!transaction.Begun()) {
         return fail();
