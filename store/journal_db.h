@@ -43,10 +43,11 @@ class JournalDb final {
     // default. Checkpoint() copies the WAL into the file now, as far as no reader holds it back.
     void AutoCheckpoint(bool on);
     void Checkpoint();
-    // Off: reads go through the page cache only, and the pages of the file mapped so far are
-    // let go (a mapped page counts in the process's resident size as long as it stays mapped);
-    // on again: read through the memory map, as the connection starts.
-    void MapFile(bool on);
+    // On: for work that reads or writes a large part of the file once, in key order: no memory
+    // map (a mapped page counts in the process's resident size as long as it stays mapped; the
+    // pages mapped so far are let go) and a page cache of 4 MB instead of 32; off: as the
+    // connection starts.
+    void LeanReads(bool on);
 
   private:
     JournalDb(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}

@@ -274,15 +274,15 @@ std::optional<RecordedQuery> LinkHistory::RecordComplete(const std::string& acco
     const std::string account8 = ToJournalText(account);
     const std::string site8 = ToJournalText(site);
     // The commit leaves the links in the WAL; the caller has it copied into the file later. The
-    // site's rows are read once, in key order: through the page cache, not a map of the file
-    // that would keep every page read resident.
+    // site's rows are read and written once each, in key order: a small page cache does, and
+    // no map of the file that would keep every page read resident.
     struct RecordingSettings {
         explicit RecordingSettings(JournalDb& db) : db(db) {
             db.AutoCheckpoint(false);
-            db.MapFile(false);
+            db.LeanReads(true);
         }
         ~RecordingSettings() {
-            db.MapFile(true);
+            db.LeanReads(false);
             db.AutoCheckpoint(true);
         }
         JournalDb& db;
