@@ -217,8 +217,9 @@ void JournalDb::AutoCheckpoint(bool on) {
 
 void JournalDb::LeanReads(bool on) {
     sqlite3_exec(db_,
-                 on ? "PRAGMA mmap_size=0; PRAGMA cache_size=-4096"
-                    : "PRAGMA mmap_size=268435456; PRAGMA cache_size=-32768",
+                 on ? "PRAGMA mmap_size=0; PRAGMA cache_size=-4096; PRAGMA temp_store=FILE"
+                    : "PRAGMA mmap_size=268435456; PRAGMA cache_size=-32768;"
+                      " PRAGMA temp_store=MEMORY",
                  nullptr, nullptr, nullptr);
 }
 

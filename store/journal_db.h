@@ -45,8 +45,9 @@ class JournalDb final {
     void Checkpoint();
     // On: for work that reads or writes a large part of the file once, in key order: no memory
     // map (a mapped page counts in the process's resident size as long as it stays mapped; the
-    // pages mapped so far are let go) and a page cache of 4 MB instead of 32; off: as the
-    // connection starts.
+    // pages mapped so far are let go), a page cache of 4 MB instead of 32, and what SQLite
+    // keeps aside for a statement (an UPDATE of a million rows keeps their keys) in a file
+    // instead of memory (temporary tables are dropped); off: as the connection starts.
     void LeanReads(bool on);
 
   private:
