@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "table/heap_tuning.h"
 #include "table/link_columns.h"
 #include "table/packed_texts.h"
 #include "table/page_origins.h"
@@ -144,17 +145,17 @@ std::string LinkTable::UrlOf(uint32_t id) const {
 }
 
 void LinkTable::Clear() {
-    std::vector<std::unique_ptr<Record[]>> chunks;
-    TextArena texts(textSlots_);
-    std::vector<std::unique_ptr<TextRef[]>> titles;
-    ReasonSets reasonSets;
-    std::unordered_map<uint32_t, uint64_t> moreReasons;
-    HostTable hosts;
-    std::vector<uint32_t> order;
-    std::vector<uint32_t> positions;
-    std::vector<uint32_t> allOrder;
-    RowTest view;
     {
+        std::vector<std::unique_ptr<Record[]>> chunks;
+        TextArena texts(textSlots_);
+        std::vector<std::unique_ptr<TextRef[]>> titles;
+        ReasonSets reasonSets;
+        std::unordered_map<uint32_t, uint64_t> moreReasons;
+        HostTable hosts;
+        std::vector<uint32_t> order;
+        std::vector<uint32_t> positions;
+        std::vector<uint32_t> allOrder;
+        RowTest view;
         std::lock_guard lock(mutex_);
         // A new set of rows starts with every row shown.
         allOrder.swap(allOrder_);
@@ -173,8 +174,9 @@ void LinkTable::Clear() {
         pending_ = TableChanges{};
         pending_.reset = true;
         Notify();
+        // The lock goes first, then the memory (declared before it).
     }
-    // The memory goes here, outside the lock.
+    GiveBackFreeMemory();
 }
 
 void LinkTable::Append(const std::vector<InboundLink>& links) {
