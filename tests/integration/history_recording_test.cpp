@@ -1,7 +1,8 @@
 // The link history recorded from the link table itself, its rows read a slice at a time inside
 // the transaction: a large table (several sorted runs) recorded and compared with the next
-// query in another order; a table emptied part-way leaves the history as it was; a recording
-// through the database thread marks the new rows in the table.
+// query in another order; a table emptied part-way, or a process killed while it writes, leaves
+// the history as it was; a recording through the database thread marks the new rows in the
+// table.
 #include "runs/history_recording.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,36 @@ TEST_F(HistoryRecordingTest, ATableEmptiedPartWayRecordsNothing) {
         EXPECT_EQ(Column("SELECT count(*) FROM query"), "1");
         EXPECT_EQ(Column(before), rows);
     }
+}
+
+// A process killed while it records a large table (the WAL growing: the transaction is writing
+// rows it reads from the table) leaves the history as it was.
+TEST_F(HistoryRecordingTest, AKillWhileTheTableIsRecordedKeepsTheHistoryBefore) {
+    Fill(table_, Links({1, 2}));
+    ASSERT_TRUE(Record(TableLinks(table_)));
+    const std::string before = "SELECT group_concat(url || last_seen_query) FROM link_seen";
+    const std::string rows = Column(before);
+    db_.reset();  // the child has the file to itself, the WAL checkpointed away
+    // About 40 MB of rows, far more than the recording's page cache of 4 MB: the pages go to
+    // the WAL as they are written, long before the commit.
+    std::vector<InboundLink> links;
+    for (int i = 0; i < 200000; ++i) {
+        links.push_back({"http://many.example/" + std::to_string(i), std::string(150, 'a')});
+    }
+    LinkTable table;
+    Fill(table, links);
+    ASSERT_TRUE(test::KillDuringRecording(folder_.DbPath(), TableLinks(table), kAccount, kSite))
+        << "the child ended, or its WAL stayed short, before it was killed";
+
+    db_ = folder_.Open();
+    ASSERT_TRUE(db_);
+    EXPECT_EQ(Column(before), rows);
+    EXPECT_EQ(Column("SELECT count(*) FROM query"), "1");
+    Fill(table_, Links({2, 3}));
+    const std::optional<RecordedQuery> next = Record(TableLinks(table_));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->newCount, 1);
+    EXPECT_EQ(next->lostCount, 1);
 }
 
 // Through the database thread: the rows first seen by the second query are marked new in the
