@@ -29,6 +29,7 @@
 #include "bench/bench_rows.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
+#include "gui/submitted_marks.h"
 #include "platform/inbound_links.h"
 #include "support/sandbox_process.h"
 #include "table/heap_tuning.h"
@@ -243,6 +244,14 @@ int main(int argc, char** argv) {
         while (RecordedQueries(dbPath) < round) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
+        // So does the look-up of the rows already submitted, which starts at the run's end.
+        for (const QObject* child : window.findChildren<QObject*>()) {
+            const auto* marks =
+                dynamic_cast<const SubmittedMarks*>(child);  // it has no meta-object
+            while (marks != nullptr && marks->Busy()) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+        }
         const long after = ResidentKb();
         worstGap = std::max(worstGap, run.longestGap);
         size_t textBytes = 0;
@@ -278,6 +287,8 @@ int main(int argc, char** argv) {
     }
     std::printf("longest UI gap %lld ms (target <= 50)\n", static_cast<long long>(worstGap));
     window.StopRuns();
+    std::printf("peak of the whole process at the end (every run joined): %.1f MB\n",
+                PeakKb() / 1024.0);
     std::fflush(stdout);
     return 0;
 }

@@ -24,21 +24,23 @@ namespace {
 // cell while the look-up copies the URLs.
 constexpr uint32_t kRowsPerRead = 8192;
 
-// The URL of every record (by id; records never move, so a sort between two reads changes
-// nothing), in the generation it had at the first read; false when the table was emptied
-// meanwhile.
-bool CopyUrls(const LinkTable& table, uint64_t& generation, std::vector<std::string>& urls) {
+// Records looked up in the journal at a time: the URLs of a slice are copied and asked for, so
+// the look-up never holds every URL of a large table (nor the journal a table of them all).
+constexpr uint32_t kRowsPerLookUp = 65536;
+
+// The URLs of the records `first` .. `first` + kRowsPerLookUp (by id; records never move, so a
+// sort between two reads changes nothing), in the generation given; false when the table was
+// emptied meanwhile. `urls` is empty past the last record.
+bool CopyUrls(const LinkTable& table, uint64_t generation, uint32_t first,
+              std::vector<std::string>& urls) {
+    urls.clear();
     bool same = true;
-    for (uint32_t first = 0; same; first += kRowsPerRead) {
+    for (uint32_t from = first; same && from < first + kRowsPerLookUp; from += kRowsPerRead) {
         const bool more = table.Read([&](const LinkTable& rows) {
-            if (first == 0) {
-                generation = rows.GenerationRead();
-                urls.reserve(rows.RecordCount());
-            }
             same = rows.GenerationRead() == generation;
             const auto end =
-                static_cast<uint32_t>(std::min<size_t>(rows.RecordCount(), first + kRowsPerRead));
-            for (uint32_t id = first; same && id < end; ++id) {
+                static_cast<uint32_t>(std::min<size_t>(rows.RecordCount(), from + kRowsPerRead));
+            for (uint32_t id = from; same && id < end; ++id) {
                 urls.emplace_back(rows.RowById(id).url);
             }
             return end < rows.RecordCount();
@@ -50,34 +52,40 @@ bool CopyUrls(const LinkTable& table, uint64_t& generation, std::vector<std::str
     return same;
 }
 
-// On the look-up's thread: the journal is asked without the table's lock.
+// On the look-up's thread: the journal is asked without the table's lock, a slice of the
+// records at a time.
 std::shared_ptr<FoundMarks> LookUp(const LinkTable& table, Database& database,
                                    const std::string& site, const std::stop_token& stop) {
     auto found = std::make_shared<FoundMarks>();
-    std::vector<std::string> urls;  // by record id
-    if (!CopyUrls(table, found->generation, urls)) {
-        return nullptr;  // emptied: the run that did it looks again at its end
-    }
-    if (stop.stop_requested()) {
-        return nullptr;
-    }
-    std::unordered_map<std::string, std::string> submitted;
-    database.Run([&](JournalDb& db) { submitted = DisavowJournal(db).SubmittedUrls(site, urls); },
-                 nullptr, false);
+    found->generation = table.Generation();
     std::unordered_map<std::string, QString> tipOfDate;
-    for (size_t i = 0; i < urls.size() && !submitted.empty(); ++i) {
-        const auto sent = submitted.find(urls[i]);
-        if (sent == submitted.end()) {
-            continue;
+    std::vector<std::string> urls;  // of the slice, by record id
+    for (uint32_t first = 0;; first += kRowsPerLookUp) {
+        if (!CopyUrls(table, found->generation, first, urls)) {
+            return nullptr;  // emptied: the run that did it looks again at its end
         }
-        QString& tip = tipOfDate[sent->second];
-        if (tip.isEmpty()) {
-            tip = QStringLiteral("已于 %1 提交拒绝").arg(JournalTimeText(sent->second));
+        if (urls.empty() || stop.stop_requested()) {
+            break;
         }
-        found->ids.push_back(static_cast<uint32_t>(i));
-        found->tips.emplace(static_cast<uint32_t>(i), tip);
+        std::unordered_map<std::string, std::string> submitted;
+        database.Run(
+            [&](JournalDb& db) { submitted = DisavowJournal(db).SubmittedUrls(site, urls); },
+            nullptr, false);
+        for (size_t i = 0; i < urls.size() && !submitted.empty(); ++i) {
+            const auto sent = submitted.find(urls[i]);
+            if (sent == submitted.end()) {
+                continue;
+            }
+            QString& tip = tipOfDate[sent->second];
+            if (tip.isEmpty()) {
+                tip = QStringLiteral("已于 %1 提交拒绝").arg(JournalTimeText(sent->second));
+            }
+            const auto id = static_cast<uint32_t>(first + i);
+            found->ids.push_back(id);
+            found->tips.emplace(id, tip);
+        }
     }
-    return found;
+    return stop.stop_requested() ? nullptr : found;
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ class SubmittedMarks final : public QObject {
 
     // The tooltip of a marked row by its record id; empty for others.
     QString TipOf(uint32_t id) const;
+    // A look-up is running (or its result has not been applied yet).
+    bool Busy() const { return busy_; }
 
   private:
     void Start(Database& database, const std::string& site);

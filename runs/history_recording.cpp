@@ -15,45 +15,38 @@ constexpr uint32_t kRowsPerRead = 8192;
 
 }  // namespace
 
-bool CopyLinks(const LinkTable& table, uint64_t& generation, SeenLinks& links) {
-    // A slice's texts as the table holds them, back to back; the buffers keep their size from
-    // one slice to the next, so the lock is never held for a growing block.
-    std::string slice;
-    std::vector<size_t> ends;
-    for (uint32_t first = 0;; first += kRowsPerRead) {
-        bool same = true;
-        slice.clear();
-        ends.clear();
-        const bool more = table.ReadSlice([&](const LinkTable& rows) {
-            if (first == 0) {
-                generation = rows.GenerationRead();
-                links.Reserve(rows.RecordCount());
+TableLinks::TableLinks(const LinkTable& table) : table_(table) {
+    table_.Read([this](const LinkTable& rows) {
+        generation_ = rows.GenerationRead();
+        records_ = rows.RecordCount();
+    });
+}
+
+bool TableLinks::Read(std::span<const uint32_t> rows, SeenLinks& out) const {
+    for (size_t first = 0; first < rows.size() && !gone_; first += kRowsPerRead) {
+        const std::span<const uint32_t> slice =
+            rows.subspan(first, std::min<size_t>(kRowsPerRead, rows.size() - first));
+        slice_.clear();
+        ends_.clear();
+        table_.ReadSlice([&](const LinkTable& table) {
+            gone_ = table.GenerationRead() != generation_ || table.RecordCount() != records_;
+            for (size_t i = 0; i < slice.size() && !gone_; ++i) {
+                gone_ = slice[i] >= records_;
+                const LinkRow row = gone_ ? LinkRow{} : table.RowById(slice[i]);
+                row.url.AppendTo(slice_);
+                ends_.push_back(slice_.size());
+                slice_ += row.anchor;
+                ends_.push_back(slice_.size());
             }
-            same = rows.GenerationRead() == generation;
-            const auto end =
-                static_cast<uint32_t>(std::min<size_t>(rows.RecordCount(), first + kRowsPerRead));
-            for (uint32_t id = first; same && id < end; ++id) {
-                const LinkRow row = rows.RowById(id);
-                row.url.AppendTo(slice);
-                ends.push_back(slice.size());
-                slice += row.anchor;
-                ends.push_back(slice.size());
-            }
-            return end < rows.RecordCount();
         });
-        if (!same) {
-            return false;
-        }
-        const std::string_view texts = slice;
-        for (size_t i = 0; i < ends.size(); i += 2) {
-            const size_t begin = i == 0 ? 0 : ends[i - 1];
-            links.AddGbk(texts.substr(begin, ends[i] - begin),
-                         texts.substr(ends[i], ends[i + 1] - ends[i]));
-        }
-        if (!more) {
-            return true;
+        const std::string_view texts = slice_;
+        for (size_t i = 0; i < ends_.size() && !gone_; i += 2) {
+            const size_t begin = i == 0 ? 0 : ends_[i - 1];
+            out.AddGbk(texts.substr(begin, ends_[i] - begin),
+                       texts.substr(ends_[i], ends_[i + 1] - ends_[i]));
         }
     }
+    return !gone_;
 }
 
 HistoryRecording RecordLinkHistory(LinkTable& table, Database& database, const QueryStart& start,
@@ -61,19 +54,20 @@ HistoryRecording RecordLinkHistory(LinkTable& table, Database& database, const Q
     HistoryRecording recording;
     recording.start = start;
     recording.links = links;
-    SeenLinks seen;
-    if (!CopyLinks(table, recording.generation, seen)) {
-        recording.why = Gb18030(u8"查询结果已被新的查询替换");
-        return recording;
-    }
+    const TableLinks rows(table);
+    recording.generation = rows.Generation();
     std::optional<RecordedQuery> result;
     const bool ran = database.Run(
         [&](JournalDb& db) {
             result = LinkHistory(db, queriesKept)
-                         .RecordComplete(start.account, start.site, start.startedAt, seen,
+                         .RecordComplete(start.account, start.site, start.startedAt, rows,
                                          &recording.why);
         },
         &recording.why);
+    if (rows.Gone()) {
+        recording.why = Gb18030(u8"查询结果已被新的查询替换");
+        return recording;
+    }
     recording.recorded = ran && result.has_value();
     if (recording.recorded) {
         recording.result = std::move(*result);

@@ -24,9 +24,10 @@ constexpr int kBusyTimeoutMs = 2000;
 constexpr int kAutoCheckpointPages = 1000;
 
 // Look-ups in a journal of a million links read most of the URL index: a cache of 32 MB and
-// reads through a memory map keep them off the file calls. A WAL that a large transaction (a
-// query's million links) made long is cut back to 16 MB once it is used again. Foreign keys are
-// switched on once the schema is current (a migration rebuilds tables with them off).
+// reads through a memory map keep them off the file calls (the same sizes in LeanReads). A WAL that
+// a large transaction (a query's million links) made long is cut back to 16 MB once it is used
+// again. Foreign keys are switched on once the schema is current (a migration rebuilds tables with
+// them off).
 constexpr const char* kConnectionPragmas =
     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;"
     " PRAGMA temp_store=MEMORY; PRAGMA cache_size=-32768; PRAGMA mmap_size=268435456;"
@@ -212,6 +213,14 @@ bool JournalDb::Migrate(std::string* why) {
 
 void JournalDb::AutoCheckpoint(bool on) {
     sqlite3_wal_autocheckpoint(db_, on ? kAutoCheckpointPages : 0);
+}
+
+void JournalDb::LeanReads(bool on) {
+    sqlite3_exec(db_,
+                 on ? "PRAGMA mmap_size=0; PRAGMA cache_size=-4096; PRAGMA temp_store=FILE"
+                    : "PRAGMA mmap_size=268435456; PRAGMA cache_size=-32768;"
+                      " PRAGMA temp_store=MEMORY",
+                 nullptr, nullptr, nullptr);
 }
 
 void JournalDb::Checkpoint() {

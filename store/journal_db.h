@@ -43,6 +43,12 @@ class JournalDb final {
     // default. Checkpoint() copies the WAL into the file now, as far as no reader holds it back.
     void AutoCheckpoint(bool on);
     void Checkpoint();
+    // On: for work that reads or writes a large part of the file once, in key order: no memory
+    // map (a mapped page counts in the process's resident size as long as it stays mapped; the
+    // pages mapped so far are let go), a page cache of 4 MB instead of 32, and what SQLite
+    // keeps aside for a statement (an UPDATE of a million rows keeps their keys) in a file
+    // instead of memory (temporary tables are dropped); off: as the connection starts.
+    void LeanReads(bool on);
 
   private:
     JournalDb(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}

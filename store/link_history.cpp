@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "store/url_order.h"
 #include "web/codepage.h"
 #include "web/text.h"
 
@@ -44,119 +45,72 @@ int64_t InsertQuery(JournalDb& db, const std::string& account, const std::string
     return insert.Run() ? sqlite3_last_insert_rowid(db.Handle()) : 0;
 }
 
-size_t SharedStart(std::string_view a, std::string_view b) {
-    const size_t most = std::min(a.size(), b.size());
-    size_t i = 0;
-    while (i < most && a[i] == b[i]) {
-        ++i;
-    }
-    return i;
-}
+// The query's rows are sorted by URL a run of this many at a time (their texts in memory
+// while the run is sorted).
+constexpr size_t kRowsPerRun = 65536;
 
-// The rows' indexes in URL order, equal URLs in row order: the site's rows are then read and
-// written in the order of their key (pages of the file in turn instead of at random), and
-// equal URLs stand together with their first row in front. The URLs' first eight bytes after
-// what they all begin with are sorted as numbers, so most comparisons never read the texts.
-std::vector<uint32_t> ByUrl(const SeenLinks& links) {
-    const size_t rows = links.Size();
-    size_t common = rows == 0 ? 0 : links.Url(0).size();
-    for (size_t row = 1; row < rows && common > 0; ++row) {
-        common = SharedStart(links.Url(0).substr(0, common), links.Url(row));
-    }
-    struct Keyed {
-        uint64_t key;
-        uint32_t row;
-    };
-    std::vector<Keyed> keyed(rows);
-    for (uint32_t row = 0; row < rows; ++row) {
-        const std::string_view rest = links.Url(row).substr(common, 8);
-        uint64_t key = 0;
-        for (size_t i = 0; i < 8; ++i) {
-            key = (key << 8) | (i < rest.size() ? static_cast<unsigned char>(rest[i]) : 0U);
-        }
-        keyed[row] = {key, row};
-    }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key) {
-            return a.key < b.key;
-        }
-        const int compared =
-            links.Url(a.row).substr(common).compare(links.Url(b.row).substr(common));
-        return compared < 0 || (compared == 0 && a.row < b.row);
-    });
-    std::vector<uint32_t> order(rows);
-    for (size_t i = 0; i < rows; ++i) {
-        order[i] = keyed[i].row;
-    }
-    return order;
-}
+// What the recording does with each distinct URL of the query.
+enum class Change : uint8_t { Added, Kept, Changed };
 
-// What the query changes in link_seen, found by reading the site's rows once beside its URLs in
-// the same order. A "group" is the run of `order` that holds one distinct URL.
+// What the query changes in link_seen, found by reading the site's rows once beside the query's
+// URLs in the same order.
 struct LinkChanges {
-    std::vector<size_t> groups;        // where each group starts in `order`, and order.size() last
-    std::vector<uint32_t> added;       // groups whose URL no row has
-    std::vector<uint32_t> kept;        // groups last seen by the previous query, anchor unchanged
-    std::vector<uint32_t> changed;     // groups of a row otherwise: anchor or last query to write
+    std::vector<Change> urls;          // by distinct URL of the query, in URL order
+    size_t added = 0;                  // URLs no row has
+    size_t kept = 0;                   // URLs last seen by the previous query, anchor unchanged
     std::vector<std::string> lost;     // URLs last seen by the previous query, not by this one
     std::vector<std::string> expired;  // URLs last seen before the oldest query kept in detail
 };
 
-std::vector<size_t> Groups(const SeenLinks& links, const std::vector<uint32_t>& order) {
-    std::vector<size_t> groups;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || links.Url(order[i]) != links.Url(order[i - 1])) {
-            groups.push_back(i);
+// The first row of each distinct URL, in URL order.
+bool NextUrl(UrlOrder& order) {
+    while (order.Next()) {
+        if (order.FirstOfUrl()) {
+            return true;
         }
     }
-    groups.push_back(order.size());
-    return groups;
+    return false;
 }
 
 // `keptFrom`: rows last seen before that query (0: none) are no query's detail any more.
 bool Compare(JournalDb& db, const std::string& account, const std::string& site, int64_t previousId,
-             int64_t keptFrom, const SeenLinks& links, const std::vector<uint32_t>& order,
+             int64_t keptFrom, const LinkRows& links, const SortedRuns& runs,
              LinkChanges& changes) {
     Statement rows(db,
                    "SELECT url, anchor, last_seen_query FROM link_seen WHERE account = ?1"
                    " AND site = ?2 ORDER BY url");
     rows.Bind(1, account).Bind(2, site);
-    const size_t groups = changes.groups.size() - 1;
-    const auto urlOf = [&](size_t group) { return links.Url(order[changes.groups[group]]); };
-    uint32_t next = 0;
+    UrlOrder order(links, runs);
+    bool more = NextUrl(order);
+    const auto add = [&](Change change) {
+        changes.urls.push_back(change);
+        more = NextUrl(order);
+    };
     int step = SQLITE_ROW;
     while ((step = rows.Step()) == SQLITE_ROW) {
         const std::string_view url = rows.TextView(0);
-        for (; next < groups && urlOf(next) < url; ++next) {
-            changes.added.push_back(next);
+        while (more && order.Url() < url) {
+            add(Change::Added);
         }
         const int64_t lastSeen = rows.Int(2);
-        if (next < groups && urlOf(next) == url) {
-            const bool same = previousId != 0 && lastSeen == previousId &&
-                              links.Anchor(order[changes.groups[next]]) == rows.TextView(1);
-            (same ? changes.kept : changes.changed).push_back(next++);
+        if (more && order.Url() == url) {
+            const bool same =
+                previousId != 0 && lastSeen == previousId && order.Anchor() == rows.TextView(1);
+            add(same ? Change::Kept : Change::Changed);
         } else if (previousId != 0 && lastSeen == previousId) {
             changes.lost.emplace_back(url);
         } else if (lastSeen < keptFrom) {
             changes.expired.emplace_back(url);
         }
     }
-    for (; next < groups; ++next) {
-        changes.added.push_back(next);
+    while (more) {
+        add(Change::Added);
     }
-    return step == SQLITE_DONE;
-}
-
-// One statement per link of `groups`: bound with the link's URL and anchor (?3, ?4).
-bool RunForGroups(Statement& statement, const SeenLinks& links, const std::vector<uint32_t>& order,
-                  const LinkChanges& changes, const std::vector<uint32_t>& groups) {
-    for (const uint32_t group : groups) {
-        const uint32_t row = order[changes.groups[group]];
-        if (!statement.BindUnchanged(3, links.Url(row)).BindUnchanged(4, links.Anchor(row)).Run()) {
-            return false;
-        }
-    }
-    return true;
+    changes.added =
+        static_cast<size_t>(std::count(changes.urls.begin(), changes.urls.end(), Change::Added));
+    changes.kept =
+        static_cast<size_t>(std::count(changes.urls.begin(), changes.urls.end(), Change::Kept));
+    return step == SQLITE_DONE && !order.Failed();
 }
 
 bool RunForUrls(Statement& statement, const std::vector<std::string>& urls) {
@@ -168,13 +122,15 @@ bool RunForUrls(Statement& statement, const std::vector<std::string>& urls) {
     return true;
 }
 
-// Writes the changes: every link of the query gets it as its last query (new ones as their
-// first too), the lost ones keep the previous query, the expired ones go. When most links were
-// last seen by the previous query, one statement moves them all on and the lost ones are put
-// back: far fewer statements than one per link.
+// Writes the changes, the query's rows in URL order once more: every link of the query gets it
+// as its last query (new ones as their first too), the lost ones keep the previous query, the
+// expired ones go. When most links were last seen by the previous query, one statement moves
+// them all on and the lost ones are put back: far fewer statements than one per link. The rows
+// of new URLs go to `newRows` when `newRows` is given.
 bool WriteChanges(JournalDb& db, const std::string& account, const std::string& site,
-                  int64_t queryId, int64_t previousId, const SeenLinks& links,
-                  const std::vector<uint32_t>& order, const LinkChanges& changes) {
+                  int64_t queryId, int64_t previousId, const LinkRows& links,
+                  const SortedRuns& runs, const LinkChanges& changes,
+                  std::vector<uint32_t>* newRows) {
     Statement update(db,
                      "UPDATE link_seen SET last_seen_query = ?5 WHERE account = ?1 AND site = ?2"
                      " AND url = ?3");
@@ -194,7 +150,8 @@ bool WriteChanges(JournalDb& db, const std::string& account, const std::string& 
     update.Bind(5, queryId);
     rewrite.Bind(5, queryId);
     insert.Bind(5, queryId);
-    if (changes.kept.size() > changes.lost.size()) {
+    Statement* keep = &update;
+    if (changes.kept > changes.lost.size()) {
         Statement moveOn(db,
                          "UPDATE link_seen SET last_seen_query = ?3 WHERE account = ?1"
                          " AND site = ?2 AND last_seen_query = ?4");
@@ -203,24 +160,36 @@ bool WriteChanges(JournalDb& db, const std::string& account, const std::string& 
         if (!moveOn.Run() || !RunForUrls(update, changes.lost)) {
             return false;
         }
-    } else if (!RunForGroups(update, links, order, changes, changes.kept)) {
-        return false;
+        keep = nullptr;
     }
-    return RunForGroups(rewrite, links, order, changes, changes.changed) &&
-           RunForGroups(insert, links, order, changes, changes.added) &&
-           RunForUrls(remove, changes.expired);
-}
-
-// The rows of the new links, ascending.
-std::vector<uint32_t> RowsOf(const std::vector<uint32_t>& order, const LinkChanges& changes) {
-    std::vector<uint32_t> rows;
-    for (const uint32_t group : changes.added) {
-        for (size_t i = changes.groups[group]; i < changes.groups[group + 1]; ++i) {
-            rows.push_back(order[i]);
+    UrlOrder order(links, runs);
+    size_t url = 0;
+    Change change = Change::Added;
+    while (order.Next()) {
+        if (order.FirstOfUrl()) {
+            if (url == changes.urls.size()) {
+                return false;  // the rows are not those compared
+            }
+            change = changes.urls[url++];
+            Statement* statement = change == Change::Kept      ? keep
+                                   : change == Change::Changed ? &rewrite
+                                                               : &insert;
+            if (statement != nullptr &&
+                !statement->BindUnchanged(3, order.Url()).BindUnchanged(4, order.Anchor()).Run()) {
+                return false;
+            }
+        }
+        if (change == Change::Added && newRows != nullptr) {
+            newRows->push_back(order.Row());
         }
     }
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    if (order.Failed() || url != changes.urls.size()) {
+        return false;
+    }
+    if (newRows != nullptr) {
+        std::sort(newRows->begin(), newRows->end());
+    }
+    return RunForUrls(remove, changes.expired);
 }
 
 // The oldest complete query whose lost links are still kept when this one is recorded with
@@ -262,6 +231,19 @@ void SeenLinks::AddGbk(std::string_view url, std::string_view anchor) {
     }
 }
 
+bool SeenLinks::Read(std::span<const uint32_t> rows, SeenLinks& out) const {
+    for (const uint32_t row : rows) {
+        if (row >= Size()) {
+            return false;
+        }
+        for (const std::string_view text : {Url(row), Anchor(row)}) {
+            out.text_ += text;
+            out.ends_.push_back(out.text_.size());
+        }
+    }
+    return true;
+}
+
 const char* QueryStateName(QueryState state) {
     switch (state) {
         case QueryState::Failed:
@@ -277,10 +259,7 @@ const char* QueryStateName(QueryState state) {
 std::optional<RecordedQuery> LinkHistory::RecordComplete(const std::string& account,
                                                          const std::string& site,
                                                          const std::string& startedAt,
-                                                         const SeenLinks& links, std::string* why) {
-    const std::vector<uint32_t> order = ByUrl(links);
-    LinkChanges changes;
-    changes.groups = Groups(links, order);
+                                                         const LinkRows& links, std::string* why) {
     const auto lock = db_.Lock();
     const auto fail = [&]() -> std::optional<RecordedQuery> {
         if (why) {
@@ -288,14 +267,26 @@ std::optional<RecordedQuery> LinkHistory::RecordComplete(const std::string& acco
         }
         return std::nullopt;
     };
+    SortedRuns runs;
+    if (!SortRuns(links, runs, kRowsPerRun)) {
+        return fail();
+    }
     const std::string account8 = ToJournalText(account);
     const std::string site8 = ToJournalText(site);
-    // The commit leaves the links in the WAL; the caller has it copied into the file later.
-    struct CheckpointLater {
-        explicit CheckpointLater(JournalDb& db) : db(db) { db.AutoCheckpoint(false); }
-        ~CheckpointLater() { db.AutoCheckpoint(true); }
+    // The commit leaves the links in the WAL; the caller has it copied into the file later. The
+    // site's rows are read and written once each, in key order: a small page cache does, and
+    // no map of the file that would keep every page read resident.
+    struct RecordingSettings {
+        explicit RecordingSettings(JournalDb& db) : db(db) {
+            db.AutoCheckpoint(false);
+            db.LeanReads(true);
+        }
+        ~RecordingSettings() {
+            db.LeanReads(false);
+            db.AutoCheckpoint(true);
+        }
         JournalDb& db;
-    } checkpointLater(db_);
+    } recordingSettings(db_);
     Transaction transaction(db_);
     if (!transaction.Begun()) {
         return fail();
@@ -305,16 +296,17 @@ std::optional<RecordedQuery> LinkHistory::RecordComplete(const std::string& acco
     const int64_t keptFrom = KeptFrom(db_, account8, site8, queriesKept_);
     recorded.id = InsertQuery(db_, account8, site8, startedAt, QueryState::Complete,
                               static_cast<int64_t>(links.Size()));
+    LinkChanges changes;
     if (recorded.id == 0 ||
-        !Compare(db_, account8, site8, previousId, keptFrom, links, order, changes) ||
-        !WriteChanges(db_, account8, site8, recorded.id, previousId, links, order, changes)) {
+        !Compare(db_, account8, site8, previousId, keptFrom, links, runs, changes) ||
+        !WriteChanges(db_, account8, site8, recorded.id, previousId, links, runs, changes,
+                      previousId != 0 ? &recorded.newRows : nullptr)) {
         return fail();
     }
-    recorded.newCount = static_cast<int64_t>(changes.added.size());
+    recorded.newCount = static_cast<int64_t>(changes.added);
     if (previousId != 0) {
         recorded.previousAt = previousAt;
         recorded.lostCount = static_cast<int64_t>(changes.lost.size());
-        recorded.newRows = RowsOf(order, changes);
     }
     if (!SetCounts(db_, recorded) || !transaction.Commit()) {
         return fail();

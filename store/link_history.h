@@ -7,6 +7,7 @@
 // Used on the thread that owns the connection (the Database's).
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,16 +34,34 @@ struct HistoryQuery {
     int64_t lostCount = 0;
 };
 
-// The rows of a complete query as the journal keeps texts (ToJournalText): row i's URL and
-// anchor, every text in one block (a million rows are two allocations, not two million).
-class SeenLinks final {
+class SeenLinks;
+
+// The rows of a complete query, read a batch at a time by their indexes: the recording reads
+// them more than once and in an order of its own, and never holds them all.
+class LinkRows {
+  public:
+    virtual ~LinkRows() = default;
+    virtual size_t Size() const = 0;
+    // Appends the rows `rows` (each below Size()) to `out` in that order; false when the rows
+    // are gone (the recording then changes nothing).
+    virtual bool Read(std::span<const uint32_t> rows, SeenLinks& out) const = 0;
+};
+
+// Rows as the journal keeps texts (ToJournalText): row i's URL and anchor, every text in one
+// block (a batch of the rows, or a whole query's in tests).
+class SeenLinks final : public LinkRows {
   public:
     void Reserve(size_t rows) { ends_.reserve(2 * rows); }
+    void Clear() {
+        text_.clear();
+        ends_.clear();
+    }
     // Converts a row's GBK texts as the journal keeps them and adds it.
     void AddGbk(std::string_view url, std::string_view anchor);
-    size_t Size() const { return ends_.size() / 2; }
+    size_t Size() const override { return ends_.size() / 2; }
     std::string_view Url(size_t row) const { return Text(2 * row); }
     std::string_view Anchor(size_t row) const { return Text(2 * row + 1); }
+    bool Read(std::span<const uint32_t> rows, SeenLinks& out) const override;
 
   private:
     std::string_view Text(size_t at) const {
@@ -59,7 +78,7 @@ struct RecordedQuery {
     int64_t lostCount = 0;  // URLs the previous complete query reported and this one did not
     // When the previous complete query of the site ended; empty when there was none.
     std::string previousAt;
-    // Indexes into SeenLinks of the rows first seen by this query, ascending; only when
+    // Indexes of the rows first seen by this query, ascending; only when
     // an earlier complete query exists (on the first one every row would be new).
     std::vector<uint32_t> newRows;
 };
@@ -81,8 +100,8 @@ class LinkHistory final {
     // Records a complete query of `site` for `account` (both GBK): its row, and for every URL
     // its first and last query. Nothing changes (and `why` says why, GBK) when it cannot.
     std::optional<RecordedQuery> RecordComplete(const std::string& account, const std::string& site,
-                                                const std::string& startedAt,
-                                                const SeenLinks& links, std::string* why = nullptr);
+                                                const std::string& startedAt, const LinkRows& links,
+                                                std::string* why = nullptr);
     // Records a query that did not read every page: its row only, the links untouched.
     std::optional<int64_t> RecordIncomplete(const std::string& account, const std::string& site,
                                             const std::string& startedAt, QueryState state,

@@ -10,4 +10,8 @@ void KeepHeapForLargeTables() {
     mallopt(M_TRIM_THRESHOLD, kBytes);
 }
 
+void GiveBackFreeMemory() {
+    malloc_trim(0);
+}
+
 }  // namespace brevink

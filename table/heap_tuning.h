@@ -8,4 +8,9 @@ namespace brevink {
 // Called once at start-up, before the first thread.
 void KeepHeapForLargeTables();
 
+// Hands the heap's free pages back to the system, those of every thread's arena: the memory
+// of an emptied table was freed into the arenas of the threads that filled it, where the
+// threads that fill the next one may never look.
+void GiveBackFreeMemory();
+
 }  // namespace brevink

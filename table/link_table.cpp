@@ -5,23 +5,24 @@
 #include <string>
 #include <utility>
 
+#include "table/heap_tuning.h"
 #include "table/link_columns.h"
 #include "table/packed_texts.h"
 #include "table/page_origins.h"
 
 namespace brevink {
 
-// 32 bytes. The texts live in the arena: the rest of the URL (after its origin) and the anchor
-// behind one pointer, the title behind another, each after its length.
+// 16 bytes. The texts live in the arena: the rest of the URL (after its origin) and the anchor
+// after their lengths, by one reference; the title, when one is set, beside the records
+// (titles_).
 struct LinkTable::Record {
-    const char* text = nullptr;   // rest of the URL, anchor
-    const char* title = nullptr;  // null while none was set
-    uint32_t origin = kNoHost;    // the URL's origin (and so its host and domain); kNoHost: none
+    TextRef text = kNoText;     // rest of the URL, anchor
+    uint32_t origin = kNoHost;  // the URL's origin (and so its host and domain); kNoHost: none
     int16_t rank = -1;
+    // The rules that fired: the id of their set (ReasonSets; kNoId: in moreReasons_).
+    uint16_t reasons = 0;
     uint8_t marks = 0;
-    // Risk: the score (255: not scored) and the rules that fired, as a bit set.
-    uint8_t risk = 255;
-    uint64_t riskReasons = 0;
+    uint8_t risk = 255;  // the score; 255: not scored
 };
 
 namespace {
@@ -40,7 +41,9 @@ bool IsPermutation(const std::vector<uint32_t>& order) {
 
 }  // namespace
 
-LinkTable::LinkTable() = default;
+LinkTable::LinkTable(size_t textSlots) : textSlots_(textSlots), texts_(textSlots) {
+    static_assert(sizeof(Record) == 16);
+}
 LinkTable::~LinkTable() = default;
 
 LinkTable::Record& LinkTable::RecordOf(uint32_t id) {
@@ -51,6 +54,29 @@ const LinkTable::Record& LinkTable::RecordOf(uint32_t id) const {
     return chunks_[id / kChunkRecords][id % kChunkRecords];
 }
 
+TextRef LinkTable::TitleOf(uint32_t id) const {
+    const size_t chunk = id / kChunkRecords;
+    return chunk < titles_.size() && titles_[chunk] ? titles_[chunk][id % kChunkRecords] : kNoText;
+}
+
+uint64_t LinkTable::ReasonsOf(uint32_t id, const Record& record) const {
+    if (record.reasons != ReasonSets::kNoId) {
+        return reasonSets_.Reasons(record.reasons);
+    }
+    const auto more = moreReasons_.find(id);
+    return more != moreReasons_.end() ? more->second : 0;
+}
+
+void LinkTable::SetReasons(uint32_t id, Record& record, uint64_t reasons) {
+    if (record.reasons == ReasonSets::kNoId) {
+        moreReasons_.erase(id);
+    }
+    record.reasons = reasonSets_.Id(reasons);
+    if (record.reasons == ReasonSets::kNoId) {
+        moreReasons_[id] = reasons;
+    }
+}
+
 LinkRow LinkTable::Row(size_t position) const {
     return RowById(order_[position]);
 }
@@ -59,10 +85,10 @@ LinkRow LinkTable::RowById(uint32_t id) const {
     const Record& record = RecordOf(id);
     LinkRow row = FactsById(id);
     std::string_view texts[2];
-    ReadPacked(record.text, texts, 2);
+    ReadPacked(texts_.At(record.text), texts, 2);
     row.url = UrlText(hosts_.OriginText(record.origin), texts[0]);
     row.anchor = texts[1];
-    ReadPacked(record.title, &row.title, 1);
+    ReadPacked(texts_.At(TitleOf(id)), &row.title, 1);
     return row;
 }
 
@@ -112,17 +138,20 @@ std::string LinkTable::UrlOf(uint32_t id) const {
 }
 
 void LinkTable::Clear() {
-    std::vector<std::unique_ptr<Record[]>> chunks;
-    TextArena texts;
-    HostTable hosts;
-    std::vector<uint32_t> order;
-    std::vector<uint32_t> positions;
-    std::vector<uint32_t> allOrder;
-    RowTest view;
-    RowTest nextView;
-    std::vector<bool> passes;
-    std::vector<bool> nextPasses;
     {
+        std::vector<std::unique_ptr<Record[]>> chunks;
+        TextArena texts(textSlots_);
+        std::vector<std::unique_ptr<TextRef[]>> titles;
+        ReasonSets reasonSets;
+        std::unordered_map<uint32_t, uint64_t> moreReasons;
+        HostTable hosts;
+        std::vector<uint32_t> order;
+        std::vector<uint32_t> positions;
+        std::vector<uint32_t> allOrder;
+        RowTest view;
+        RowTest nextView;
+        std::vector<bool> passes;
+        std::vector<bool> nextPasses;
         std::lock_guard lock(mutex_);
         // A new set of rows starts with every row shown; a view being made is void.
         allOrder.swap(allOrder_);
@@ -133,16 +162,21 @@ void LinkTable::Clear() {
         nextFilled_ = 0;
         chunks.swap(chunks_);
         std::swap(texts, texts_);
+        titles.swap(titles_);
+        std::swap(reasonSets, reasonSets_);
+        moreReasons.swap(moreReasons_);
         std::swap(hosts, hosts_);
         order.swap(order_);
         positions.swap(positionOf_);
         records_ = 0;
+        refused_ = 0;
         ++generation_;
         pending_ = TableChanges{};
         pending_.reset = true;
         Notify();
+        // The lock goes first, then the memory (declared before it).
     }
-    // The memory goes here, outside the lock.
+    GiveBackFreeMemory();
 }
 
 void LinkTable::Append(const std::vector<InboundLink>& links) {
@@ -156,20 +190,28 @@ void LinkTable::Append(const std::vector<InboundLink>& links) {
     for (size_t i = 0; i < page.origins.size(); ++i) {
         originIds[i] = hosts_.AddOrigin(page.origins[i], hostIds[page.hostOfOrigin[i]]);
     }
-    for (size_t index = 0; index < links.size(); ++index) {
+    size_t appended = 0;
+    for (size_t index = 0; index < links.size(); ++index, ++appended) {
         const InboundLink& link = links[index];
+        const uint32_t pageOrigin = page.originOfLink[index];
+        std::string_view rest = link.url;
+        if (pageOrigin != UINT32_MAX) {
+            rest.remove_prefix(page.origins[pageOrigin].size());
+        }
+        const TextRef text = StorePacked(texts_, {rest, link.anchor});
+        if (text == kNoText) {
+            refused_ += links.size() - index;  // the arena is full: no later link fits either
+            break;
+        }
         if (records_ % kChunkRecords == 0) {
             chunks_.push_back(std::make_unique<Record[]>(kChunkRecords));
         }
         const auto id = static_cast<uint32_t>(records_++);
         Record& record = RecordOf(id);
-        const uint32_t pageOrigin = page.originOfLink[index];
-        std::string_view rest = link.url;
+        record.text = text;
         if (pageOrigin != UINT32_MAX) {
             record.origin = originIds[pageOrigin];
-            rest.remove_prefix(page.origins[pageOrigin].size());
         }
-        record.text = StorePacked(texts_, {rest, link.anchor});
         if (viewOn()) {
             allOrder_.push_back(id);
             const bool shown = view_(FactsById(id));
@@ -185,7 +227,7 @@ void LinkTable::Append(const std::vector<InboundLink>& links) {
         }
         order_.push_back(id);
     }
-    if (!links.empty()) {
+    if (appended != 0) {
         pending_.appended = true;
         Notify();
     }
@@ -196,8 +238,16 @@ void LinkTable::SetTitle(uint32_t id, std::string_view title) {
     if (id >= records_) {
         return;
     }
-    Record& record = RecordOf(id);
-    record.title = title.empty() ? nullptr : StorePacked(texts_, {title});
+    const size_t chunk = id / kChunkRecords;
+    if (titles_.size() <= chunk) {
+        titles_.resize(chunk + 1);
+    }
+    if (!titles_[chunk]) {
+        titles_[chunk] = std::make_unique_for_overwrite<TextRef[]>(kChunkRecords);
+        std::fill_n(titles_[chunk].get(), kChunkRecords, kNoText);
+    }
+    // A title the arena has no room for is not set.
+    titles_[chunk][id % kChunkRecords] = title.empty() ? kNoText : StorePacked(texts_, {title});
     Changed(id);
 }
 
@@ -222,7 +272,7 @@ void LinkTable::SetRisk(std::span<const uint32_t> ids, std::span<const uint8_t> 
         if (ids[i] < records_) {
             Record& record = RecordOf(ids[i]);
             record.risk = scores[i];
-            record.riskReasons = reasons[i];
+            SetReasons(ids[i], record, reasons[i]);
             Reask(ids[i]);
             const size_t position = PositionOf(ids[i]);
             if (position != kHiddenRow) {
@@ -449,7 +499,7 @@ LinkRow LinkTable::FactsById(uint32_t id) const {
     row.hostId = hosts_.HostOfOrigin(record.origin);
     row.domainId = hosts_.DomainOfHost(row.hostId);
     row.risk = record.risk == 255 ? -1 : record.risk;
-    row.riskReasons = record.riskReasons;
+    row.riskReasons = ReasonsOf(id, record);
     return row;
 }
 
@@ -496,10 +546,20 @@ TableChanges LinkTable::TakeChanges() {
 
 size_t LinkTable::BytesHeld() const {
     std::lock_guard lock(mutex_);
+    size_t titleChunks = 0;
+    for (const auto& chunk : titles_) {
+        titleChunks += chunk ? 1 : 0;
+    }
     return chunks_.size() * kChunkRecords * sizeof(Record) + texts_.BytesHeld() +
-           hosts_.BytesHeld() +
+           titleChunks * kChunkRecords * sizeof(TextRef) + reasonSets_.BytesHeld() +
+           moreReasons_.size() * 32 + hosts_.BytesHeld() +
            (order_.capacity() + positionOf_.capacity() + allOrder_.capacity()) * sizeof(uint32_t) +
            (passes_.capacity() + nextPasses_.capacity()) / 8;
+}
+
+size_t LinkTable::RowsRefused() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
 }
 
 std::string DisplayText(const UrlText& text) {

@@ -16,12 +16,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/inbound_links.h"
 #include "table/hand_off_mutex.h"
 #include "table/host_table.h"
+#include "table/reason_sets.h"
 #include "table/text_arena.h"
 #include "table/url_text.h"
 
@@ -66,7 +68,9 @@ enum class TickOp { Check, Uncheck, Invert };
 
 class LinkTable final {
   public:
-    LinkTable();
+    // `textSlots`: the texts' arena limit (TextArena; lower only in tests). Links whose texts
+    // find no room are refused (RowsRefused), the rows before them kept.
+    explicit LinkTable(size_t textSlots = TextArena::kMaxSlots);
     ~LinkTable();
     LinkTable(const LinkTable&) = delete;
     LinkTable& operator=(const LinkTable&) = delete;
@@ -141,6 +145,8 @@ class LinkTable final {
 
     // Bytes held by records, order and texts (for benchmarks).
     size_t BytesHeld() const;
+    // Links Append refused since the last Clear: their texts found no room in the arena.
+    size_t RowsRefused() const;
 
     // Hosts and registrable domains of the rows (ids as LinkRow carries them), inside Read only.
     std::string_view HostName(uint32_t hostId) const { return hosts_.HostName(hostId); }
@@ -189,13 +195,23 @@ class LinkTable final {
 
     Record& RecordOf(uint32_t id);
     const Record& RecordOf(uint32_t id) const;
+    TextRef TitleOf(uint32_t id) const;  // with the lock held
+    uint64_t ReasonsOf(uint32_t id, const Record& record) const;
+    void SetReasons(uint32_t id, Record& record, uint64_t reasons);
     void MarkChanged(size_t position);  // with the lock held
     void Notify();                      // with the lock held
 
     mutable HandOffMutex mutex_;
     std::vector<std::unique_ptr<Record[]>> chunks_;
     size_t records_ = 0;
+    size_t refused_ = 0;
+    size_t textSlots_;
     TextArena texts_;
+    // Titles by record, a chunk of kChunkRecords made when the first title of it is set.
+    std::vector<std::unique_ptr<TextRef[]>> titles_;
+    ReasonSets reasonSets_;
+    // The reasons of records whose set got no id (ReasonSets::kNoId), by record id.
+    std::unordered_map<uint32_t, uint64_t> moreReasons_;
     HostTable hosts_;
     std::vector<uint32_t> order_;       // display position -> id
     std::vector<uint32_t> positionOf_;  // id -> display position; empty while order_ is 0..n-1

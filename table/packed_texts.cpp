@@ -21,7 +21,7 @@ size_t WriteLength(size_t length, char* out) {
 
 }  // namespace
 
-const char* StorePacked(TextArena& arena, std::initializer_list<std::string_view> texts) {
+TextRef StorePacked(TextArena& arena, std::initializer_list<std::string_view> texts) {
     char lengths[kMaxTexts * kMaxLengthBytes];
     size_t used = 0;
     std::string_view parts[kMaxTexts + 1];
@@ -34,7 +34,7 @@ const char* StorePacked(TextArena& arena, std::initializer_list<std::string_view
         parts[count++] = text;
     }
     parts[0] = std::string_view(lengths, used);
-    return arena.Store(parts, count);
+    return arena.StoreRef(parts, count);
 }
 
 void ReadPacked(const char* packed, std::string_view* texts, size_t count) {

@@ -9,9 +9,11 @@
 
 namespace brevink {
 
-const char* StorePacked(TextArena& arena, std::initializer_list<std::string_view> texts);
+// kNoText when the arena is full (the lengths alone take room: never for empty texts).
+TextRef StorePacked(TextArena& arena, std::initializer_list<std::string_view> texts);
 
-// The `count` texts stored at `packed` by StorePacked (all empty when `packed` is null).
+// The `count` texts stored at `packed` (arena.At of what StorePacked returned; all empty when
+// `packed` is null).
 void ReadPacked(const char* packed, std::string_view* texts, size_t count);
 
 }  // namespace brevink

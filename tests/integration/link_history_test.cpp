@@ -4,7 +4,6 @@
 #include "store/link_history.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -209,35 +208,15 @@ TEST_F(LinkHistoryTest, AKillDuringTheRecordingKeepsTheHistoryBefore) {
         "SELECT group_concat(url || first_seen_query || last_seen_query)"
         " FROM link_seen";
     const std::string rows = Column(before);
+    // About 30 MB of rows: far more than the recording's page cache of 4 MB, so the pages go
+    // to the WAL as they are written, long before the commit.
     SeenLinks many;
     for (int i = 0; i < 200000; ++i) {
-        many.AddGbk("http://many.example/" + std::to_string(i), "anchor");
+        many.AddGbk("http://many.example/" + std::to_string(i), "anchor " + std::string(100, 'a'));
     }
     db_.reset();  // the child has the file to itself, the WAL checkpointed away
-    const std::string wal = folder_.DbPath() + "-wal";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::unique_ptr<JournalDb> db = JournalDb::Open(folder_.DbPath());
-        // A small cache: the pages go to the WAL as they are written, long before the commit.
-        sqlite3_exec(db->Handle(), "PRAGMA cache_size=50", nullptr, nullptr, nullptr);
-        LinkHistory(*db).RecordComplete(kAccount, kSite, JournalNow(), many);
-        _exit(0);
-    }
-    const auto walBytes = [&] {
-        std::error_code error;
-        const uintmax_t bytes = std::filesystem::file_size(wal, error);
-        return error ? 0 : bytes;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (walBytes() < (4u << 20) && std::chrono::steady_clock::now() < deadline &&
-           waitpid(child, nullptr, WNOHANG) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const uintmax_t written = walBytes();
-    ASSERT_EQ(kill(child, SIGKILL), 0) << "the child ended before it was killed";
-    EXPECT_GE(written, 4u << 20);
-    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(test::KillDuringRecording(folder_.DbPath(), many, kAccount, kSite))
+        << "the child ended, or its WAL stayed short, before it was killed";
 
     db_ = folder_.Open();
     ASSERT_TRUE(db_);

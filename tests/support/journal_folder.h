@@ -3,14 +3,20 @@
 // and a second plain SQLite connection to the file, to read and change it as a user with the
 // sqlite3 tool would.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "store/journal_db.h"
+#include "store/link_history.h"
 
 namespace brevink::test {
 
@@ -78,5 +84,38 @@ class RawDb final {
   private:
     sqlite3* db_ = nullptr;
 };
+
+// Records `links` as a complete query of `account`'s `site` in a forked child and kills it once
+// the file's WAL holds 4 MB (the transaction is writing; two minutes at most, a hang guard).
+// False when the child had ended before or the WAL had not grown that far. The file must not
+// be open in this process.
+inline bool KillDuringRecording(const std::string& dbPath, const LinkRows& links,
+                                const std::string& account, const std::string& site) {
+    const pid_t child = fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        std::unique_ptr<JournalDb> db = JournalDb::Open(dbPath);
+        LinkHistory(*db).RecordComplete(account, site, JournalNow(), links);
+        _exit(0);
+    }
+    const std::string wal = dbPath + "-wal";
+    constexpr uintmax_t bytes = 4u << 20;
+    const auto walBytes = [&] {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(wal, error);
+        return error ? 0 : size;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (walBytes() < bytes && std::chrono::steady_clock::now() < deadline &&
+           waitpid(child, nullptr, WNOHANG) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const uintmax_t written = walBytes();
+    const bool killed = kill(child, SIGKILL) == 0;
+    waitpid(child, nullptr, 0);
+    return killed && written >= bytes;
+}
 
 }  // namespace brevink::test

@@ -400,5 +400,81 @@ TEST(LinkTableTest, RowsCarryTheIdsOfTheirHostAndDomain) {
     });
 }
 
+// The texts' arena full (a table with room for two 256 KiB slots instead of 4 GiB): the links
+// that find no room are refused and counted, every row before them stays whole, a title that
+// finds no room is not set, and Clear gives the room back.
+TEST(LinkTableTest, LinksPastTheTextsRoomAreRefusedWhole) {
+    LinkTable table(2);
+    std::vector<InboundLink> links;
+    for (int i = 0; i < 12000; ++i) {
+        links.push_back({"http://h.example/" + std::to_string(i) + std::string(40, 'p'),
+                         "anchor " + std::to_string(i)});
+    }
+    for (size_t from = 0; from < links.size(); from += 1000) {
+        table.Append({links.begin() + static_cast<long>(from),
+                      links.begin() + static_cast<long>(from + 1000)});
+    }
+    const size_t kept = table.RecordTotal();
+    ASSERT_GT(kept, 0u);
+    ASSERT_LT(kept, links.size());
+    EXPECT_EQ(table.RowsRefused(), links.size() - kept);
+    table.SetTitle(0, std::string(1000, 't'));
+    table.Read([&](const LinkTable& rows) {
+        for (uint32_t id = 0; id < kept; ++id) {
+            const LinkRow row = rows.RowById(id);
+            ASSERT_EQ(row.url, links[id].url);
+            ASSERT_EQ(row.anchor, links[id].anchor);
+        }
+        EXPECT_EQ(rows.RowById(0).title, "");
+    });
+    table.Clear();
+    EXPECT_EQ(table.RowsRefused(), 0u);
+    table.Append({links.begin(), links.begin() + 10});
+    table.SetTitle(3, "title");
+    EXPECT_EQ(table.RecordTotal(), 10u);
+    EXPECT_EQ(table.UrlOf(9), links[9].url);
+    table.Read([&](const LinkTable& rows) { EXPECT_EQ(rows.RowById(3).title, "title"); });
+}
+
+// Every row reads back the reasons it was given, past the 65,535 distinct sets a record's
+// 16-bit id can name (the rest are kept by record), when a row's reasons change between the
+// two kinds, and after Clear.
+TEST(LinkTableTest, RiskReasonsReadBackPastTheDistinctSetsNamed) {
+    constexpr uint32_t kRows = 70000;
+    LinkTable table;
+    std::vector<InboundLink> links(kRows, InboundLink{"http://a.example/", "a"});
+    table.Append(links);
+    std::vector<uint32_t> ids(kRows);
+    std::vector<uint8_t> scores(kRows, 50);
+    std::vector<uint64_t> reasons(kRows);
+    for (uint32_t id = 0; id < kRows; ++id) {
+        ids[id] = id;
+        // Distinct sets, a few repeated, the empty set and the highest bit among them.
+        reasons[id] = id % 1000 == 0 ? 0 : (uint64_t{1} << 63) | (id % 3000 == 1 ? 1 : id);
+    }
+    const auto expectReasons = [&](const char* when) {
+        SCOPED_TRACE(when);
+        table.Read([&](const LinkTable& rows) {
+            for (uint32_t id = 0; id < kRows; ++id) {
+                ASSERT_EQ(rows.RowById(id).riskReasons, reasons[id]) << id;
+            }
+        });
+    };
+    table.SetRisk(ids, scores, reasons, table.Generation());
+    expectReasons("first scores");
+    // The last rows (their sets kept by record) take sets that have ids, and the other way.
+    std::swap(reasons[1], reasons[kRows - 1]);
+    std::swap(reasons[2], reasons[kRows - 2]);
+    reasons[kRows - 3] = 0;
+    table.SetRisk(ids, scores, reasons, table.Generation());
+    expectReasons("scored again");
+    table.Clear();
+    table.Append({links.begin(), links.begin() + 2});
+    table.Read([&](const LinkTable& rows) {
+        EXPECT_EQ(rows.RowById(1).riskReasons, 0u);
+        EXPECT_EQ(rows.RowById(1).risk, -1);
+    });
+}
+
 }  // namespace
 }  // namespace brevink
