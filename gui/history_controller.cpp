@@ -48,7 +48,9 @@ void HistoryController::OnPagesDone(const QueryStart& start, const QueryProgress
     windows_->SetSite(start.account, start.site);
     outcome_.reset();  // an earlier query's counts are not this one's
     ended_ = false;
-    const bool complete = !progress.failed && progress.failedPage == 0 && !progress.stopped;
+    // Rows the table refused are missing from it as much as a page that did not arrive.
+    const bool complete =
+        !progress.failed && progress.failedPage == 0 && !progress.stopped && progress.refused == 0;
     if (!complete) {
         // Its rows are not the site's links: the history keeps the attempt and nothing else.
         const QueryState state = progress.stopped ? QueryState::Stopped : QueryState::Failed;

@@ -36,7 +36,14 @@ QString LookupCounts(const LookupProgress& lookups, const QString& separator) {
     return parts.join(separator);
 }
 
-QString StatusText(const QueryProgress& progress) {
+// The links the table had no room for, after the line that ends a run; empty when none.
+QString RefusedNote(const QueryProgress& progress) {
+    return progress.refused == 0
+               ? QString()
+               : QStringLiteral("；%1 条外链未能存入：列表的文字已达上限").arg(progress.refused);
+}
+
+QString RunText(const QueryProgress& progress) {
     if (progress.failed) {
         return progress.stopped ? QStringLiteral("查询已停止：未取到外链数，列表未变")
                                 : QStringLiteral("查询失败：") + toQt(progress.reason);
@@ -71,6 +78,13 @@ QString StatusText(const QueryProgress& progress) {
     const QString looked = LookupCounts(lookups, QStringLiteral("，"));
     return looked.isEmpty() ? QStringLiteral("外链 %1 条").arg(progress.links)
                             : QStringLiteral("正在查") + looked;
+}
+
+QString StatusText(const QueryProgress& progress) {
+    const QString text = RunText(progress);
+    return progress.stage == QueryStage::Ended || progress.failedPage > 0
+               ? text + RefusedNote(progress)
+               : text;
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ void FetchAllPages(LinkTableState& state, const QueryRunInputs& inputs, QueryPro
         state.LinkRecords.Append(result.links);
         progress.pages = page;
         progress.links = static_cast<int>(state.LinkRecords.RecordTotal());
+        progress.refused = state.LinkRecords.RowsRefused();
         Report(inputs, progress);
     }
 }

@@ -29,6 +29,8 @@ struct QueryProgress {
     int count = 0;  // links the platform reports
     int pages = 0;  // pages fetched
     int links = 0;  // rows added
+    // Links read but not kept: the table's text store was full (billions of bytes of text).
+    size_t refused = 0;
     LookupProgress lookups;
     // No count could be read: the run ended at once and the previous rows stay.
     bool failed = false;
