@@ -15,7 +15,9 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/multi_floor.h"
 #include "platform/inbound_links.h"
 #include "runs/query_run.h"
 #include "support/sandbox_process.h"
@@ -85,9 +87,11 @@ int main(int argc, char** argv) {
     std::set<std::string> hosts;
     std::map<std::string, int> linksOfHost;
     int titled = 0;
+    std::vector<std::string> urls;  // the linking pages, for the measured floor
     state.LinkRecords.Read([&](const LinkTable& rows) {
         for (size_t position = 0; position < rows.Size(); ++position) {
             const LinkRow row = rows.Row(position);
+            urls.push_back(row.url.str());
             hosts.emplace(rows.HostName(row.hostId));
             ++linksOfHost[std::string(rows.HostName(row.hostId))];
             titled += row.title.empty() ? 0 : 1;
@@ -106,6 +110,13 @@ int main(int argc, char** argv) {
                 hosts.size());
     std::printf("page phase         %.2f s\n", pageSeconds);
     std::printf("titles per host    %d (busiest host %d links)\n", perHost, busiest);
+    // Measured floor: the same pages fetched by a minimal multi loop, 100 at once, no per-host
+    // cap and no rank requests (the pages answer as late as in the run).
+    const auto floorStart = Clock::now();
+    const int floorFailures = brevink::bench::MultiFloorFetch(urls, kTitleWorkers);
+    const double measuredFloor = std::chrono::duration<double>(Clock::now() - floorStart).count();
+    std::printf("measured floor     %.2f s (%d failed; lookup phase / it %.3f)\n", measuredFloor,
+                floorFailures, lookupSeconds / measuredFloor);
     std::printf("lookup phase       %.2f s (floor %.2f s, ratio %.3f, target <= 1.05)\n",
                 lookupSeconds, floorSeconds, lookupSeconds / floorSeconds);
     std::printf("threads            %d before the run, peak %d during it (sampler left out)\n",

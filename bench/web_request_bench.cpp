@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/multi_floor.h"
 #include "web/transfer_loop.h"
 #include "web/web_request.h"
 
@@ -191,59 +192,9 @@ int LoopFetch(const std::vector<std::string>& urls) {
     return source.failures;
 }
 
-size_t KeepBody(char* data, size_t size, size_t count, void* body) {
-    static_cast<std::string*>(body)->append(data, size * count);
-    return size * count;
-}
-
-// The least a libcurl program does for the same fetches: one multi handle, `parallel` easy
-// handles set up once and given the next URL as each transfer ends.
+// The least a libcurl program does for the same fetches (bench/multi_floor.h).
 int FloorFetch(const std::vector<std::string>& urls) {
-    struct Slot {
-        CURL* easy = nullptr;
-        std::string body;
-    };
-    CURLM* multi = curl_multi_init();
-    std::vector<Slot> slots(parallel);
-    size_t next = 0;
-    int active = 0;
-    int failures = 0;
-    auto startNext = [&](Slot& slot) {
-        if (next < urls.size()) {
-            slot.body.clear();
-            curl_easy_setopt(slot.easy, CURLOPT_URL, urls[next++].c_str());
-            curl_multi_add_handle(multi, slot.easy);
-            ++active;
-        }
-    };
-    for (Slot& slot : slots) {
-        slot.easy = curl_easy_init();
-        curl_easy_setopt(slot.easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(slot.easy, CURLOPT_PROXY, "");
-        curl_easy_setopt(slot.easy, CURLOPT_WRITEFUNCTION, KeepBody);
-        curl_easy_setopt(slot.easy, CURLOPT_WRITEDATA, &slot.body);
-        curl_easy_setopt(slot.easy, CURLOPT_PRIVATE, &slot);
-        startNext(slot);
-    }
-    while (active > 0) {
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int left = 0;
-        while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            Slot* slot = nullptr;
-            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &slot);
-            failures += message->data.result != CURLE_OK || slot->body != kPage ? 1 : 0;
-            curl_multi_remove_handle(multi, slot->easy);
-            --active;
-            startNext(*slot);
-        }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-    for (Slot& slot : slots) {
-        curl_easy_cleanup(slot.easy);
-    }
-    curl_multi_cleanup(multi);
-    return failures;
+    return brevink::bench::MultiFloorFetch(urls, parallel, kPage);
 }
 
 int CurlParallelFetch(const std::string& configFile) {
