@@ -61,8 +61,10 @@ namespace {
 
 constexpr int kHangGuardMs = 60000;
 
-struct Figures {
-    std::vector<double> stall, whole, wholeCpu, handler, ours, reference;
+// The command's figures, and per round the order computed in fresh memory (ours) and by the
+// reference.
+struct Figures : CommandFigures {
+    std::vector<double> ours, reference;
 };
 
 // Clicks "开始查询" and waits until the run has ended and every row is in the list.
@@ -89,7 +91,7 @@ class Bench {
         : globals_(globals),
           table_(globals.table.LinkRecords),
           view_(window.findChild<QAbstractItemView*>(QStringLiteral("超级列表框1"))),
-          paint_(view_->viewport()) {
+          clock_(view_->viewport(), kHangGuardMs) {
         auto* menu = window.findChild<QMenu*>(QStringLiteral("菜单_超列右键菜单"));
         for (QAction* action : menu->actions()) {
             if (action->objectName() == QStringLiteral("高级过滤")) {
@@ -109,25 +111,7 @@ class Bench {
     void Command(
         const std::function<void()>& click, Figures& figures,
         const std::function<bool()>& done = [] { return true; }) {
-        meter_.Start();
-        Wait(30);  // the timer ticks at its pace before the click
-        paint_.Arm();
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu = ThreadCpuMs();
-        click();
-        figures.handler.push_back(MsSince(timer));
-        QElapsedTimer guard;
-        guard.start();
-        // Waits for events (the 10 ms timer ticks meanwhile): spinning would count as the UI
-        // thread's CPU while a worker answers.
-        while (!(done() && paint_.Painted()) && guard.elapsed() < kHangGuardMs) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        figures.whole.push_back(MsSince(timer));
-        figures.wholeCpu.push_back(ThreadCpuMs() - cpu);
-        Wait(30);
-        figures.stall.push_back(meter_.Stop());
+        clock_.Time(click, figures, done);
     }
 
     void ClickHeader(int column) {
@@ -220,8 +204,7 @@ class Bench {
     Globals& globals_;
     LinkTable& table_;
     QAbstractItemView* view_;
-    PaintWatch paint_;
-    StallMeter meter_;
+    CommandClock clock_;
     FilterWindow* filter_ = nullptr;
     QPushButton* filterButton_ = nullptr;
     QLabel* result_ = nullptr;

@@ -2,16 +2,21 @@
 // What the GUI benchmarks measure of the UI thread: its CPU time, the longest stall of its
 // event loop (gaps between ticks of a 10 ms timer), the first repaint of a view after a
 // command, and min / median / max of a series. Header-only, as every bench/*.cpp is a program.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "bench/bench_rows.h"
 
 namespace brevink::bench {
 
@@ -71,6 +76,49 @@ class PaintWatch final : public QObject {
 
   private:
     bool painted_ = true;
+};
+
+// One command's figures, one entry a round (ms): the UI thread's longest stall, the click
+// handler, the whole command to the list's repaint, and the UI thread's CPU time over it.
+struct CommandFigures {
+    std::vector<double> stall, handler, whole, wholeCpu;
+};
+
+// Times commands given to a list: from a quiet moment before the click to the list's repaint
+// once `done` holds (a worker's answer shown), then a quiet moment after it.
+class CommandClock {
+  public:
+    CommandClock(QWidget* viewport, int hangGuardMs)
+        : paint_(viewport), hangGuardMs_(hangGuardMs) {}
+
+    void Time(
+        const std::function<void()>& click, CommandFigures& figures,
+        const std::function<bool()>& done = [] { return true; }) {
+        meter_.Start();
+        Wait(30);  // the timer ticks at its pace before the click
+        paint_.Arm();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu = ThreadCpuMs();
+        click();
+        figures.handler.push_back(MsSince(timer));
+        QElapsedTimer guard;
+        guard.start();
+        // Waits for events (the 10 ms timer ticks meanwhile): spinning would count as the UI
+        // thread's CPU while a worker answers.
+        while (!(done() && paint_.Painted()) && guard.elapsed() < hangGuardMs_) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        figures.whole.push_back(MsSince(timer));
+        figures.wholeCpu.push_back(ThreadCpuMs() - cpu);
+        Wait(30);
+        figures.stall.push_back(meter_.Stop());
+    }
+
+  private:
+    PaintWatch paint_;
+    StallMeter meter_;
+    int hangGuardMs_;
 };
 
 struct Spread {

@@ -41,9 +41,7 @@ namespace {
 
 constexpr int kHangGuardMs = 120000;
 
-struct Figures {
-    std::vector<double> stall, handler, whole, wholeCpu;
-};
+using Figures = CommandFigures;
 
 class Bench {
   public:
@@ -52,7 +50,7 @@ class Bench {
           view_(window.findChild<QTableView*>(QStringLiteral("超级列表框1"))),
           menu_(window.findChild<QMenu*>(QStringLiteral("菜单_超列右键菜单"))),
           status_(window.findChild<QLabel*>(QStringLiteral("标签_状态"))),
-          paint_(view_->viewport()) {}
+          clock_(view_->viewport(), kHangGuardMs) {}
 
     // The status line names the view: it is on screen.
     std::function<bool()> Says(const char* view) const {
@@ -65,25 +63,7 @@ class Bench {
     void Command(
         const std::function<void()>& click, Figures& figures,
         const std::function<bool()>& done = [] { return true; }) {
-        meter_.Start();
-        Wait(30);
-        paint_.Arm();
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu = ThreadCpuMs();
-        click();
-        figures.handler.push_back(MsSince(timer));
-        QElapsedTimer guard;
-        guard.start();
-        // Waits for events (the 10 ms timer ticks meanwhile): spinning would count as the UI
-        // thread's CPU while a worker answers.
-        while (!(done() && paint_.Painted()) && guard.elapsed() < kHangGuardMs) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
-        figures.whole.push_back(MsSince(timer));
-        figures.wholeCpu.push_back(ThreadCpuMs() - cpu);
-        Wait(30);
-        figures.stall.push_back(meter_.Stop());
+        clock_.Time(click, figures, done);
     }
     void Pick(const char* caption) {
         for (QAction* action : menu_->actions()) {
@@ -112,8 +92,7 @@ class Bench {
     QTableView* view_;
     QMenu* menu_;
     QLabel* status_;
-    PaintWatch paint_;
-    StallMeter meter_;
+    CommandClock clock_;
 };
 
 }  // namespace
