@@ -25,28 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_stats.h"
 #include "formats/blocklist_file.h"
 #include "store/blocklist.h"
 
 using namespace brevink;
 
 namespace {
-
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(key, 0) == 0) {
-            return std::stol(line.substr(std::strlen(key)));
-        }
-    }
-    return -1;
-}
-
-double CpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 struct Figures {
     std::vector<double> wall, cpu, peak;
@@ -55,14 +40,14 @@ struct Figures {
 void Measure(Figures& figures, const std::function<void()>& work) {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKb("VmRSS:");
-    const double cpu = CpuMs();
+    const long before = bench::StatusKb("VmRSS:");
+    const double cpu = bench::ProcessCpuMs();
     const auto start = std::chrono::steady_clock::now();
     work();
     const auto end = std::chrono::steady_clock::now();
-    figures.cpu.push_back(CpuMs() - cpu);
+    figures.cpu.push_back(bench::ProcessCpuMs() - cpu);
     figures.wall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    figures.peak.push_back(static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0);
+    figures.peak.push_back(static_cast<double>(bench::StatusKb("VmHWM:") - before) / 1024.0);
 }
 
 std::string Cell(std::vector<double> values) {

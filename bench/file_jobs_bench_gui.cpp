@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/bench_rows.h"
+#include "bench/process_stats.h"
 #include "bench/ui_stall.h"
 #include "gui/export_dialog.h"
 #include "gui/link_list_view.h"
@@ -61,17 +62,6 @@ std::string Cell(std::vector<double> values) {
     std::snprintf(text, sizeof text, "%.1f / %.1f / %.1f", values.front(),
                   values[values.size() / 2], values.back());
     return text;
-}
-
-long PeakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
-        }
-    }
-    return 0;
 }
 
 // Runs `command` and the event loop until `over` holds (or, with no command, for `idleMs`):
@@ -236,6 +226,6 @@ int main(int argc, char** argv) {
         std::printf("- %s: %s\n", command.name,
                     bench::PerRound(command.stall, command.cpu).c_str());
     }
-    std::printf("\npeak memory (VmHWM) %ld MB\n", PeakKb() / 1024);
+    std::printf("\npeak memory (VmHWM) %ld MB\n", bench::StatusKb("VmHWM:") / 1024);
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_stats.h"
 #include "runs/history_recording.h"
 #include "store/database.h"
 #include "store/journal_db.h"
@@ -100,16 +101,6 @@ class LockProbe final {
     std::jthread thread_;
 };
 
-// CPU time of the whole process (every thread: the recording's, the database's, the probe's).
-double CpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
 struct Measured {
     double ms = 0;
     double cpuMs = 0;
@@ -121,12 +112,12 @@ struct Measured {
 
 Measured Record(LinkTable& table, Database& database) {
     LockProbe probe(table);
-    const double cpuStart = CpuMs();
+    const double cpuStart = bench::ProcessCpuMs();
     const auto start = Clock::now();
     const HistoryRecording recording = RecordLinkHistory(
         table, database, {"demo", kSite, JournalNow()}, static_cast<int>(table.RowCount()));
-    Measured measured{MsSince(start), CpuMs() - cpuStart, probe.Stop(), recording.result.newCount,
-                      recording.result.lostCount};
+    Measured measured{MsSince(start), bench::ProcessCpuMs() - cpuStart, probe.Stop(),
+                      recording.result.newCount, recording.result.lostCount};
     // The WAL copied into the file: posted by the recording as it ends; waited for here so
     // that the next recording does not share the machine with it.
     const auto checkpointStart = Clock::now();
@@ -150,7 +141,7 @@ double Floor(const std::string& path, const std::vector<InboundLink>& links, dou
     }
     sqlite3_exec(db->Handle(), "CREATE TABLE plain(account, site, url, anchor, a, b)", nullptr,
                  nullptr, nullptr);
-    const double cpuStart = CpuMs();
+    const double cpuStart = bench::ProcessCpuMs();
     const auto start = Clock::now();
     std::vector<std::string> urls;
     std::vector<std::string> anchors;
@@ -167,7 +158,7 @@ double Floor(const std::string& path, const std::vector<InboundLink>& links, dou
         insert.Bind(3, urls[i]).Bind(4, anchors[i]).Run();
     }
     transaction.Commit();
-    cpuMs = CpuMs() - cpuStart;
+    cpuMs = bench::ProcessCpuMs() - cpuStart;
     return MsSince(start);
 }
 

@@ -31,6 +31,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/process_stats.h"
 #include "formats/keep_list_file.h"
 #include "formats/tick_import.h"
 #include "table/link_table.h"
@@ -40,22 +41,6 @@ using namespace brevink;
 
 namespace {
 
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(key, 0) == 0) {
-            return std::stol(line.substr(std::strlen(key)));
-        }
-    }
-    return -1;
-}
-
-double CpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
 struct Figures {
     std::vector<double> wall, cpu, peak, kept;
 };
@@ -64,16 +49,16 @@ struct Figures {
 void Measure(Figures& figures, const std::function<std::function<void()>()>& work) {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKb("VmRSS:");
-    const double cpu = CpuMs();
+    const long before = bench::StatusKb("VmRSS:");
+    const double cpu = bench::ProcessCpuMs();
     const auto start = std::chrono::steady_clock::now();
     std::function<void()> release = work();
     const auto end = std::chrono::steady_clock::now();
-    figures.cpu.push_back(CpuMs() - cpu);
+    figures.cpu.push_back(bench::ProcessCpuMs() - cpu);
     figures.wall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    figures.peak.push_back(static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0);
+    figures.peak.push_back(static_cast<double>(bench::StatusKb("VmHWM:") - before) / 1024.0);
     malloc_trim(0);
-    figures.kept.push_back(static_cast<double>(StatusKb("VmRSS:") - before) / 1024.0);
+    figures.kept.push_back(static_cast<double>(bench::StatusKb("VmRSS:") - before) / 1024.0);
     release();
 }
 

@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/process_stats.h"
 #include "platform/reject_batch.h"
 #include "runs/reject_run.h"
 #include "store/disavow_journal.h"
@@ -39,25 +40,19 @@ constexpr const char* kSite = "www.example-a.com";
 constexpr size_t kRunLinks = 100000;
 constexpr size_t kJournalLinks = 1000000;
 
-double CpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // Wall time of each round and the process's CPU time in it (the sandbox is another process),
 // which says more than the wall time on a machine that others load.
 struct Figures {
     std::vector<double> ms;
     std::vector<double> cpu;
     void Add(const std::function<void()>& body) {
-        const double cpuStart = CpuMs();
+        const double cpuStart = bench::ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
         body();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
-        cpu.push_back(CpuMs() - cpuStart);
+        cpu.push_back(bench::ProcessCpuMs() - cpuStart);
     }
     static double Median(std::vector<double> values) {
         std::sort(values.begin(), values.end());

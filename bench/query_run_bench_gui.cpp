@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_rows.h"
+#include "bench/process_stats.h"
 #include "gui/link_model.h"
 #include "gui/main_window.h"
 #include "gui/submitted_marks.h"
@@ -39,26 +40,6 @@
 using namespace brevink;
 
 namespace {
-
-long ResidentKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
-        }
-    }
-    return 0;
-}
-
-long PeakKb() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
-        }
-    }
-    return 0;
-}
 
 double ThreadCpuSeconds() {
     timespec now{};
@@ -235,7 +216,7 @@ int main(int argc, char** argv) {
 
     qint64 worstGap = 0;
     for (int round = 1; round <= rounds; ++round) {
-        const long before = ResidentKb();
+        const long before = bench::StatusKb("VmRSS:");
         const RunFigures run = ClickAndWait(window, globals);
         // The peak includes the link history's recording of the query.
         const std::string dbPath = dir.filePath(QStringLiteral("brevink.db")).toStdString();
@@ -252,7 +233,7 @@ int main(int argc, char** argv) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
         }
-        const long after = ResidentKb();
+        const long after = bench::StatusKb("VmRSS:");
         worstGap = std::max(worstGap, run.longestGap);
         size_t textBytes = 0;
         size_t utf8Bytes = 0;  // the rows' text as UTF-8: what they show
@@ -269,13 +250,13 @@ int main(int argc, char** argv) {
         std::printf(
             "round %d: peak of the whole process %.1f MB / UTF-8 text of the rows %.1f MB = "
             "%.2f (target <= 1.5 without titles, <= 1.7 with)\n",
-            round, PeakKb() / 1024.0, utf8Bytes / 1048576.0,
-            PeakKb() * 1024.0 / static_cast<double>(utf8Bytes));
+            round, bench::StatusKb("VmHWM:") / 1024.0, utf8Bytes / 1048576.0,
+            bench::StatusKb("VmHWM:") * 1024.0 / static_cast<double>(utf8Bytes));
         std::printf(
             "round %d: text of the rows %.1f MB, table holds %.1f MB; peak growth / text "
             "%.2f (target <= 2)\n",
             round, textBytes / 1048576.0, globals.table.LinkRecords.BytesHeld() / 1048576.0,
-            (PeakKb() - before) * 1024.0 / static_cast<double>(textBytes));
+            (bench::StatusKb("VmHWM:") - before) * 1024.0 / static_cast<double>(textBytes));
         std::printf(
             "round %d: shown %.3f s (%d rows; run ended at %.3f s); longest UI gap %lld ms "
             "(%lld ms after the click, %d rows shown); UI thread CPU %.2f s; click handler %lld "
@@ -283,12 +264,12 @@ int main(int argc, char** argv) {
             round, run.shownAt, run.rows, run.seconds, static_cast<long long>(run.longestGap),
             static_cast<long long>(run.longestGapEnd), run.rowsAtLongestGap, run.uiCpu,
             static_cast<long long>(run.clickHandler), (after - before) / 1024.0, before, after,
-            PeakKb());
+            bench::StatusKb("VmHWM:"));
     }
     std::printf("longest UI gap %lld ms (target <= 50)\n", static_cast<long long>(worstGap));
     window.StopRuns();
     std::printf("peak of the whole process at the end (every run joined): %.1f MB\n",
-                PeakKb() / 1024.0);
+                bench::StatusKb("VmHWM:") / 1024.0);
     std::fflush(stdout);
     return 0;
 }

@@ -11,24 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_stats.h"
 #include "platform/lookups.h"
 #include "support/sandbox_process.h"
 
 using namespace brevink;
-
-namespace {
-
-long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field, 0) == 0) {
-            return std::atol(line.c_str() + std::string(field).size());
-        }
-    }
-    return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const int threads = argc > 1 ? std::atoi(argv[1]) : 100;
@@ -50,7 +37,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no hostile page address\n");
         return 1;
     }
-    const long before = StatusKb("VmRSS:");
+    const long before = bench::StatusKb("VmRSS:");
     const auto begin = std::chrono::steady_clock::now();
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
@@ -69,6 +56,7 @@ int main(int argc, char** argv) {
     std::printf(
         "%d threads x %d fetches of 50 MiB / endless pages: %.1f s; resident before %ld "
         "kB, peak %ld kB (%.1f MB; target < 300 MB)\n",
-        threads, fetches, took.count(), before, StatusKb("VmHWM:"), StatusKb("VmHWM:") / 1024.0);
+        threads, fetches, took.count(), before, bench::StatusKb("VmHWM:"),
+        bench::StatusKb("VmHWM:") / 1024.0);
     return 0;
 }
