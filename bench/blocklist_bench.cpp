@@ -33,35 +33,10 @@ using namespace brevink;
 
 namespace {
 
-struct Figures {
-    std::vector<double> wall, cpu, peak;
-};
-
-void Measure(Figures& figures, const std::function<void()>& work) {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = bench::StatusKb("VmRSS:");
-    const double cpu = bench::ProcessCpuMs();
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const auto end = std::chrono::steady_clock::now();
-    figures.cpu.push_back(bench::ProcessCpuMs() - cpu);
-    figures.wall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    figures.peak.push_back(static_cast<double>(bench::StatusKb("VmHWM:") - before) / 1024.0);
-}
-
-std::string Cell(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f / %.0f / %.0f", values.front(),
-                  values[values.size() / 2], values.back());
-    return text;
-}
-
 struct Subject {
     const char* name;
     std::function<void()> run;
-    Figures figures = {};
+    bench::RunFigures figures = {};
 };
 
 }  // namespace
@@ -127,14 +102,19 @@ int main(int argc, char** argv) {
         const size_t count = std::size(subjects);
         for (size_t i = 0; i < count; ++i) {
             Subject& subject = subjects[round % 2 == 0 ? i : count - 1 - i];
-            Measure(subject.figures, subject.run);
+            bench::MeasureRun(subject.figures, [&subject] {
+                subject.run();
+                return std::function<void()>([] {});
+            });
         }
     }
     std::printf("blocklist of %d lines, %d rounds (min / median / max)\n", lines, rounds);
     std::printf("%-30s %-20s %-20s %s\n", "", "wall ms", "cpu ms", "peak MB");
     for (const Subject& subject : subjects) {
-        std::printf("%-30s %-20s %-20s %s\n", subject.name, Cell(subject.figures.wall).c_str(),
-                    Cell(subject.figures.cpu).c_str(), Cell(subject.figures.peak).c_str());
+        std::printf("%-30s %-20s %-20s %s\n", subject.name,
+                    bench::WholeSpread(subject.figures.wall).c_str(),
+                    bench::WholeSpread(subject.figures.cpu).c_str(),
+                    bench::WholeSpread(subject.figures.peak).c_str());
     }
     std::filesystem::remove_all(dir);
     return sink == 0 ? 1 : 0;

@@ -41,35 +41,6 @@ using namespace brevink;
 
 namespace {
 
-struct Figures {
-    std::vector<double> wall, cpu, peak, kept;
-};
-
-// Runs `work` once; `keep` is called after it with the result still held (for what stays).
-void Measure(Figures& figures, const std::function<std::function<void()>()>& work) {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = bench::StatusKb("VmRSS:");
-    const double cpu = bench::ProcessCpuMs();
-    const auto start = std::chrono::steady_clock::now();
-    std::function<void()> release = work();
-    const auto end = std::chrono::steady_clock::now();
-    figures.cpu.push_back(bench::ProcessCpuMs() - cpu);
-    figures.wall.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    figures.peak.push_back(static_cast<double>(bench::StatusKb("VmHWM:") - before) / 1024.0);
-    malloc_trim(0);
-    figures.kept.push_back(static_cast<double>(bench::StatusKb("VmRSS:") - before) / 1024.0);
-    release();
-}
-
-std::string Cell(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f / %.0f / %.0f", values.front(),
-                  values[values.size() / 2], values.back());
-    return text;
-}
-
 // The file read in the readers' chunks and split at each LF: how many lines.
 size_t SplitFloor(const std::string& path, const std::function<void(std::string_view)>& each) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -105,7 +76,7 @@ std::string RowUrl(std::mt19937& random, int row) {
 struct Subject {
     const char* name;
     std::function<std::function<void()>()> run;
-    Figures figures = {};
+    bench::RunFigures figures = {};
 };
 
 }  // namespace
@@ -219,11 +190,11 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         if (round % 2 == 0) {
             for (Subject& subject : subjects) {
-                Measure(subject.figures, subject.run);
+                bench::MeasureRun(subject.figures, subject.run);
             }
         } else {
             for (auto it = subjects.rbegin(); it != subjects.rend(); ++it) {
-                Measure(it->figures, it->run);
+                bench::MeasureRun(it->figures, it->run);
             }
         }
     }
@@ -231,8 +202,10 @@ int main(int argc, char** argv) {
         "\n| run | wall ms | CPU ms | peak growth MB | stays after MB |\n|---|---|---|---|---|\n");
     for (const Subject& subject : subjects) {
         std::printf("| %s | %s | %s | %s | %s |\n", subject.name,
-                    Cell(subject.figures.wall).c_str(), Cell(subject.figures.cpu).c_str(),
-                    Cell(subject.figures.peak).c_str(), Cell(subject.figures.kept).c_str());
+                    bench::WholeSpread(subject.figures.wall).c_str(),
+                    bench::WholeSpread(subject.figures.cpu).c_str(),
+                    bench::WholeSpread(subject.figures.peak).c_str(),
+                    bench::WholeSpread(subject.figures.kept).c_str());
     }
     std::printf(
         "(min / median / max over %d rounds; first run of round 1: tick import %.0f ms, "
